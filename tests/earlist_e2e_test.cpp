@@ -4,10 +4,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "support.h"
 
@@ -318,6 +321,150 @@ TEST_F(earlist_permissions_test, unreadable_item_is_not_there_and_created_listin
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0664 & ~mask);
+}
+
+TEST_F(earlist_permissions_test, listing_link_that_cannot_be_removed_is_never_written_through) {
+    put("a.itm", item_bytes({}));
+    const std::string target = root + "/outside/target";
+    ASSERT_EQ(::mkdir((root + "/outside").c_str(), 0777), 0);
+    write_file(target, "TARGET\r\n");
+    ::chmod(target.c_str(), 0666);
+    ASSERT_EQ(::symlink("../outside/target", path("ears_dir.txt").c_str()), 0);
+    ::chmod(dir.c_str(), 0755);  // nobody cannot remove the link
+    run_options options;
+    options.unprivileged = true;
+    options.input = "\n";
+    const run_result result = run(program::earlist, dir, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, PROMPT + "\n unable to create ears file: ears_dir.txt\n");
+    EXPECT_EQ(read_file(target), "TARGET\r\n");
+}
+
+TEST_F(earlist_permissions_test, directory_that_cannot_be_listed_is_not_an_empty_one) {
+    put("a.itm", item_bytes({}));
+    ::chmod(dir.c_str(), 0333);  // nobody may create files here, not list them
+    run_options options;
+    options.unprivileged = true;
+    const run_result result = run(program::earlist, dir, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, NO_ITEMS);
+    EXPECT_EQ(result.err, "");
+    const std::string stored = read_file(path("ears_dir.txt"));
+    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result))));
+}
+
+// Links, FIFOs and consoles that only POSIX systems have.
+using earlist_posix_test = posix_only_test<>;
+
+TEST_F(earlist_posix_test, dangling_listing_link_is_announced_and_replaced_by_a_file) {
+    ASSERT_EQ(::mkdir((root + "/elsewhere").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink("../elsewhere/file", path("ears_dir.txt").c_str()), 0);
+    put("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    run_options options;
+    options.input = "\n";
+    const run_result result = run(program::earlist, dir, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path("ears_dir.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    const std::string stored = read_file(path("ears_dir.txt"));
+    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
+                           line(1, "a.itm", "Brakk", "Warrior", 37)));
+    EXPECT_FALSE(file_exists(root + "/elsewhere/file"));
+}
+
+TEST_F(earlist_posix_test, fifo_item_and_a_link_to_it_are_never_opened) {
+    put("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    const int writer = start_blocked_fifo_writer(path("pipe.itm"));
+    ASSERT_GT(writer, 0);
+    ASSERT_EQ(::symlink("pipe.itm", path("alias.itm").c_str()), 0);
+    const run_result result = run(program::earlist, dir);
+    EXPECT_TRUE(release_fifo_writer(writer, path("pipe.itm")))
+        << "the run opened the FIFO and let its writer go";
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, visits(reported_order(result.err, dir),
+                                 {{"pipe.itm", "\npipe.itm is not there\n"},
+                                  {"alias.itm", "\nalias.itm is not there\n"}}));
+    const std::string stored = read_file(path("ears_dir.txt"));
+    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
+                           line(1, "a.itm", "Brakk", "Warrior", 37)));
+}
+
+TEST_F(earlist_posix_test, console_that_cannot_be_written_never_changes_the_run) {
+    struct sink_case {
+        const char* what;
+        bool full_device;  // else a pipe whose reader has gone
+        bool output, error;
+    };
+    const sink_case cases[] = {
+        {"standard error a pipe without a reader", false, false, true},
+        {"both streams a pipe without a reader", false, true, true},
+        {"both streams a full device", true, true, true},
+    };
+    for (int i = 0; i < 30; ++i)
+        put("e" + std::to_string(i) + ".itm", item_bytes({"P" + std::to_string(i), 20,
+                                                          static_cast<unsigned char>(i), true}));
+    for (const sink_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(path("ears_dir.txt").c_str());
+        int sink = -1;
+        if (c.full_device) {
+            sink = ::open("/dev/full", O_WRONLY);
+        } else {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            ::close(ends[0]);
+            sink = ends[1];
+        }
+        ASSERT_GE(sink, 0);
+        run_result result;
+        result.started = std::time(nullptr);
+        const int pid = start_program(program::earlist, dir,
+                                      {-1, c.output ? sink : -1, c.error ? sink : -1});
+        ::close(sink);
+        result.status = wait_program(pid);
+        result.finished = std::time(nullptr);
+        EXPECT_EQ(result.status, 0);
+        const std::string stored = read_file(path("ears_dir.txt"));
+        std::string expected = heading(stamp_of(stored, result));
+        int number = 1;
+        for (const std::string& file : item_order(dir)) {
+            const int n = std::stoi(file.substr(1));
+            expected += line(number++, file, "P" + std::to_string(n), "Warrior", n);
+        }
+        EXPECT_EQ(stored, crlf(expected));
+    }
+}
+
+TEST_F(earlist_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
+    put("ears_dir.txt", "OLD\r\n");
+    put("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::fcntl(input[0], F_SETFL, O_NONBLOCK), 0);
+    const std::string err_file = root + "/err";
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    run_result result;
+    result.started = std::time(nullptr);
+    const int pid = start_program(program::earlist, dir, {input[0], -1, err});
+    ::close(input[0]);
+    ::close(err);
+    EXPECT_TRUE(wait_for_file_text(err_file, PROMPT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(still_running(pid)) << "the prompt did not wait";
+    EXPECT_EQ(read_file(path("ears_dir.txt")), "OLD\r\n");
+    ASSERT_EQ(::write(input[1], "\n", 1), 1);
+    ::close(input[1]);
+    result.status = wait_program(pid);
+    result.finished = std::time(nullptr);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(err_file), PROMPT + "Working on a.itm\n");
+    const std::string stored = read_file(path("ears_dir.txt"));
+    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
+                           line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // streams compared byte for byte with what a run over the listing order
 // must give.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -347,6 +350,145 @@ TEST_F(earpages_permissions_test, old_page_that_can_be_neither_removed_nor_writt
     EXPECT_EQ(result.err, START + PROMPT + "Opening ears_zek1.htm\n"
                           "\n unable to create ears file: ears_zek1.htm\n");
     EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE\r\n");
+}
+
+// The outside file a link in the collection points to, writable by all.
+std::string make_outside_target(const std::string& root) {
+    const std::string target = root + "/outside/target";
+    ::mkdir((root + "/outside").c_str(), 0777);
+    write_file(target, "TARGET\r\n");
+    ::chmod(target.c_str(), 0666);
+    return target;
+}
+
+TEST_F(earpages_permissions_test, first_page_link_that_cannot_be_removed_is_never_written_through) {
+    add_ears(3);
+    const std::string target = make_outside_target(root);
+    ASSERT_EQ(::symlink("../outside/target", path("ears_zek1.htm").c_str()), 0);
+    ::chmod(dir.c_str(), 0755);  // nobody cannot remove the link
+    run_options options;
+    options.unprivileged = true;
+    options.input = "\n";
+    const run_result result = run(program::earpages, dir, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, START + PROMPT + "Opening ears_zek1.htm\n"
+                          "\n unable to create ears file: ears_zek1.htm\n");
+    EXPECT_EQ(read_file(target), "TARGET\r\n");
+}
+
+TEST_F(earpages_permissions_test, later_page_link_that_cannot_be_removed_ends_the_run) {
+    add_ears(201);
+    const std::string target = make_outside_target(root);
+    ASSERT_EQ(::symlink("../outside/target", path("ears_zek2.htm").c_str()), 0);
+    const std::vector<std::string> order = program_order(dir);
+    // Page 1 is an old file nobody may rewrite but not remove.
+    const run_result result =
+        run(program::earpages, dir, locked_old_output(dir, "ears_zek1.htm", "OLD\r\n", 0666));
+    EXPECT_EQ(result.status, 1);
+    expected_run e =
+        expect_run(std::vector<std::string>(order.begin(), order.begin() + 200), items, true);
+    const std::string last_footer = footer(1, false);
+    e.pages[0].replace(e.pages[0].size() - last_footer.size(), last_footer.size(), footer(1, true));
+    EXPECT_EQ(result.err, e.err + "Opening ears_zek2.htm\n"
+                                  "\n unable to create ears file: ears_zek2.htm\n");
+    expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
+    EXPECT_EQ(read_file(target), "TARGET\r\n");
+}
+
+TEST_F(earpages_permissions_test, directory_that_cannot_be_listed_is_not_an_empty_one) {
+    add_ears(3);
+    ::chmod(dir.c_str(), 0333);  // nobody may create files here, not list them
+    run_options options;
+    options.unprivileged = true;
+    const run_result result = run(program::earpages, dir, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, NO_ITEMS);
+    EXPECT_EQ(result.err, START);
+    EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
+}
+
+// Links, FIFOs and consoles that only POSIX systems have.
+using earpages_posix_test = posix_only_test<earpages_test>;
+
+TEST_F(earpages_posix_test, dangling_page_links_are_replaced_by_files) {
+    add_ears(201);
+    ASSERT_EQ(::mkdir((root + "/elsewhere").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink("../elsewhere/one", path("ears_zek1.htm").c_str()), 0);
+    ASSERT_EQ(::symlink("../elsewhere/two", path("ears_zek2.htm").c_str()), 0);
+    run_options options;
+    options.input = "\n";
+    run_and_check(options, /*prompt=*/true, 2);
+    for (const char* page : {"ears_zek1.htm", "ears_zek2.htm"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(path(page).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << page;
+    }
+    EXPECT_FALSE(file_exists(root + "/elsewhere/one"));
+    EXPECT_FALSE(file_exists(root + "/elsewhere/two"));
+}
+
+TEST_F(earpages_posix_test, fifo_item_is_never_opened) {
+    add_ears(2);
+    const int writer = start_blocked_fifo_writer(path("pipe.itm"));
+    ASSERT_GT(writer, 0);
+    const run_result result = run(program::earpages, dir);
+    EXPECT_TRUE(release_fifo_writer(writer, path("pipe.itm")))
+        << "the run opened the FIFO and let its writer go";
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.err.find("pipe.itm\n\npipe.itm is not there\n"), std::string::npos);
+}
+
+TEST_F(earpages_posix_test, standard_error_without_a_reader_leaves_every_page_whole) {
+    add_ears(401);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const std::string out_file = root + "/out";
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    run_result result;
+    result.started = std::time(nullptr);
+    const int pid = start_program(program::earpages, dir, {-1, out, ends[1]});
+    ::close(ends[1]);
+    ::close(out);
+    result.status = wait_program(pid);
+    result.finished = std::time(nullptr);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(out_file), "");
+    const expected_run e = expect_run(item_order(dir), items);
+    ASSERT_EQ(e.pages.size(), 3u);
+    for (std::size_t p = 0; p < e.pages.size(); ++p) {
+        SCOPED_TRACE(page_name(static_cast<int>(p + 1)));
+        expect_page(read_file(path(page_name(static_cast<int>(p + 1)))), e.pages[p], result);
+    }
+}
+
+TEST_F(earpages_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
+    add_ears(2);
+    put("ears_zek1.htm", "OLD PAGE 1\r\n");
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::fcntl(input[0], F_SETFL, O_NONBLOCK), 0);
+    const std::string err_file = root + "/err";
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    run_result result;
+    result.started = std::time(nullptr);
+    const int pid = start_program(program::earpages, dir, {input[0], -1, err});
+    ::close(input[0]);
+    ::close(err);
+    EXPECT_TRUE(wait_for_file_text(err_file, START + PROMPT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(still_running(pid)) << "the prompt did not wait";
+    EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE 1\r\n");
+    ASSERT_EQ(::write(input[1], "\n", 1), 1);
+    ::close(input[1]);
+    result.status = wait_program(pid);
+    result.finished = std::time(nullptr);
+    EXPECT_EQ(result.status, 0);
+    const std::string err_text = read_file(err_file);
+    const expected_run e = expect_run(reported_order(err_text, dir), items, true);
+    EXPECT_EQ(err_text, e.err);
+    expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class full_disk_test : public temp_dir_test {
 protected:
     void SetUp() override {
         temp_dir_test::SetUp();
+        EARS_REQUIRE_ROOT("the disk-full tests mount a small tmpfs");
         ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m,mode=0777"), 0)
             << "the disk-full tests mount a tmpfs and need root";
         mounted_ = true;

@@ -41,10 +41,10 @@ public:
         struct hooked final : directory_search {
             hooked(std::unique_ptr<directory_search> real, recording_host& owner)
                 : real_(std::move(real)), owner_(owner) {}
-            bool next(directory_entry& entry) override {
-                if (!real_->next(entry)) return false;
-                if (owner_.on_entry) owner_.on_entry(entry.name);
-                return true;
+            listing_step next(directory_entry& entry) override {
+                const listing_step step = real_->next(entry);
+                if (step == listing_step::entry && owner_.on_entry) owner_.on_entry(entry.name);
+                return step;
             }
             std::unique_ptr<directory_search> real_;
             recording_host& owner_;
@@ -58,6 +58,29 @@ public:
     int waits = 0;
     local_time clock{126, 11, 5, 6, 9, 7, 3};  // Sat Dec 05 09:07:03 2026
     std::function<void(const std::string&)> on_entry;
+};
+
+// A listing that yields these names and then fails, as a directory that
+// becomes unreadable part-way would.
+class failing_listing_host : public recording_host {
+public:
+    explicit failing_listing_host(std::vector<std::string> names) : names_(std::move(names)) {}
+    std::unique_ptr<directory_search> search_directory() override {
+        struct scripted final : directory_search {
+            explicit scripted(std::vector<std::string> n) : names(std::move(n)) {}
+            listing_step next(directory_entry& entry) override {
+                if (at == names.size()) return listing_step::failed;
+                entry = {names[at++], entry_kind::regular};
+                return listing_step::entry;
+            }
+            std::vector<std::string> names;
+            std::size_t at = 0;
+        };
+        return std::make_unique<scripted>(names_);
+    }
+
+private:
+    std::vector<std::string> names_;
 };
 
 class scan_test : public ears_test::temp_dir_test {
@@ -101,7 +124,7 @@ TEST_F(scan_test, item_removed_after_the_search_found_it_is_not_located) {
     EXPECT_EQ(io.err, "Working on " + yielded[0] + "\n" + yielded[1] + "\nProblem locating file!\n");
     EXPECT_EQ(read_file("out.txt"), "row\r\n");
     EXPECT_EQ(run.ear_count, 2);
-    EXPECT_FALSE(run.output_failed);
+    EXPECT_FALSE(run.failed);
 }
 
 TEST_F(scan_test, output_that_cannot_be_opened_for_one_item_skips_it_and_is_remembered) {
@@ -118,7 +141,7 @@ TEST_F(scan_test, output_that_cannot_be_opened_for_one_item_skips_it_and_is_reme
                       row);
     EXPECT_FALSE(row_written);
     EXPECT_EQ(io.err, "\n unable to create ears file: no-such-folder/out.txt\n");
-    EXPECT_TRUE(run.output_failed);
+    EXPECT_TRUE(run.failed);
     EXPECT_EQ(run.ear_count, 1);
 }
 
@@ -133,7 +156,40 @@ TEST_F(scan_test, empty_item_opens_the_output_and_writes_nothing) {
     EXPECT_EQ(io.err, "");
     EXPECT_TRUE(ears_test::file_exists("out.txt"));
     EXPECT_EQ(read_file("out.txt"), "");
-    EXPECT_FALSE(run.output_failed);
+    EXPECT_FALSE(run.failed);
+}
+
+TEST_F(scan_test, listing_that_fails_ends_the_scan_as_its_end_would_and_fails_the_run) {
+    write_file("a.itm", item_bytes({}));
+    struct listing_case {
+        const char* what;
+        std::vector<std::string> names;
+        const char* trace;
+        const char* out;
+    };
+    const listing_case cases[] = {
+        {"fails at once: the no-item message", {}, "", "no items\n"},
+        {"fails after a non-item entry: the no-item message", {"notes.txt"}, "", "no items\n"},
+        {"fails after an item: the end step", {"a.itm", "notes.txt"}, "first;row;end", ""},
+    };
+    for (const listing_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        failing_listing_host io(c.names);
+        run_state run;
+        run.output_path = "out.txt";
+        std::string trace;
+        scan_steps steps;
+        steps.write_row = [&](const item_block&, const std::string&, output_unit&, int&) {
+            trace += "row;";
+        };
+        steps.first = [&] { trace += "first;"; return true; };
+        steps.end = [&] { trace += "end"; };
+        steps.no_items_message = "no items\n";
+        scan_item_files(io, run, steps);
+        EXPECT_EQ(trace, c.trace);
+        EXPECT_EQ(io.out, c.out);
+        EXPECT_TRUE(run.failed);
+    }
 }
 
 TEST_F(scan_test, steps_run_in_order_and_a_first_step_can_end_the_run) {

@@ -1,11 +1,15 @@
 #include "support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -159,6 +163,97 @@ run_result run(program which, const std::string& dir, const run_options& options
     result.out = read_file(out);
     result.err = read_file(err);
     return result;
+}
+
+int start_program(program which, const std::string& dir, const child_streams& streams) {
+    const std::string program_file = program_path(which);
+    std::string runner;
+    if (const char* set = std::getenv("EARS_TEST_RUNNER")) runner = set;
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    // In the child: only async-signal-safe calls until exec.
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    const int null_out = ::open("/dev/null", O_WRONLY);
+    ::dup2(streams.in >= 0 ? streams.in : null_in, 0);
+    ::dup2(streams.out >= 0 ? streams.out : null_out, 1);
+    ::dup2(streams.err >= 0 ? streams.err : null_out, 2);
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (runner.empty()) {
+        ::execl(program_file.c_str(), program_file.c_str(), static_cast<char*>(nullptr));
+    } else {
+        const std::string command = runner + " \"$0\"";
+        ::execl("/bin/sh", program_file.c_str(), "-c", command.c_str(), program_file.c_str(),
+                static_cast<char*>(nullptr));
+    }
+    ::_exit(127);
+}
+
+int wait_program(int pid, int timeout_seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end within " << timeout_seconds << " s";
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool still_running(int pid) {
+    siginfo_t info {};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+bool wait_for_file_text(const std::string& path, const std::string& text, int timeout_seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (read_file(path) != text) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+int start_blocked_fifo_writer(const std::string& fifo) {
+    if (::mkfifo(fifo.c_str(), 0666) != 0) return -1;
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        (void)!::write(ready[1], "w", 1);
+        ::close(ready[1]);
+        const int fd = ::open(fifo.c_str(), O_WRONLY);  // blocks until a reader opens
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    // From the signal to the open is a few instructions; give it time to
+    // block there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return pid;
+}
+
+bool release_fifo_writer(int pid, const std::string& fifo) {
+    const bool blocked = still_running(pid);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    wait_program(pid, 10);
+    if (reader >= 0) ::close(reader);
+    return blocked;
+}
+
+bool running_as_root() { return ::geteuid() == 0; }
+
+bool in_ci() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
 }
 
 run_options locked_old_output(const std::string& dir, const std::string& name,

@@ -65,6 +65,33 @@ std::string program_path(program which);
 // Runs a program with `dir` as its current directory, bounded by a timeout.
 run_result run(program which, const std::string& dir, const run_options& options = {});
 
+// A program started with chosen descriptors as its standard streams, for
+// consoles that a shell redirection cannot make: a pipe without a reader,
+// input that is non-blocking. -1 stands for /dev/null.
+struct child_streams {
+    int in = -1;
+    int out = -1;
+    int err = -1;
+};
+int start_program(program which, const std::string& dir, const child_streams& streams);
+// The exit status of a started program, or -1 when it ended by a signal or
+// had to be killed after `timeout_seconds`.
+int wait_program(int pid, int timeout_seconds = 60);
+bool still_running(int pid);
+
+// Waits until the file at `path` holds `text` exactly; false after
+// `timeout_seconds`.
+bool wait_for_file_text(const std::string& path, const std::string& text,
+                        int timeout_seconds = 60);
+
+// Makes a FIFO at `fifo` and starts a writer that blocks in its open until
+// some reader opens the FIFO. Returns the writer's pid once it is about to
+// block.
+int start_blocked_fifo_writer(const std::string& fifo);
+// Whether the writer was still blocked (no reader ever opened the FIFO);
+// then lets it go and reaps it.
+bool release_fifo_writer(int pid, const std::string& fifo);
+
 // The name the program shows for itself when it is typed as `typed`.
 std::string shown_program_name(const std::string& typed);
 
@@ -93,14 +120,38 @@ protected:
 run_options locked_old_output(const std::string& dir, const std::string& name,
                               const std::string& old, unsigned mode);
 
-// A fixture whose tests need POSIX file modes and setpriv; under Wine they
-// are left out, since Windows has neither.
+// Skips a test that needs root, with the reason, for a contributor who is
+// not root; under CI=true nothing may skip, so there it fails instead.
+#define EARS_REQUIRE_ROOT(why)                                                  \
+    do {                                                                        \
+        if (!::ears_test::running_as_root()) {                                  \
+            if (::ears_test::in_ci()) FAIL() << "CI must run as root: " << why; \
+            GTEST_SKIP() << "needs root: " << why;                              \
+        }                                                                       \
+    } while (false)
+bool running_as_root();
+bool in_ci();
+
+// A fixture whose tests need POSIX features (file modes, links, FIFOs);
+// under Wine they are left out, since Windows has none of them.
 template <class Fixture = temp_dir_test>
-class posix_modes_test : public Fixture {
+class posix_only_test : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        if (under_wine()) GTEST_SKIP() << "Windows has no setpriv and no POSIX file modes";
+        if (under_wine()) GTEST_SKIP() << "Windows has no POSIX links, FIFOs or file modes";
+    }
+};
+
+// A fixture whose tests run the program as an unprivileged user through
+// setpriv, so that file modes bind; that needs root.
+template <class Fixture = temp_dir_test>
+class posix_modes_test : public posix_only_test<Fixture> {
+protected:
+    void SetUp() override {
+        posix_only_test<Fixture>::SetUp();
+        if (this->IsSkipped()) return;
+        EARS_REQUIRE_ROOT("setpriv drops to an unprivileged user");
     }
 };
 

@@ -13,8 +13,8 @@ public:
     listing_search(const listing_search&) = delete;
     listing_search& operator=(const listing_search&) = delete;
 
-    bool next(directory_entry& entry) override {
-        return platform::next_entry(listing_, entry.name, entry.listed_regular);
+    listing_step next(directory_entry& entry) override {
+        return platform::next_entry(listing_, entry.name, entry.kind);
     }
 
 private:
@@ -26,7 +26,7 @@ private:
 bool host::exists(const std::string& path) { return platform::exists(path.c_str()); }
 
 int host::open_item(const directory_entry& entry, item_open_result& result) {
-    return platform::open_item(entry.name.c_str(), entry.listed_regular, result);
+    return platform::open_item(entry.name.c_str(), entry.kind, result);
 }
 
 int host::open_output(const std::string& path, bool truncate) {
@@ -53,12 +53,14 @@ void host::console(console_stream stream, std::string_view text) {
     const int fd = stream == console_stream::output ? platform::STANDARD_OUTPUT
                                                     : platform::STANDARD_ERROR;
     // A message must not disturb the error number that a later
-    // "errno = %d" line reports.
+    // "errno = %d" line reports. A console that cannot take the message (a
+    // pipe without a reader, a full device) loses it and the run goes on.
     const int saved = errno;
     const char* data = text.data();
     std::size_t size = text.size();
     while (size > 0) {
         const long n = platform::write_file(fd, data, size);
+        if (n < 0 && platform::await_ready(fd, /*writing=*/true)) continue;
         if (n <= 0) break;
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -68,10 +70,14 @@ void host::console(console_stream stream, std::string_view text) {
 
 void host::wait_for_enter() {
     // One read, as a line-buffered console gives it: it returns when Enter is
-    // pressed, and at once at the end of input or when input is closed.
+    // pressed, and at once at the end of input or on a read error. Input
+    // that is non-blocking and has nothing yet is waited for, not taken as
+    // an answer.
     const int saved = errno;
     char line[512];
-    (void)platform::read_file(platform::STANDARD_INPUT, line, sizeof line);
+    while (platform::read_file(platform::STANDARD_INPUT, line, sizeof line) < 0 &&
+           platform::await_ready(platform::STANDARD_INPUT, /*writing=*/false)) {
+    }
     errno = saved;
 }
 

@@ -13,29 +13,35 @@
 namespace ears {
 
 using platform::console_stream;
+using platform::entry_kind;
 using platform::item_open_result;
+using platform::listing_step;
 using platform::local_time;
 
 struct directory_entry {
     std::string name;
-    bool listed_regular = false;  // the listing says: a regular file, not a link
+    entry_kind kind = entry_kind::unknown;  // what the listing says it is
 };
 
 class directory_search {
 public:
     virtual ~directory_search() = default;
-    // The next entry in listing order; false when there is none.
-    virtual bool next(directory_entry& entry) = 0;
+    // The next entry in listing order; `end` when there is none, `failed`
+    // when the directory could not be listed (further).
+    virtual listing_step next(directory_entry& entry) = 0;
 };
 
 class host {
 public:
     virtual ~host() = default;
 
+    // Whether an output name is taken; a link counts, dangling or not.
     virtual bool exists(const std::string& path);
     // The existence test and the read-only open of an item file in one step:
     // `result` tells an item that is not there at all (a dangling link
-    // included) from one that exists but cannot be opened as a file.
+    // included) from one that exists but is not a regular file or cannot be
+    // opened. An entry listed as anything but a regular file or a link is
+    // never opened.
     virtual int open_item(const directory_entry& entry, item_open_result& result);
     virtual int open_output(const std::string& path, bool truncate);
     virtual void remove_file(const std::string& path);
@@ -45,6 +51,7 @@ public:
     virtual std::unique_ptr<directory_search> search_directory();
 
     virtual void console(console_stream stream, std::string_view text);
+    // Waits for one line of standard input, or its end.
     virtual void wait_for_enter();
     virtual local_time now();
 

@@ -38,12 +38,18 @@ bool confirm_overwrite(host& io, const std::string& path) {
 
 namespace {
 
-// The next entry that matches *.itm, in listing order.
-bool next_item(directory_search& search, directory_entry& entry) {
-    while (search.next(entry)) {
-        if (matches_item_pattern(entry.name)) return true;
+// The next entry that matches *.itm, in listing order. A listing that
+// fails ends like one that is over, but the run remembers it.
+bool next_item(directory_search& search, directory_entry& entry, run_state& run) {
+    for (;;) {
+        switch (search.next(entry)) {
+            case listing_step::entry:
+                if (matches_item_pattern(entry.name)) return true;
+                break;
+            case listing_step::end: return false;
+            case listing_step::failed: run.failed = true; return false;
+        }
     }
-    return false;
 }
 
 }  // namespace
@@ -63,23 +69,23 @@ void process_item_file(host& io, const directory_entry& entry, run_state& run,
     }
     file_handle output = open_output_file(io, run.output_path);
     if (!output.is_open()) {
-        run.output_failed = true;
+        run.failed = true;
         return;
     }
     item_block block;
     if (read_item_block(io, item.fd(), block) > 0) {
         write_row(block, name, row, run.ear_count);
-        if (!row.store(io, output.fd(), run.output_path)) run.output_failed = true;
+        if (!row.store(io, output.fd(), run.output_path)) run.failed = true;
     }
     row.clear();
     item.close();
-    if (!output.close()) run.output_failed = true;
+    if (!output.close()) run.failed = true;
 }
 
 bool scan_item_files(host& io, run_state& run, const scan_steps& steps) {
     std::unique_ptr<directory_search> search = io.search_directory();
     directory_entry entry;
-    if (!next_item(*search, entry)) {
+    if (!next_item(*search, entry, run)) {
         io.print_output(steps.no_items_message);
         return false;
     }
@@ -88,7 +94,7 @@ bool scan_item_files(host& io, run_state& run, const scan_steps& steps) {
     output_unit row;
     io.print_error("Working on " + entry.name + "\n");
     process_item_file(io, entry, run, steps.write_row, row);
-    while (next_item(*search, entry)) {
+    while (next_item(*search, entry, run)) {
         if (steps.between && !steps.between()) return true;
         io.print_error(entry.name + "\n");
         process_item_file(io, entry, run, steps.write_row, row);

@@ -21,7 +21,10 @@ constexpr std::string_view service_name = "Emberfall Online";
 struct run_state {
     int ear_count = 1;        // the number the next listed record receives
     std::string output_path;  // the output file being filled
-    bool output_failed = false;  // an output could not be opened or a write fell short
+    // The run did not do its whole job: an output could not be opened, a
+    // write fell short or a close failed, or the directory could not be
+    // listed to its end. The exit status is 1 then.
+    bool failed = false;
 };
 
 // Decodes the block and adds its row (if any) to `row`, raising `ear_count`
@@ -56,7 +59,8 @@ int run_program(host& io, int argc, const char* const* argv, std::string_view us
 bool confirm_overwrite(host& io, const std::string& path);
 
 // Visits every item file in listing order. Returns false when the directory
-// held none (after printing the no-item message).
+// held none (after printing the no-item message). A listing that fails ends
+// the scan as its end would, and marks the run failed.
 bool scan_item_files(host& io, run_state& run, const scan_steps& steps);
 
 // Takes one item file through existence test, opens, read and row writer.

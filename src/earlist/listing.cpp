@@ -53,13 +53,13 @@ bool run_listing(host& io) {
 
     output_unit heading;
     write_listing_header(heading, io.now());
-    if (!write_unit(io, run.output_path, /*begin=*/true, heading, run.output_failed)) return false;
+    if (!write_unit(io, run.output_path, /*begin=*/true, heading, run.failed)) return false;
 
     scan_steps steps;
     steps.write_row = write_listing_line;
     steps.no_items_message = "Can't find any .itm files in this directory!!\n";
     scan_item_files(io, run, steps);
-    return !run.output_failed;
+    return !run.failed;
 }
 
 }  // namespace ears

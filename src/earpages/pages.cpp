@@ -134,7 +134,7 @@ bool run_pages(host& io) {
     steps.write_row = [&io](const item_block& block, const std::string&, output_unit& row,
                             int& ear_count) { write_ear_row(io, block, row, ear_count); };
     steps.first = [&] {
-        return write_page_header(io, 1, run.output_path, run.output_failed) == 0;
+        return write_page_header(io, 1, run.output_path, run.failed) == 0;
     };
     steps.between = [&] {
         const bool raised = run.ear_count != ear_count_before_item;
@@ -142,20 +142,20 @@ bool run_pages(host& io) {
         const int listed = run.ear_count - 1;
         if (!raised || listed <= 0 || listed % EARS_PER_PAGE != 0) return true;
         if (write_page_footer(io, page_count, run.output_path, prior_page_name, true,
-                              run.output_failed) != 0) {
+                              run.failed) != 0) {
             return false;
         }
         ++page_count;
         run.output_path = page_file_name(page_count);
-        return write_page_header(io, page_count, run.output_path, run.output_failed) == 0;
+        return write_page_header(io, page_count, run.output_path, run.failed) == 0;
     };
     steps.end = [&] {
         write_page_footer(io, page_count, run.output_path, prior_page_name, false,
-                          run.output_failed);
+                          run.failed);
     };
     steps.no_items_message = "Can't find any *.itm files in this directory!!\n";
     scan_item_files(io, run, steps);
-    return !run.output_failed;
+    return !run.failed;
 }
 
 }  // namespace ears
