@@ -4,9 +4,13 @@
 //   make_items count N DIR   N realistic item files (ears of every class,
 //                            some non-ears, some with CR LF pairs), always
 //                            the same for the same N
+//
+// DIR is created when it is missing.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -89,12 +93,43 @@ bool make_count(long n, const std::string& dir) {
     return true;
 }
 
+bool make_directory(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        std::fprintf(stderr, "make_items: cannot create %s: %s\n", dir.c_str(),
+                     error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+// N as a whole number of 0 or more, or -1 when it is not one.
+long parse_count(const char* text) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && n >= 0 ? n : -1;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: make_items sample DIR     the sample collection of the README\n"
+                 "       make_items count N DIR    N item files, the same for the same N\n"
+                 "DIR is created when it is missing.\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "sample" && argc == 3) return make_sample(argv[2]) ? 0 : 1;
-    if (mode == "count" && argc == 4) return make_count(std::atol(argv[2]), argv[3]) ? 0 : 1;
-    std::fprintf(stderr, "usage: make_items sample DIR | make_items count N DIR\n");
-    return 2;
+    if (mode == "sample" && argc == 3) {
+        return make_directory(argv[2]) && make_sample(argv[2]) ? 0 : 1;
+    }
+    if (mode == "count" && argc == 4) {
+        const long n = parse_count(argv[2]);
+        if (n < 0) return usage();
+        return make_directory(argv[3]) && make_count(n, argv[3]) ? 0 : 1;
+    }
+    return usage();
 }

@@ -1,6 +1,15 @@
-# Formats one manual page with every groff warning on; any output fails.
+# Checks one manual page: groff with every warning on, and mandoc's lint
+# where mandoc is given; any output fails.
+#   cmake -DGROFF=... [-DMANDOC=...] -DPAGE=... -P check_manpage.cmake
 execute_process(COMMAND ${GROFF} -man -ww -z ${PAGE}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
-    message(FATAL_ERROR "${PAGE}: ${out}${err}")
+    message(FATAL_ERROR "${PAGE}: groff: ${out}${err}")
+endif()
+if(MANDOC)
+    execute_process(COMMAND ${MANDOC} -Tlint ${PAGE}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
+        message(FATAL_ERROR "${PAGE}: mandoc: ${out}${err}")
+    endif()
 endif()

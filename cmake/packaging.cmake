@@ -1,13 +1,54 @@
-# Installation and packages: the two programs, their manual pages, a .deb on
-# Linux and a .zip for Windows.
+# Installation and packages: the two programs and their manual pages, a .deb
+# on Linux and a .zip for Windows.
 include(GNUInstallDirs)
+
 if(WIN32)
-    # The zip holds the two programs and the README side by side.
+    # The zip: both programs side by side, a README written for Windows users
+    # and the manual pages rendered to HTML, since Windows has no man.
     install(TARGETS earlist earpages RUNTIME DESTINATION .)
-    install(FILES README.md DESTINATION .)
+    install(FILES docs/README-windows.txt DESTINATION . RENAME README.txt)
+    find_program(MANDOC mandoc)
+    if(MANDOC)
+        set(manual_html "")
+        foreach(page earlist earpages)
+            set(html ${CMAKE_BINARY_DIR}/manual/${page}.html)
+            add_custom_command(OUTPUT ${html}
+                COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC}
+                    -DPAGE=${PROJECT_SOURCE_DIR}/docs/${page}.1 -DOUT=${html}
+                    -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+                DEPENDS ${PROJECT_SOURCE_DIR}/docs/${page}.1
+                    ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+                COMMENT "Rendering the manual page of ${page} to HTML")
+            list(APPEND manual_html ${html})
+        endforeach()
+        add_custom_target(manual_html ALL DEPENDS ${manual_html})
+        install(FILES ${manual_html} DESTINATION .)
+    else()
+        message(WARNING "mandoc not found: the Windows zip will hold no manual "
+                        "(apt-get install mandoc)")
+    endif()
 else()
     install(TARGETS earlist earpages RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES docs/earlist.1 docs/earpages.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # Manual pages and the changelog compressed as Debian wants them
+    # (gzip -9n: no name or time stamp inside, so the bytes are reproducible).
+    find_program(GZIP gzip REQUIRED)
+    set(compressed "")
+    foreach(source IN ITEMS docs/earlist.1 docs/earpages.1 docs/changelog)
+        get_filename_component(name ${source} NAME)
+        set(copy ${CMAKE_BINARY_DIR}/compressed/${name})
+        add_custom_command(OUTPUT ${copy}.gz
+            COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${copy}
+            COMMAND ${GZIP} -9nf ${copy}
+            DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+            COMMENT "Compressing ${name}")
+        list(APPEND compressed ${copy}.gz)
+    endforeach()
+    add_custom_target(compressed_docs ALL DEPENDS ${compressed})
+    install(FILES ${CMAKE_BINARY_DIR}/compressed/earlist.1.gz
+                  ${CMAKE_BINARY_DIR}/compressed/earpages.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES docs/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME "ears")
@@ -18,6 +59,7 @@ set(CPACK_PACKAGE_DESCRIPTION "earlist and earpages read the .itm item files of 
 directory, one collected ear each, and write a text listing (ears_dir.txt) or numbered web \
 pages of 200 ears each (ears_zek1.htm, ears_zek2.htm, ...).")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
+set(CPACK_STRIP_FILES ON)
 if(WIN32)
     set(CPACK_GENERATOR "ZIP")
     set(CPACK_SYSTEM_NAME "windows-${CMAKE_SYSTEM_PROCESSOR}")
@@ -25,9 +67,13 @@ if(WIN32)
 else()
     set(CPACK_GENERATOR "DEB")
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-    set(CPACK_DEBIAN_PACKAGE_SECTION "games")
+    set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+    # The long description, in lines under 80 characters; the summary above
+    # is its synopsis.
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "earlist and earpages read the .itm item files of the current directory,
+one collected ear each, and write a text listing (ears_dir.txt) or
+numbered web pages of 200 ears each (ears_zek1.htm, ears_zek2.htm, ...).")
 endif()
 include(CPack)
