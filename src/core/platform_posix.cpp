@@ -129,10 +129,14 @@ entry_kind kind_of(unsigned char type) {
 
 listing_step next_entry(directory_listing* listing, std::string& name, entry_kind& kind) {
     if (listing->dir == nullptr) return listing_step::failed;
-    // readdir tells its end from a failure only through errno.
+    // readdir tells its end from a failure only through errno; an entry or
+    // the end leaves errno as it was, for a later "errno = %d" line.
+    const int saved = errno;
     errno = 0;
     const dirent* entry = ::readdir(listing->dir);
-    if (entry == nullptr) return errno == 0 ? listing_step::end : listing_step::failed;
+    if (entry == nullptr && errno != 0) return listing_step::failed;
+    errno = saved;
+    if (entry == nullptr) return listing_step::end;
     name.assign(entry->d_name);
     kind = kind_of(entry->d_type);
     return listing_step::entry;
