@@ -44,24 +44,22 @@ BENCHMARK(translate_read)->Arg(0)->Arg(1);
 
 void build_page_row(benchmark::State& state) {
     const ears::item_block block = sample_block(false);
-    ears::output_unit row;
     int ear_count = 1;
     for (auto _ : state) {
-        ears::write_ear_row(ears::system_host(), block, row, ear_count);
+        ears::output_unit row;
+        ears::add_ear_row(row, ears::decode_ear_record(block, ears::EARPAGES_CLASSES), ear_count);
         benchmark::DoNotOptimize(row.bytes().data());
-        row.clear();
     }
 }
 BENCHMARK(build_page_row);
 
 void build_listing_line(benchmark::State& state) {
     const ears::item_block block = sample_block(false);
-    ears::output_unit line;
     int ear_count = 1;
     for (auto _ : state) {
-        ears::write_listing_line(block, "brakk.itm", line, ear_count);
+        ears::output_unit line;
+        ears::add_listing_line(line, block, "brakk.itm", ear_count);
         benchmark::DoNotOptimize(line.bytes().data());
-        line.clear();
     }
 }
 BENCHMARK(build_listing_line);

@@ -1,34 +1,21 @@
 // Feeds arbitrary bytes as an item file through the text-mode read, the
 // decode and both row writers, and checks what must hold for any input.
+// The same bytes also make a unit of texts and fields whose one write stops
+// at a point they choose, checked against separate writes of its pieces.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "item_file.h"
 #include "listing.h"
+#include "memory_system.h"
 #include "output_file.h"
 #include "pages.h"
 
 namespace {
 
-// An item file held in memory, read the way the system would read it.
-class memory_item : public ears::host {
-public:
-    memory_item(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    long read(int, void* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, size_ - position_);
-        std::memcpy(buffer, data_ + position_, n);
-        position_ += n;
-        return static_cast<long>(n);
-    }
-    void console(ears::console_stream, std::string_view) override {}
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t position_ = 0;
-};
+using ears_test::memory_system;
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -41,18 +28,18 @@ void check_line_ends(const std::string& stored) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    memory_item io(data, size);
+void check_item(const std::string& bytes) {
+    memory_system sys;
+    sys.add_file("fuzz.itm", bytes);
+    const int fd = sys.open_item({"fuzz.itm", ears::entry_kind::regular}).fd;
     ears::item_block block;
-    const int delivered = ears::read_item_block(io, 0, block);
-    const std::size_t raw = std::min<std::size_t>(size, ears::ITEM_BLOCK_SIZE);
+    const long delivered = ears::read_item_block(sys, fd, block).value;
+    const std::size_t raw = std::min<std::size_t>(bytes.size(), ears::ITEM_BLOCK_SIZE);
     check(delivered >= 0 && delivered <= ears::ITEM_BLOCK_SIZE);
     check(static_cast<std::size_t>(delivered) <= raw);
     // Past the raw bytes the block stays zero-filled.
     for (std::size_t i = raw; i < sizeof block.bytes; ++i) check(block.bytes[i] == 0);
-    if (delivered == 0) return 0;
+    if (delivered == 0) return;
 
     const ears::ear_record ear = ears::decode_ear_record(block, ears::EARPAGES_CLASSES);
     const auto* begin = reinterpret_cast<const char*>(block.bytes);
@@ -62,15 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ears::output_unit unit;
     int ear_count = 1;
-    ears::write_listing_line(block, "fuzz.itm", unit, ear_count);
+    ears::add_listing_line(unit, block, "fuzz.itm", ear_count);
     check(ear_count == 2);
     check_line_ends(unit.bytes());
     unit.clear();
 
-    ears::write_ear_row(io, block, unit, ear_count);
+    check(ears::add_ear_row(unit, ear, ear_count) == ear.is_ear);
     check_line_ends(unit.bytes());
     std::string escaped;
-    ears::append_html_escaped(escaped, ear.name);
+    ears::add_html_escaped(escaped, ear.name);
     check(escaped.find_first_of("<>\"") == std::string::npos);
     for (std::size_t amp = escaped.find('&'); amp != std::string::npos;
          amp = escaped.find('&', amp + 1)) {
@@ -83,12 +70,92 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The name stands, escaped and with its line ends stored as CR LF, in
         // its cell and in the picture's ALT text.
         std::string stored;
-        ears::append_text_mode(stored, escaped);
+        ears::add_text_mode(stored, escaped);
         const std::string& row = unit.bytes();
         check(row.find("<TD>&nbsp;</TD><TD>" + stored + "</TD>") != std::string::npos);
         check(row.find("ALT=\"EAR OF " + stored + "  LEVEL : ") != std::string::npos);
     } else {
         check(ear_count == 2 && unit.bytes().empty());
     }
+}
+
+struct piece {
+    std::string data;
+    bool is_field;
+    ears::field which;
+};
+
+// The unit's pieces: the bytes split at every zero byte; a piece whose first
+// byte is odd is a field.
+std::vector<piece> pieces_of(const std::string& bytes) {
+    std::vector<piece> pieces;
+    std::size_t start = 0;
+    while (start <= bytes.size() && pieces.size() < 40) {
+        std::size_t end = bytes.find('\0', start);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string data = bytes.substr(start, end - start);
+        const unsigned first = data.empty() ? 0u : static_cast<unsigned char>(data[0]);
+        pieces.push_back({data, (first & 1u) != 0, static_cast<ears::field>(first % 6)});
+        start = end + 1;
+    }
+    return pieces;
+}
+
+// One write of the whole unit stores `room` bytes and the disk is full
+// after it. The file and the console must be what separate writes of the
+// pieces on a disk with `room` bytes free would have left.
+void check_short_write(const std::string& bytes) {
+    const std::vector<piece> pieces = pieces_of(bytes);
+    ears::output_unit unit;
+    for (const piece& p : pieces) {
+        if (p.is_field) unit.add_field(p.which, p.data);
+        else unit.add_text(p.data);
+    }
+    const std::string whole = unit.bytes();
+    std::size_t mix = 0;
+    for (const char c : bytes) mix = mix * 31 + static_cast<unsigned char>(c);
+    const std::size_t room = mix % (whole.size() + 1);
+
+    // The model: each piece written on its own.
+    std::string model_file, model_err;
+    bool model_failed = false;
+    int error_number = 0;
+    std::size_t free = room;
+    for (const piece& p : pieces) {
+        std::string stored;
+        ears::add_text_mode(stored, p.data);
+        const std::size_t n = std::min(free, stored.size());
+        model_file += stored.substr(0, n);
+        free -= n;
+        if (n == stored.size()) continue;
+        if (n == 0) error_number = ears_test::ERROR_NO_SPACE;
+        model_failed = true;
+        if (p.is_field) {
+            model_err += "\nError! writing " + std::string(ears::field_message_name(p.which)) +
+                         " to p.htm\nerrno = " + std::to_string(error_number) + "\n";
+        }
+    }
+
+    memory_system sys;
+    ears::run_state run(sys);
+    const int fd = static_cast<int>(sys.open_output("p.htm", false).value);
+    sys.write_stops[1] = {room, ears_test::ERROR_NO_SPACE};
+    for (int call = 2; call <= static_cast<int>(pieces.size()) + 1; ++call)
+        sys.write_stops[call] = {0, ears_test::ERROR_NO_SPACE};
+    unit.write(run, fd, "p.htm");
+    check(sys.at("p.htm").content == model_file);
+    check(sys.err == model_err);
+    check(run.failed == model_failed);
+    // No byte is written twice: one write of the whole, then at most one
+    // for each piece.
+    check(sys.write_calls <= static_cast<int>(pieces.size()) + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    check_item(bytes);
+    check_short_write(bytes);
     return 0;
 }

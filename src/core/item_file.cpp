@@ -19,13 +19,13 @@ constexpr ear_class CLASS_ROWS[] = {
 constexpr ear_class UNKNOWN_CLASS = {0, "Unknown", "unk_ear.gif"};
 
 struct file_reader {
-    host* io;
+    system_interface* sys;
     int fd;
 };
 
 bool read_one_more(void* context, unsigned char& byte) {
     auto* reader = static_cast<file_reader*>(context);
-    return reader->io->read(reader->fd, &byte, 1) == 1;
+    return reader->sys->read(reader->fd, &byte, 1).value == 1;
 }
 
 }  // namespace
@@ -53,16 +53,19 @@ int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* c
     return delivered;
 }
 
-int read_item_block(host& io, int fd, item_block& block) {
+sys_result read_item_block(system_interface& sys, int fd, item_block& block) {
     // Zero-filled so that fields past a short file's end read as zeros and
     // the name always finds an end inside the buffer.
     std::memset(block.bytes, 0, sizeof block.bytes);
     block.count = 0;
-    const long raw = io.read(fd, block.bytes, sizeof block.bytes);
-    if (raw < 0) return block.count = -1;
-    file_reader reader{&io, fd};
-    block.count = translate_read(block.bytes, static_cast<int>(raw), read_one_more, &reader);
-    return block.count;
+    const sys_result raw = sys.read(fd, block.bytes, sizeof block.bytes);
+    if (!raw.ok()) {
+        block.count = -1;
+        return raw;
+    }
+    file_reader reader{&sys, fd};
+    block.count = translate_read(block.bytes, static_cast<int>(raw.value), read_one_more, &reader);
+    return {block.count, 0};
 }
 
 ear_record decode_ear_record(const item_block& block, const class_table& classes) {

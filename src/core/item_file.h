@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host.h"
+#include "system.h"
 
 namespace ears {
 
@@ -33,9 +33,9 @@ using next_byte_reader = bool (*)(void* context, unsigned char& byte);
 int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* context);
 
 // Zero-fills the block, then asks the file for ITEM_BLOCK_SIZE bytes in one
-// read and translates them. Returns the delivered count (1..512), 0 at end
-// of file, -1 when the read fails.
-int read_item_block(host& io, int fd, item_block& block);
+// read and translates them. Answers the delivered count (1..512), 0 at end
+// of file, or the failed read.
+sys_result read_item_block(system_interface& sys, int fd, item_block& block);
 
 struct ear_class {
     unsigned char code;

@@ -1,7 +1,5 @@
 #include "output_file.h"
 
-#include <cerrno>
-
 namespace ears {
 
 std::string_view field_message_name(field f) {
@@ -16,7 +14,7 @@ std::string_view field_message_name(field f) {
     return "";
 }
 
-void append_text_mode(std::string& out, std::string_view data) {
+void add_text_mode(std::string& out, std::string_view data) {
     std::size_t start = 0;
     for (std::size_t lf = data.find('\n'); lf != std::string_view::npos;
          lf = data.find('\n', start)) {
@@ -27,24 +25,25 @@ void append_text_mode(std::string& out, std::string_view data) {
     out.append(data.data() + start, data.size() - start);
 }
 
-file_handle open_output_file(host& io, const std::string& path, bool begin) {
-    const int fd = io.open_output(path, begin);
-    if (fd < 0) {
-        io.print_error("\n unable to create ears file: " + path + "\n");
+file_handle open_output_file(run_state& run, const std::string& path, bool begin) {
+    const sys_result opened = run.note(run.sys.open_output(path, begin));
+    if (!opened.ok()) {
+        run.print_error("\n unable to create ears file: " + path + "\n");
+        run.failed = true;
         return {};
     }
-    return {io, fd};
+    return {run.sys, static_cast<int>(opened.value)};
 }
 
-bool write_unit(host& io, const std::string& path, bool begin, output_unit& unit,
-                bool& output_failed) {
-    file_handle file = open_output_file(io, path, begin);
-    if (!file.is_open()) {
-        output_failed = true;
-        return false;
-    }
-    if (!unit.store(io, file.fd(), path)) output_failed = true;
-    if (!file.close()) output_failed = true;
+void close_output_file(run_state& run, file_handle& file) {
+    if (!run.note(file.close()).ok()) run.failed = true;
+}
+
+bool write_unit(run_state& run, const std::string& path, bool begin, output_unit& unit) {
+    file_handle file = open_output_file(run, path, begin);
+    if (!file.is_open()) return false;
+    unit.write(run, file.fd(), path);
+    close_output_file(run, file);
     return true;
 }
 
@@ -55,58 +54,58 @@ void output_unit::clear() {
 
 void output_unit::add(std::string_view data, std::optional<ears::field> checked) {
     const std::size_t begin = translated_.size();
-    append_text_mode(translated_, data);
+    add_text_mode(translated_, data);
     pieces_.push_back({begin, translated_.size(), checked});
 }
 
-void output_unit::text(std::string_view data) { add(data, std::nullopt); }
+void output_unit::add_text(std::string_view data) { add(data, std::nullopt); }
 
-void output_unit::field(ears::field which, std::string_view data) { add(data, which); }
+void output_unit::add_field(ears::field which, std::string_view data) { add(data, which); }
 
-void output_unit::report(host& io, const std::string& path, const piece& p, int error) {
+void output_unit::report(run_state& run, const std::string& path, const piece& p) {
     if (!p.checked) return;  // short texts are not reported
     std::string message = "\nError! writing ";
     message += field_message_name(*p.checked);
     message += " to " + path + "\n";
-    io.print_error(message);
-    io.print_error("errno = " + std::to_string(error) + "\n");
+    run.print_error(message);
+    run.print_error("errno = " + std::to_string(run.error_number) + "\n");
 }
 
-bool output_unit::store_piece(host& io, int fd, const std::string& path, const piece& p) {
+bool output_unit::write_piece(run_state& run, int fd, const std::string& path, const piece& p) {
     const std::size_t size = p.end - p.begin;
-    const long n = io.write(fd, translated_.data() + p.begin, size);
-    if (n >= 0 && static_cast<std::size_t>(n) == size) return true;
-    // errno is the failed write's own error, or whatever an earlier failure
-    // left when part of the data was stored.
-    report(io, path, p, errno);
+    const sys_result n = run.note(run.sys.write(fd, translated_.data() + p.begin, size));
+    if (n.ok() && static_cast<std::size_t>(n.value) == size) return true;
+    // The error number is the failed write's own, or whatever an earlier
+    // failure left when part of the data was stored.
+    report(run, path, p);
     return false;
 }
 
-bool output_unit::store(host& io, int fd, const std::string& path) {
+void output_unit::write(run_state& run, int fd, const std::string& path) {
     const std::size_t total = translated_.size();
-    const long n = total > 0 ? io.write(fd, translated_.data(), total) : 0;
-    if (n >= 0 && static_cast<std::size_t>(n) == total) {
+    const sys_result n = total > 0 ? run.note(run.sys.write(fd, translated_.data(), total))
+                                   : sys_result{};
+    if (n.ok() && static_cast<std::size_t>(n.value) == total) {
         clear();
-        return true;
+        return;
     }
-    const int error = errno;
-    const std::size_t stored = n > 0 ? static_cast<std::size_t>(n) : 0;
-    bool all_stored = true;
+    const std::size_t stored = n.ok() ? static_cast<std::size_t>(n.value) : 0;
     std::size_t next = 0;  // first piece still to be written
     // Pieces wholly stored (empty ones at the stop included) are done.
     while (next < pieces_.size() && pieces_[next].end <= stored) ++next;
-    if (next < pieces_.size() && (n < 0 || pieces_[next].begin < stored)) {
-        // The store stopped inside this piece (or failed at its start): it
+    if (next < pieces_.size() && (!n.ok() || pieces_[next].begin < stored)) {
+        // The write stopped inside this piece (or failed at its start): it
         // is the short or failed write.
-        report(io, path, pieces_[next], error);
-        all_stored = false;
+        report(run, path, pieces_[next]);
+        run.failed = true;
         ++next;
     }
+    // A stop between two pieces is no short write of either: the rest are
+    // written as they would have been on their own.
     for (; next < pieces_.size(); ++next) {
-        if (!store_piece(io, fd, path, pieces_[next])) all_stored = false;
+        if (!write_piece(run, fd, path, pieces_[next])) run.failed = true;
     }
     clear();
-    return all_stored;
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // Output files: how they are opened, how their line ends are stored, how a
-// write that falls short is reported, and the date stamp of the headings.
+// write that falls short is reported, and the date stamp of the headers.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host.h"
+#include "file_handle.h"
+#include "run_state.h"
 
 namespace ears {
 
@@ -24,16 +25,19 @@ enum class field {
 
 std::string_view field_message_name(field f);
 
-// Appends `data` to `out` with every LF stored as CR LF.
-void append_text_mode(std::string& out, std::string_view data);
+// Adds `data` to `out` with every LF stored as CR LF.
+void add_text_mode(std::string& out, std::string_view data);
 
 // Opens an output file for one unit of writing, appending and creating it
 // with mode 0664. `begin` empties a file the run starts afresh, so an old
 // file that could not be removed never keeps its old content. On failure
-// prints the creation failure message.
-file_handle open_output_file(host& io, const std::string& path, bool begin = false);
+// prints the creation failure message and marks the run failed.
+file_handle open_output_file(run_state& run, const std::string& path, bool begin = false);
 
-// One unit of writing (a heading, a row, a footer) gathered in memory with
+// Closes an output file; a failed close marks the run failed.
+void close_output_file(run_state& run, file_handle& file);
+
+// One unit of writing (a header, a row, a footer) gathered in memory with
 // its line ends already translated, then stored with one write.
 //
 // When that write stores everything, the file holds exactly what separate
@@ -43,13 +47,13 @@ file_handle open_output_file(host& io, const std::string& path, bool begin = fal
 // writes could have given and no byte is written twice.
 class output_unit {
 public:
-    void text(std::string_view data);
-    void field(ears::field which, std::string_view data);
+    void add_text(std::string_view data);
+    void add_field(ears::field which, std::string_view data);
 
-    // Writes the unit to `fd`, reporting short field writes against `path`
-    // with the field's message and "errno = %d". Returns false when any text
-    // or field stored fewer bytes than asked. Leaves the unit empty.
-    bool store(host& io, int fd, const std::string& path);
+    // Writes the unit to `fd` and leaves it empty. A short field write is
+    // reported against `path` with the field's message and "errno = %d";
+    // any short write, text or field, marks the run failed.
+    void write(run_state& run, int fd, const std::string& path);
 
     void clear();
     const std::string& bytes() const { return translated_; }
@@ -63,18 +67,17 @@ private:
 
     void add(std::string_view data, std::optional<ears::field> checked);
     // Writes one piece on its own; false when it stored less than all.
-    bool store_piece(host& io, int fd, const std::string& path, const piece& p);
-    void report(host& io, const std::string& path, const piece& p, int error);
+    bool write_piece(run_state& run, int fd, const std::string& path, const piece& p);
+    void report(run_state& run, const std::string& path, const piece& p);
 
     std::string translated_;
     std::vector<piece> pieces_;
 };
 
-// Opens `path` for one unit of writing (see open_output_file), stores `unit`
-// and closes the file. Returns false when the file could not be opened;
-// sets `output_failed` for that, for a short write and for a failed close.
-bool write_unit(host& io, const std::string& path, bool begin, output_unit& unit,
-                bool& output_failed);
+// Opens `path` for one unit of writing (see open_output_file), writes
+// `unit` and closes the file. Returns false when the file could not be
+// opened.
+bool write_unit(run_state& run, const std::string& path, bool begin, output_unit& unit);
 
 // "Www Mmm dd hh:mm:ss yyyy\n": 25 characters describing `when`.
 std::string time_stamp_text(const local_time& when);

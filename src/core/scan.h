@@ -7,33 +7,24 @@
 #include <string>
 #include <string_view>
 
-#include "host.h"
 #include "item_file.h"
 #include "output_file.h"
+#include "run_state.h"
+#include "system.h"
 
 namespace ears {
 
-// The online game service on which the ears were collected; both headings
+// The online game service on which the ears were collected; both headers
 // name it.
 constexpr std::string_view service_name = "Emberfall Online";
 
-// What a run owns for its whole life.
-struct run_state {
-    int ear_count = 1;        // the number the next listed record receives
-    std::string output_path;  // the output file being filled
-    // The run did not do its whole job: an output could not be opened, a
-    // write fell short or a close failed, or the directory could not be
-    // listed to its end. The exit status is 1 then.
-    bool failed = false;
-};
-
-// Decodes the block and adds its row (if any) to `row`, raising `ear_count`
-// once for each record written.
-using row_writer = std::function<void(const item_block& block, const std::string& item_name,
-                                      output_unit& row, int& ear_count)>;
+// Decodes the block and writes its row (if any) to the open output `fd`,
+// raising the run's `ear_count` once for each record written.
+using row_writer = void (*)(run_state& run, const item_block& block, const std::string& item_name,
+                            int fd);
 
 struct scan_steps {
-    row_writer write_row;
+    row_writer write_row = nullptr;
     // Once the search has found an item file, before its name is printed.
     // Returns false when the run must end.
     std::function<bool()> first;
@@ -48,23 +39,26 @@ struct scan_steps {
 // True for names that match *.itm, letters compared without regard to case.
 bool matches_item_pattern(std::string_view name);
 
+// A program's run: true when it did its whole job.
+using program_run = bool (*)(system_interface& sys);
+
 // Prints the usage for a help switch (-?, -h, -H as the first two
 // characters of the first argument), otherwise calls `run`. Returns the exit
-// status: 0 when the run did its job, 1 when any output went wrong.
-int run_program(host& io, int argc, const char* const* argv, std::string_view usage_head,
-                const std::function<bool(host&)>& run);
+// status: 0 when the run did its job, 1 when it did not.
+int run_program(system_interface& sys, int argc, const char* const* argv,
+                std::string_view usage_head, program_run run);
 
 // Announces an existing output file and waits for Enter (or end of input).
 // Returns whether the file existed.
-bool confirm_overwrite(host& io, const std::string& path);
+bool confirm_overwrite(run_state& run, const std::string& path);
 
 // Visits every item file in listing order. Returns false when the directory
 // held none (after printing the no-item message). A listing that fails ends
 // the scan as its end would, and marks the run failed.
-bool scan_item_files(host& io, run_state& run, const scan_steps& steps);
+bool scan_item_files(run_state& run, const scan_steps& steps);
 
-// Takes one item file through existence test, opens, read and row writer.
-void process_item_file(host& io, const directory_entry& item, run_state& run,
-                       const row_writer& write_row, output_unit& row);
+// Takes one item file through the existence test, the opens, the read and
+// the row writer.
+void process_item_file(run_state& run, const directory_entry& item, row_writer write_row);
 
 }  // namespace ears

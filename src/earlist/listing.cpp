@@ -8,57 +8,71 @@ const char* const EARLIST_USAGE_HEAD =
     "\nThis program will create a ears_dir.txt file for you.\n"
     "It looks at each .itm file and takes the first 512 characters\n";
 
-void write_listing_header(output_unit& unit, const local_time& now) {
-    unit.text("ZeKaRoNN's Trophyroll\n");
-    unit.text("This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n");
-    unit.text("collected on ");
-    unit.text(service_name);
-    unit.text("\nLast updated on ");
-    unit.text(time_stamp_text(now));
-    unit.text(RULE_LINE);
-    unit.text("Number\tFilename:\t\tName:\t\t  Class:    Level:\n");
+void add_listing_header(output_unit& unit, const local_time& now) {
+    unit.add_text("ZeKaRoNN's Trophyroll\n");
+    unit.add_text("This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n");
+    unit.add_text("collected on ");
+    unit.add_text(service_name);
+    unit.add_text("\nLast updated on ");
+    unit.add_text(time_stamp_text(now));
+    unit.add_text(RULE_LINE);
+    unit.add_text("Number\tFilename:\t\tName:\t\t  Class:    Level:\n");
 }
 
 namespace {
 
 // Fills a column with single spaces, each its own write as the listing
 // has always done.
-void pad(output_unit& line, std::size_t used, std::size_t width) {
-    for (std::size_t i = used; i < width; ++i) line.text(" ");
+void add_padding(output_unit& line, std::size_t used, std::size_t width) {
+    for (std::size_t i = used; i < width; ++i) line.add_text(" ");
 }
 
 }  // namespace
 
-void write_listing_line(const item_block& block, const std::string& item_name,
-                        output_unit& line, int& ear_count) {
+void add_listing_line(output_unit& line, const item_block& block, const std::string& item_name,
+                      int& ear_count) {
     const ear_record ear = decode_ear_record(block, EARLIST_CLASSES);
-    line.field(field::ear_count_string, std::to_string(ear_count));
+    line.add_field(field::ear_count_string, std::to_string(ear_count));
     ++ear_count;
-    line.text("\t");
-    line.field(field::file_name, item_name);
-    line.text("\t\t");
-    line.field(field::offset_name, ear.name);
-    pad(line, ear.name.size(), NAME_COLUMN_WIDTH);
-    line.field(field::offset_class, ear.class_name);
-    pad(line, ear.class_name.size(), CLASS_COLUMN_WIDTH);
-    line.field(field::offset_level, std::to_string(ear.level));
-    line.text("\n");
-    line.text(RULE_LINE);
+    line.add_text("\t");
+    line.add_field(field::file_name, item_name);
+    line.add_text("\t\t");
+    line.add_field(field::offset_name, ear.name);
+    add_padding(line, ear.name.size(), NAME_COLUMN_WIDTH);
+    line.add_field(field::offset_class, ear.class_name);
+    add_padding(line, ear.class_name.size(), CLASS_COLUMN_WIDTH);
+    line.add_field(field::offset_level, std::to_string(ear.level));
+    line.add_text("\n");
+    line.add_text(RULE_LINE);
 }
 
-bool run_listing(host& io) {
-    run_state run;
-    run.output_path = LISTING_PATH;
-    if (confirm_overwrite(io, run.output_path)) io.remove_file(run.output_path);
+void write_listing_header(run_state& run, int fd) {
+    output_unit header;
+    add_listing_header(header, run.sys.now());
+    header.write(run, fd, run.output_path);
+}
 
-    output_unit heading;
-    write_listing_header(heading, io.now());
-    if (!write_unit(io, run.output_path, /*begin=*/true, heading, run.failed)) return false;
+void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
+                        int fd) {
+    output_unit line;
+    add_listing_line(line, block, item_name, run.ear_count);
+    line.write(run, fd, run.output_path);
+}
+
+bool run_listing(system_interface& sys) {
+    run_state run(sys);
+    run.output_path = LISTING_PATH;
+    if (confirm_overwrite(run, run.output_path)) run.note(sys.remove_file(run.output_path));
+
+    file_handle listing = open_output_file(run, run.output_path, /*begin=*/true);
+    if (!listing.is_open()) return false;
+    write_listing_header(run, listing.fd());
+    close_output_file(run, listing);
 
     scan_steps steps;
     steps.write_row = write_listing_line;
     steps.no_items_message = "Can't find any .itm files in this directory!!\n";
-    scan_item_files(io, run, steps);
+    scan_item_files(run, steps);
     return !run.failed;
 }
 

@@ -1,12 +1,13 @@
-// The text listing ears_dir.txt: its heading, one line per item file, and
+// The text listing ears_dir.txt: its header, one line per item file, and
 // the run that fills it.
 #pragma once
 
 #include <string>
 
-#include "host.h"
 #include "item_file.h"
 #include "output_file.h"
+#include "run_state.h"
+#include "system.h"
 
 namespace ears {
 
@@ -18,13 +19,19 @@ constexpr std::size_t CLASS_COLUMN_WIDTH = 10;
 
 extern const char* const EARLIST_USAGE_HEAD;
 
-void write_listing_header(output_unit& unit, const local_time& now);
+// The texts of the header and of one line, built in memory.
+void add_listing_header(output_unit& unit, const local_time& now);
+void add_listing_line(output_unit& line, const item_block& block, const std::string& item_name,
+                      int& ear_count);
+
+// Writes the header into the open listing.
+void write_listing_header(run_state& run, int fd);
 
 // The row writer of earlist: every block is listed, ear or not.
-void write_listing_line(const item_block& block, const std::string& item_name,
-                        output_unit& line, int& ear_count);
+void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
+                        int fd);
 
-// Returns false when any output went wrong.
-bool run_listing(host& io);
+// Returns false when the run did not do its whole job.
+bool run_listing(system_interface& sys);
 
 }  // namespace ears

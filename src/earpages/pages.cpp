@@ -10,7 +10,7 @@ const char* const EARPAGES_USAGE_HEAD =
 
 std::string page_file_name(int page) { return "ears_zek" + std::to_string(page) + ".htm"; }
 
-void append_html_escaped(std::string& out, std::string_view name) {
+void add_html_escaped(std::string& out, std::string_view name) {
     for (const char c : name) {
         switch (c) {
             case '&': out += "&amp;"; break;
@@ -22,139 +22,141 @@ void append_html_escaped(std::string& out, std::string_view name) {
     }
 }
 
-void write_page_heading_unit(output_unit& unit, int page_count, const local_time& now) {
-    unit.text("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n");
-    unit.text("<HTML>\n<HEAD>\n");
-    unit.text("\t<TITLE>");
-    unit.text("ZeKaRoNN");
-    unit.text("'s Trophyroll</TITLE>\n");
-    unit.text("</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" "
+void add_page_header(output_unit& unit, int page_count, const local_time& now) {
+    unit.add_text("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n");
+    unit.add_text("<HTML>\n<HEAD>\n");
+    unit.add_text("\t<TITLE>");
+    unit.add_text("ZeKaRoNN");
+    unit.add_text("'s Trophyroll</TITLE>\n");
+    unit.add_text("</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" "
               "TEXT=\"#C0C0C0\">\n<H2>");
-    unit.text("ZeKaRoNN");
-    unit.text("'s Trophyroll</H2>\n");
-    unit.text("<H4>This is the complete list of ears that ");
-    unit.text("ZeKaRoNN (Level 37 Sorcerer - Account #70342)");
-    unit.text("</H4>\n");
-    unit.text("<H4>has collected on ");
-    unit.text(service_name);
-    unit.text(" since ");
-    unit.text("15 March 1997");
-    unit.text("</H4>\n<P>&nbsp;</P>\n");
-    unit.text("<H2>Page #" + std::to_string(page_count) + "</H2>\n");
-    unit.text("<TABLE>\n\t<TR>\n\t\t<TD><FONT SIZE=\"2\"><STRONG><IMG SRC=\"lu.jpg\"");
-    unit.text("ALT=\"Last Update\" ALIGN=\"baseline\" WIDTH=\"149\"\n");
-    unit.text("\t\t\tHEIGHT=\"33\"></STRONG></FONT></TD>\n");
-    unit.text("\t\t<TD><FONT SIZE=\"2\"><STRONG>");
-    unit.text(time_stamp_text(now));
-    unit.text("\t\t\t</STRONG></FONT></TD>\n\t</TR>\n</TABLE>\n<P>\n<TABLE>\n");
-    unit.text("\t<TR>\n\t\t<TD>No.</TD><TD>&nbsp;</TD><TD>Name:</TD><TD>&nbsp;</TD>"
+    unit.add_text("ZeKaRoNN");
+    unit.add_text("'s Trophyroll</H2>\n");
+    unit.add_text("<H4>This is the complete list of ears that ");
+    unit.add_text("ZeKaRoNN (Level 37 Sorcerer - Account #70342)");
+    unit.add_text("</H4>\n");
+    unit.add_text("<H4>has collected on ");
+    unit.add_text(service_name);
+    unit.add_text(" since ");
+    unit.add_text("15 March 1997");
+    unit.add_text("</H4>\n<P>&nbsp;</P>\n");
+    unit.add_text("<H2>Page #" + std::to_string(page_count) + "</H2>\n");
+    unit.add_text("<TABLE>\n\t<TR>\n\t\t<TD><FONT SIZE=\"2\"><STRONG><IMG SRC=\"lu.jpg\"");
+    unit.add_text("ALT=\"Last Update\" ALIGN=\"baseline\" WIDTH=\"149\"\n");
+    unit.add_text("\t\t\tHEIGHT=\"33\"></STRONG></FONT></TD>\n");
+    unit.add_text("\t\t<TD><FONT SIZE=\"2\"><STRONG>");
+    unit.add_text(time_stamp_text(now));
+    unit.add_text("\t\t\t</STRONG></FONT></TD>\n\t</TR>\n</TABLE>\n<P>\n<TABLE>\n");
+    unit.add_text("\t<TR>\n\t\t<TD>No.</TD><TD>&nbsp;</TD><TD>Name:</TD><TD>&nbsp;</TD>"
               "<TD>Class:</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>Level:</TD><TD>&nbsp;</TD>"
               "<TD>&nbsp;</TD><TD>Graphic:</TD>\n\t</TR>\n");
 }
 
-void write_page_footer_unit(output_unit& unit, int page, const std::string& path,
-                            const std::string& prior_page_name, bool page_follows) {
-    unit.text("</TABLE>\n\n<P>&nbsp;</P>\n\n");
-    unit.text("<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>");
-    unit.text("<IMG SRC=\"/cgi-bin/nph-count?width=5&link=/~vorel/mordek/");
-    unit.text(path);
-    unit.text("\"");
-    unit.text(" height=20 width=75 alt=\"Page Counter Image\"align=absmiddle>"
+void add_page_footer(output_unit& unit, int page, const std::string& path,
+                     const std::string& prior_page_name, bool page_follows) {
+    unit.add_text("</TABLE>\n\n<P>&nbsp;</P>\n\n");
+    unit.add_text("<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>");
+    unit.add_text("<IMG SRC=\"/cgi-bin/nph-count?width=5&link=/~vorel/mordek/");
+    unit.add_text(path);
+    unit.add_text("\"");
+    unit.add_text(" height=20 width=75 alt=\"Page Counter Image\"align=absmiddle>"
               "<font color=\"#C0C0FF\"> ");
-    unit.text("times since 21 May 1997 at 6:00PM Australian Standard Time...</font></P>");
+    unit.add_text("times since 21 May 1997 at 6:00PM Australian Standard Time...</font></P>");
     if (page >= 2) {
-        unit.text("\n<H2><A HREF=\"" + prior_page_name +
+        unit.add_text("\n<H2><A HREF=\"" + prior_page_name +
                   "\" NAME=\"Prior Page\">Prior Page</A></H2>\n");
     }
     if (page_follows) {
-        unit.text("\n<H2><A HREF=\"" + page_file_name(page + 1) +
+        unit.add_text("\n<H2><A HREF=\"" + page_file_name(page + 1) +
                   "\" NAME=\"Next Page\">Next Page</A></H2>\n");
     }
-    unit.text("\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n");
+    unit.add_text("\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n");
 }
 
-void write_ear_row(host& io, const item_block& block, output_unit& row, int& ear_count) {
-    const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES);
-    if (!ear.is_ear) {
-        io.print_error("\nNOT AN EAR! count=" + std::to_string(ear_count) + "\n");
-        return;
-    }
+bool add_ear_row(output_unit& row, const ear_record& ear, int& ear_count) {
+    if (!ear.is_ear) return false;
     std::string name;
-    append_html_escaped(name, ear.name);
+    add_html_escaped(name, ear.name);
     const std::string level = std::to_string(ear.level);
 
-    row.text("\t<TR><TD>");
-    row.field(field::ear_count_string, std::to_string(ear_count));
+    row.add_text("\t<TR><TD>");
+    row.add_field(field::ear_count_string, std::to_string(ear_count));
     ++ear_count;
-    row.text(".</TD><TD>&nbsp;</TD><TD>");
-    row.field(field::offset_name, name);
-    row.text("</TD><TD>&nbsp;</TD><TD>");
-    row.field(field::offset_class, ear.class_name);
-    row.text("</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>");
-    row.field(field::offset_level, level);
-    row.text("</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD><IMG SRC=\"");
-    row.field(field::graphic_ear, ear.graphic_ear);
-    row.text("\" WIDTH=18 HEIGHT=24 BORDER=0 ALT=\"EAR OF ");
-    row.field(field::offset_name, name);
-    row.text("  LEVEL : ");
-    row.field(field::offset_level, level);
-    row.text("\"></TD></TR>\n");
+    row.add_text(".</TD><TD>&nbsp;</TD><TD>");
+    row.add_field(field::offset_name, name);
+    row.add_text("</TD><TD>&nbsp;</TD><TD>");
+    row.add_field(field::offset_class, ear.class_name);
+    row.add_text("</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>");
+    row.add_field(field::offset_level, level);
+    row.add_text("</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD><IMG SRC=\"");
+    row.add_field(field::graphic_ear, ear.graphic_ear);
+    row.add_text("\" WIDTH=18 HEIGHT=24 BORDER=0 ALT=\"EAR OF ");
+    row.add_field(field::offset_name, name);
+    row.add_text("  LEVEL : ");
+    row.add_field(field::offset_level, level);
+    row.add_text("\"></TD></TR>\n");
+    return true;
 }
 
-int write_page_header(host& io, int page_count, const std::string& path, bool& output_failed) {
-    io.remove_file(path);
-    io.print_error("Opening " + path + "\n");
-    output_unit unit;
-    write_page_heading_unit(unit, page_count, io.now());
-    return write_unit(io, path, /*begin=*/true, unit, output_failed) ? 0 : 1;
+void write_ear_row(run_state& run, const item_block& block, const std::string&, int fd) {
+    const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES);
+    output_unit row;
+    if (!add_ear_row(row, ear, run.ear_count)) {
+        run.print_error("\nNOT AN EAR! count=" + std::to_string(run.ear_count) + "\n");
+        return;
+    }
+    row.write(run, fd, run.output_path);
 }
 
-int write_page_footer(host& io, int page, const std::string& path, std::string& prior_page_name,
-                      bool page_follows, bool& output_failed) {
-    io.print_error("Closing " + path + "\n");
+bool write_page_header(run_state& run, int page_count, const std::string& path) {
+    run.note(run.sys.remove_file(path));
+    run.print_error("Opening " + path + "\n");
     output_unit unit;
-    write_page_footer_unit(unit, page, path, prior_page_name, page_follows);
-    if (!write_unit(io, path, /*begin=*/false, unit, output_failed)) return 1;
+    add_page_header(unit, page_count, run.sys.now());
+    return write_unit(run, path, /*begin=*/true, unit);
+}
+
+bool write_page_footer(run_state& run, int page, const std::string& path,
+                       std::string& prior_page_name, bool page_follows) {
+    run.print_error("Closing " + path + "\n");
+    output_unit unit;
+    add_page_footer(unit, page, path, prior_page_name, page_follows);
+    if (!write_unit(run, path, /*begin=*/false, unit)) return false;
     // The next Prior Page link points here, once this page has its footer.
     if (page >= 2) prior_page_name = path;
-    return 0;
+    return true;
 }
 
-bool run_pages(host& io) {
-    run_state run;
+bool run_pages(system_interface& sys) {
+    run_state run(sys);
     int page_count = 1;
     std::string prior_page_name = page_file_name(1);
-    io.print_error("Starting page_count is " + std::to_string(page_count) + ", ear_count is " +
-                   std::to_string(run.ear_count) + "\n");
+    run.print_error("Starting page_count is " + std::to_string(page_count) + ", ear_count is " +
+                    std::to_string(run.ear_count) + "\n");
     run.output_path = page_file_name(1);
-    confirm_overwrite(io, run.output_path);
+    confirm_overwrite(run, run.output_path);
 
     int ear_count_before_item = run.ear_count;
     scan_steps steps;
-    steps.write_row = [&io](const item_block& block, const std::string&, output_unit& row,
-                            int& ear_count) { write_ear_row(io, block, row, ear_count); };
-    steps.first = [&] {
-        return write_page_header(io, 1, run.output_path, run.failed) == 0;
-    };
+    steps.write_row = write_ear_row;
+    steps.first = [&] { return write_page_header(run, 1, run.output_path); };
     steps.between = [&] {
         const bool raised = run.ear_count != ear_count_before_item;
         ear_count_before_item = run.ear_count;
         const int listed = run.ear_count - 1;
         if (!raised || listed <= 0 || listed % EARS_PER_PAGE != 0) return true;
-        if (write_page_footer(io, page_count, run.output_path, prior_page_name, true,
-                              run.failed) != 0) {
+        if (!write_page_footer(run, page_count, run.output_path, prior_page_name, true)) {
             return false;
         }
         ++page_count;
         run.output_path = page_file_name(page_count);
-        return write_page_header(io, page_count, run.output_path, run.failed) == 0;
+        return write_page_header(run, page_count, run.output_path);
     };
     steps.end = [&] {
-        write_page_footer(io, page_count, run.output_path, prior_page_name, false,
-                          run.failed);
+        write_page_footer(run, page_count, run.output_path, prior_page_name, false);
     };
     steps.no_items_message = "Can't find any *.itm files in this directory!!\n";
-    scan_item_files(io, run, steps);
+    scan_item_files(run, steps);
     return !run.failed;
 }
 

@@ -1,12 +1,13 @@
 // The web pages ears_zek1.htm, ears_zek2.htm, ...: the three units of a
-// page (heading, ear row, footer) and the run that fills 200 ears a page.
+// page (header, ear row, footer) and the run that fills 200 ears a page.
 #pragma once
 
 #include <string>
 
-#include "host.h"
 #include "item_file.h"
 #include "output_file.h"
+#include "run_state.h"
+#include "system.h"
 
 namespace ears {
 
@@ -16,24 +17,30 @@ extern const char* const EARPAGES_USAGE_HEAD;
 
 std::string page_file_name(int page);
 
-// Writes the bytes & < > " of a player name as HTML character references, so
+// Adds the bytes & < > " of a player name as HTML character references, so
 // a name chosen by another player shows as text and never as markup.
-void append_html_escaped(std::string& out, std::string_view name);
+void add_html_escaped(std::string& out, std::string_view name);
 
-void write_page_heading_unit(output_unit& unit, int page_count, const local_time& now);
-void write_page_footer_unit(output_unit& unit, int page, const std::string& path,
-                            const std::string& prior_page_name, bool page_follows);
+// The texts of the three units, built in memory. A row is added for an ear
+// only; add_ear_row answers whether the record was one.
+void add_page_header(output_unit& unit, int page_count, const local_time& now);
+bool add_ear_row(output_unit& row, const ear_record& ear, int& ear_count);
+void add_page_footer(output_unit& unit, int page, const std::string& path,
+                     const std::string& prior_page_name, bool page_follows);
 
 // The row writer of earpages: a row for an ear, a console note for
 // anything else.
-void write_ear_row(host& io, const item_block& block, output_unit& row, int& ear_count);
+void write_ear_row(run_state& run, const item_block& block, const std::string& item_name, int fd);
 
-// Return 0 once the page file was opened, 1 when it could not be.
-int write_page_header(host& io, int page_count, const std::string& path, bool& output_failed);
-int write_page_footer(host& io, int page, const std::string& path, std::string& prior_page_name,
-                      bool page_follows, bool& output_failed);
+// Begin the page (its old file removed first) or close it. Both answer
+// false when the page file could not be opened, which ends the run.
+bool write_page_header(run_state& run, int page_count, const std::string& path);
+// Moves `prior_page_name` on to this page once its Prior Page link is
+// written.
+bool write_page_footer(run_state& run, int page, const std::string& path,
+                       std::string& prior_page_name, bool page_follows);
 
-// Returns false when any output went wrong.
-bool run_pages(host& io);
+// Returns false when the run did not do its whole job.
+bool run_pages(system_interface& sys);
 
 }  // namespace ears

@@ -5,30 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include "support.h"
+#include "memory_system.h"
 
 namespace ears {
 namespace {
 
-// A host whose item file is a string in memory, read like a real file.
-class memory_file_host : public host {
-public:
-    explicit memory_file_host(std::string bytes) : bytes_(std::move(bytes)) {}
-    long read(int, void* buffer, std::size_t size) override {
-        ++reads;
-        if (fail) return -1;
-        const std::size_t n = std::min(size, bytes_.size() - position_);
-        std::memcpy(buffer, bytes_.data() + position_, n);
-        position_ += n;
-        return static_cast<long>(n);
-    }
-    bool fail = false;
-    int reads = 0;
+using ears_test::memory_system;
 
-private:
-    std::string bytes_;
-    std::size_t position_ = 0;
-};
+// An item file of these bytes, opened in a memory system.
+int open_item_of(memory_system& sys, const std::string& bytes) {
+    sys.add_file("a.itm", bytes);
+    return sys.open_item({"a.itm", entry_kind::regular}).fd;
+}
 
 struct read_case {
     const char* what;
@@ -60,9 +48,10 @@ TEST(read_item_block, translates_line_ends_and_end_of_text) {
     };
     for (const read_case& c : cases) {
         SCOPED_TRACE(c.what);
-        memory_file_host io(c.file);
+        memory_system sys;
+        const int fd = open_item_of(sys, c.file);
         item_block block;
-        EXPECT_EQ(read_item_block(io, 0, block), c.delivered);
+        EXPECT_EQ(read_item_block(sys, fd, block).value, c.delivered);
         EXPECT_EQ(block.count, c.delivered);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes), c.delivered_bytes.size()),
                   c.delivered_bytes);
@@ -70,31 +59,36 @@ TEST(read_item_block, translates_line_ends_and_end_of_text) {
 }
 
 TEST(read_item_block, asks_for_one_more_byte_only_after_a_final_cr) {
-    memory_file_host plain(std::string(600, 'x'));
+    memory_system plain;
     item_block block;
-    read_item_block(plain, 0, block);
-    EXPECT_EQ(plain.reads, 1);
+    read_item_block(plain, open_item_of(plain, std::string(600, 'x')), block);
+    EXPECT_EQ(plain.read_calls, 1);
 
-    memory_file_host split(with(std::string(600, 'x'), 511, "\r\n"));
-    read_item_block(split, 0, block);
-    EXPECT_EQ(split.reads, 2);
+    memory_system split;
+    read_item_block(split, open_item_of(split, with(std::string(600, 'x'), 511, "\r\n")), block);
+    EXPECT_EQ(split.read_calls, 2);
     // The dropped CR keeps its raw place past the delivered count.
     EXPECT_EQ(block.bytes[511], '\r');
 }
 
-TEST(read_item_block, failed_read_gives_minus_one) {
-    memory_file_host io("abc");
-    io.fail = true;
+TEST(read_item_block, failed_read_answers_its_error) {
+    memory_system sys;
+    const int fd = open_item_of(sys, "abc");
+    sys.read_fails[1] = ears_test::ERROR_IO;
     item_block block;
-    EXPECT_EQ(read_item_block(io, 0, block), -1);
+    const sys_result result = read_item_block(sys, fd, block);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, ears_test::ERROR_IO);
+    EXPECT_EQ(block.count, -1);
 }
 
 TEST(read_item_block, bytes_past_the_delivered_count_stay_raw_and_the_rest_is_zero) {
     // 0x1A at 2: the raw bytes after it stay where the read put them.
-    memory_file_host io("ab\x1A\r\ncd");
+    memory_system sys;
+    const int fd = open_item_of(sys, "ab\x1A\r\ncd");
     item_block block;
     std::memset(block.bytes, 0x55, sizeof block.bytes);
-    ASSERT_EQ(read_item_block(io, 0, block), 2);
+    ASSERT_EQ(read_item_block(sys, fd, block).value, 2);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes), 7), "ab\x1A\r\ncd");
     EXPECT_EQ(block.bytes[7], 0);
     EXPECT_EQ(block.bytes[511], 0);
@@ -141,9 +135,9 @@ TEST(decode_ear_record, fields_follow_the_translated_bytes) {
     };
     for (const field_case& c : cases) {
         SCOPED_TRACE(c.what);
-        memory_file_host io(c.file);
+        memory_system sys;
         item_block block;
-        EXPECT_EQ(read_item_block(io, 0, block), c.delivered);
+        EXPECT_EQ(read_item_block(sys, open_item_of(sys, c.file), block).value, c.delivered);
         const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES);
         EXPECT_EQ(ear.name, c.name);
         EXPECT_EQ(ear.class_name, "Warrior");
@@ -190,12 +184,14 @@ TEST(decode_ear_record, level_type_and_name_bounds) {
     std::string bytes(512, '\0');
     const std::pair<unsigned char, int> levels[] = {{0xFF, -1}, {0x25, 37}, {0x80, -128}, {0x7F, 127}};
     for (auto [raw, level] : levels) {
+        SCOPED_TRACE(level);
         bytes[228] = static_cast<char>(raw);
         EXPECT_EQ(decode_ear_record(block_of(bytes), EARLIST_CLASSES).level, level);
     }
     const std::pair<std::string, bool> types[] = {
         {std::string("\x17\0", 2), true}, {"\x17\x01", false}, {std::string("\x18\0", 2), false}};
     for (const auto& [type, ear] : types) {
+        SCOPED_TRACE(type);
         bytes.replace(392, 2, type);
         EXPECT_EQ(decode_ear_record(block_of(bytes), EARPAGES_CLASSES).is_ear, ear);
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.h"
+
 #include <ctime>
 #include <string>
 #include <vector>
@@ -13,16 +15,6 @@ namespace ears_test {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
-
-struct item_fields {
-    std::string name = "Grimwald";
-    unsigned char class_code = 20;
-    unsigned char level = 37;
-    bool is_ear = true;
-};
-
-// A 512-byte item file with the fields at their offsets and zeros elsewhere.
-std::string item_bytes(const item_fields& fields);
 
 // Names of the entries of `dir` that match *.itm, in the order the system
 // lists them to this process.
@@ -37,9 +29,6 @@ std::vector<std::string> reported_order(const std::string& err, const std::strin
 // leaves no file behind) where the programs see another system than the
 // tests do.
 std::vector<std::string> program_order(const std::string& dir);
-
-// Text as it is stored in an output file: every LF as CR LF.
-std::string crlf(const std::string& text);
 
 struct run_result {
     int status = -1;

@@ -160,7 +160,7 @@ TEST_F(random_collection_test, every_item_gets_one_line_and_every_ear_one_row) {
             const std::size_t size = random() % 1025;
             std::string bytes(size, '\0');
             for (char& c : bytes) {
-                const unsigned pick = random() % 100;
+                const auto pick = random() % 100;
                 c = static_cast<char>(pick < 4 ? '\r' : pick < 8 ? '\n' : pick < 9 ? 0x1A
                                                                      : random() % 256);
             }

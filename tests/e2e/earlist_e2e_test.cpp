@@ -17,28 +17,8 @@
 namespace ears_test {
 namespace {
 
-const std::string RULE(75, '*');
-const std::string PROMPT =
-    "\nears file exists: ears_dir.txt\n"
-    "This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n";
-const std::string NO_ITEMS = "Can't find any .itm files in this directory!!\n";
-
-std::string heading(const std::string& stamp) {
-    return "ZeKaRoNN's Trophyroll\n"
-           "This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n"
-           "collected on Emberfall Online\nLast updated on " +
-           stamp + RULE + "\nNumber\tFilename:\t\tName:\t\t  Class:    Level:\n";
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-std::string line(int number, const std::string& file, const std::string& name,
-                 const std::string& class_name, int level) {
-    return std::to_string(number) + "\t" + file + "\t\t" + padded(name, 18) +
-           padded(class_name, 10) + std::to_string(level) + "\n" + RULE + "\n";
-}
+const std::string& PROMPT = LISTING_PROMPT;
+const std::string& NO_ITEMS = LISTING_NO_ITEMS;
 
 // Checks the stamp in the stored listing and returns it (LF-ended).
 std::string stamp_of(const std::string& stored, const run_result& result) {
@@ -111,12 +91,12 @@ TEST_F(earlist_test, lists_every_item_file_in_listing_order) {
     const std::vector<std::string> order = reported_order(result.err, dir);
     ASSERT_EQ(order.size(), std::size(entries) + 2);
     const std::string stored = read_file(path("ears_dir.txt"));
-    std::string expected = heading(stamp_of(stored, result));
+    std::string expected = listing_heading(stamp_of(stored, result));
     int number = 1;
     for (const std::string& file : order) {
         const auto e = by_file.find(file);
         if (e == by_file.end()) continue;  // empty: no line, no number
-        expected += line(number++, file, e->second->name, e->second->class_name, e->second->level);
+        expected += listing_line(number++, file, e->second->name, e->second->class_name, e->second->level);
     }
     EXPECT_EQ(stored, crlf(expected));
     EXPECT_EQ(result.err, visits(order, {}));
@@ -132,8 +112,8 @@ TEST_F(earlist_test, entries_that_are_not_files_get_no_line_and_never_hang) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, visits(reported_order(result.err, dir), messages));
         const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
-                               line(1, "good.itm", "Good", "Sorcerer", 1)));
+        EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+                               listing_line(1, "good.itm", "Good", "Sorcerer", 1)));
         return;
     }
     ASSERT_EQ(::mkfifo(path("pipe.itm").c_str(), 0644), 0);
@@ -162,11 +142,11 @@ TEST_F(earlist_test, entries_that_are_not_files_get_no_line_and_never_hang) {
     });
     EXPECT_EQ(result.err, visits(order, messages));
     const std::string stored = read_file(path("ears_dir.txt"));
-    std::string expected = heading(stamp_of(stored, result));
+    std::string expected = listing_heading(stamp_of(stored, result));
     int number = 1;
     for (const std::string& file : order) {
         if (file == "good.itm" || file == "alias.itm")
-            expected += line(number++, file, "Good", "Sorcerer", 1);
+            expected += listing_line(number++, file, "Good", "Sorcerer", 1);
     }
     EXPECT_EQ(stored, crlf(expected));
 }
@@ -183,8 +163,8 @@ TEST_F(earlist_test, closed_console_streams_never_leak_into_the_listing) {
     const run_result result = run(program::earlist, dir, options);
     EXPECT_EQ(result.status, 0);
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
-                           line(1, "a.itm", "Brakk", "Warrior", 37)));
+    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
 TEST_F(earlist_test, no_item_file_leaves_the_heading_only) {
@@ -194,7 +174,7 @@ TEST_F(earlist_test, no_item_file_leaves_the_heading_only) {
     EXPECT_EQ(result.out, NO_ITEMS);
     EXPECT_EQ(result.err, "");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result))));
 }
 
 TEST_F(earlist_test, existing_listing_is_announced_waited_for_and_replaced) {
@@ -221,8 +201,8 @@ TEST_F(earlist_test, existing_listing_is_announced_waited_for_and_replaced) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
         const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
-                               line(1, "a.itm", "Brakk", "Warrior", 37)));
+        EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+                               listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
     }
 }
 
@@ -235,7 +215,7 @@ TEST_F(earlist_test, prompt_comes_before_the_search) {
     EXPECT_EQ(result.out, NO_ITEMS);
     EXPECT_EQ(result.err, PROMPT);
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result))));
 }
 
 TEST_F(earlist_test, help_switch_prints_usage_and_writes_nothing) {
@@ -276,8 +256,8 @@ TEST_F(earlist_test, other_arguments_run_normally) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "Working on a.itm\n");
         const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
-                               line(1, "a.itm", "Brakk", "Warrior", 37)));
+        EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+                               listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
     }
 }
 
@@ -302,8 +282,8 @@ TEST_F(earlist_permissions_test, listing_that_cannot_be_removed_starts_empty_all
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
-                           line(1, "a.itm", "Brakk", "Warrior", 37)));
+    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
 TEST_F(earlist_permissions_test, unreadable_item_is_not_there_and_created_listing_is_0664) {
@@ -315,7 +295,7 @@ TEST_F(earlist_permissions_test, unreadable_item_is_not_there_and_created_listin
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Working on a.itm\n\na.itm is not there\n");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result))));
     struct stat st {};
     ASSERT_EQ(::stat(path("ears_dir.txt").c_str(), &st), 0);
     const mode_t mask = ::umask(0);
@@ -351,7 +331,7 @@ TEST_F(earlist_permissions_test, directory_that_cannot_be_listed_is_not_an_empty
     EXPECT_EQ(result.out, NO_ITEMS);
     EXPECT_EQ(result.err, "");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result))));
 }
 
 // Links, FIFOs and consoles that only POSIX systems have.
@@ -371,8 +351,8 @@ TEST_F(earlist_posix_test, dangling_listing_link_is_announced_and_replaced_by_a_
     ASSERT_EQ(::lstat(path("ears_dir.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
-                           line(1, "a.itm", "Brakk", "Warrior", 37)));
+    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
     EXPECT_FALSE(file_exists(root + "/elsewhere/file"));
 }
 
@@ -389,8 +369,8 @@ TEST_F(earlist_posix_test, fifo_item_and_a_link_to_it_are_never_opened) {
                                  {{"pipe.itm", "\npipe.itm is not there\n"},
                                   {"alias.itm", "\nalias.itm is not there\n"}}));
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
-                           line(1, "a.itm", "Brakk", "Warrior", 37)));
+    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
 TEST_F(earlist_posix_test, console_that_cannot_be_written_never_changes_the_run) {
@@ -429,11 +409,11 @@ TEST_F(earlist_posix_test, console_that_cannot_be_written_never_changes_the_run)
         result.finished = std::time(nullptr);
         EXPECT_EQ(result.status, 0);
         const std::string stored = read_file(path("ears_dir.txt"));
-        std::string expected = heading(stamp_of(stored, result));
+        std::string expected = listing_heading(stamp_of(stored, result));
         int number = 1;
         for (const std::string& file : item_order(dir)) {
             const int n = std::stoi(file.substr(1));
-            expected += line(number++, file, "P" + std::to_string(n), "Warrior", n);
+            expected += listing_line(number++, file, "P" + std::to_string(n), "Warrior", n);
         }
         EXPECT_EQ(stored, crlf(expected));
     }
@@ -463,8 +443,8 @@ TEST_F(earlist_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(err_file), PROMPT + "Working on a.itm\n");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(heading(stamp_of(stored, result)) +
-                           line(1, "a.itm", "Brakk", "Warrior", 37)));
+    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
 }  // namespace

@@ -33,15 +33,6 @@ bool file_exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string item_bytes(const item_fields& fields) {
-    std::string b(512, '\0');
-    b.replace(100, fields.name.size(), fields.name);
-    b[224] = static_cast<char>(fields.class_code);
-    b[228] = static_cast<char>(fields.level);
-    if (fields.is_ear) b[392] = 23;
-    return b;
-}
-
 static bool is_item_name(const std::string& name) {
     if (name.size() < 4) return false;
     std::string tail = name.substr(name.size() - 4);
@@ -91,15 +82,6 @@ std::vector<std::string> program_order(const std::string& dir) {
     if (had_listing) write_file(dir + "/ears_dir.txt", old);
     else ::unlink((dir + "/ears_dir.txt").c_str());
     return reported_order(result.err, dir);
-}
-
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 bool under_wine() {

@@ -17,128 +17,9 @@
 namespace ears_test {
 namespace {
 
-const std::string STAMP = "\x01STAMP\x01";  // stands for the date stamp in expectations
-const std::string START = "Starting page_count is 1, ear_count is 1\n";
-const std::string PROMPT =
-    "\nears file exists: ears_zek1.htm\n"
-    "This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n";
-const std::string NO_ITEMS = "Can't find any *.itm files in this directory!!\n";
-
-std::string page_name(int page) { return "ears_zek" + std::to_string(page) + ".htm"; }
-
-std::string heading(int page) {
-    return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n"
-           "<HTML>\n<HEAD>\n\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
-           "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
-           "<H2>ZeKaRoNN's Trophyroll</H2>\n"
-           "<H4>This is the complete list of ears that ZeKaRoNN (Level 37 Sorcerer - Account "
-           "#70342)</H4>\n"
-           "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n<P>&nbsp;</P>\n"
-           "<H2>Page #" + std::to_string(page) + "</H2>\n"
-           "<TABLE>\n\t<TR>\n\t\t<TD><FONT SIZE=\"2\"><STRONG><IMG SRC=\"lu.jpg\""
-           "ALT=\"Last Update\" ALIGN=\"baseline\" WIDTH=\"149\"\n"
-           "\t\t\tHEIGHT=\"33\"></STRONG></FONT></TD>\n"
-           "\t\t<TD><FONT SIZE=\"2\"><STRONG>" + STAMP +
-           "\t\t\t</STRONG></FONT></TD>\n\t</TR>\n</TABLE>\n<P>\n<TABLE>\n"
-           "\t<TR>\n\t\t<TD>No.</TD><TD>&nbsp;</TD><TD>Name:</TD><TD>&nbsp;</TD><TD>Class:</TD>"
-           "<TD>&nbsp;</TD><TD>&nbsp;</TD><TD>Level:</TD><TD>&nbsp;</TD><TD>&nbsp;</TD>"
-           "<TD>Graphic:</TD>\n\t</TR>\n";
-}
-
-std::string row(int number, const std::string& html_name, const std::string& class_name,
-                const std::string& graphic, int level) {
-    const std::string l = std::to_string(level);
-    return "\t<TR><TD>" + std::to_string(number) + ".</TD><TD>&nbsp;</TD><TD>" + html_name +
-           "</TD><TD>&nbsp;</TD><TD>" + class_name + "</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>" +
-           l + "</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD><IMG SRC=\"" + graphic +
-           "\" WIDTH=18 HEIGHT=24 BORDER=0 ALT=\"EAR OF " + html_name + "  LEVEL : " + l +
-           "\"></TD></TR>\n";
-}
-
-std::string footer(int page, bool next) {
-    std::string f =
-        "</TABLE>\n\n<P>&nbsp;</P>\n\n"
-        "<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>"
-        "<IMG SRC=\"/cgi-bin/nph-count?width=5&link=/~vorel/mordek/" + page_name(page) + "\""
-        " height=20 width=75 alt=\"Page Counter Image\"align=absmiddle><font color=\"#C0C0FF\"> "
-        "times since 21 May 1997 at 6:00PM Australian Standard Time...</font></P>";
-    if (page >= 2)
-        f += "\n<H2><A HREF=\"" + page_name(page - 1) + "\" NAME=\"Prior Page\">Prior Page</A></H2>\n";
-    if (next)
-        f += "\n<H2><A HREF=\"" + page_name(page + 1) + "\" NAME=\"Next Page\">Next Page</A></H2>\n";
-    return f + "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
-}
-
-std::string escaped(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
-
-struct class_row {
-    const char* name;
-    const char* graphic;
-};
-class_row class_of(unsigned char code) {
-    switch (code) {
-        case 19: return {"Sorcerer", "sor_ear.gif"};
-        case 20: return {"Warrior", "war_ear.gif"};
-        case 21: return {"Rogue", "rog_ear.gif"};
-        case 22: return {"Plate", "pla_ear.gif"};
-        default: return {"Unknown", "unk_ear.gif"};
-    }
-}
-
-// What a run over `order` must leave: pages (LF line ends, STAMP in each
-// heading) and the standard error stream. Entries missing from `items` give
-// no row and no message (empty files).
-struct expected_run {
-    std::vector<std::string> pages;
-    std::string err;
-};
-
-expected_run expect_run(const std::vector<std::string>& order,
-                        const std::map<std::string, item_fields>& items, bool prompt = false) {
-    expected_run e;
-    e.err = START + (prompt ? PROMPT : "");
-    if (order.empty()) return e;
-    e.err += "Opening " + page_name(1) + "\n";
-    e.pages.push_back(heading(1));
-    int ear = 1, before = 1, page = 1;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0) {
-            const bool raised = ear != before;
-            before = ear;
-            if (raised && (ear - 1) % 200 == 0) {
-                e.err += "Closing " + page_name(page) + "\n";
-                e.pages.back() += footer(page, true);
-                ++page;
-                e.err += "Opening " + page_name(page) + "\n";
-                e.pages.push_back(heading(page));
-            }
-        }
-        e.err += (i == 0 ? "Working on " : "") + order[i] + "\n";
-        const auto it = items.find(order[i]);
-        if (it == items.end()) continue;
-        const item_fields& f = it->second;
-        if (!f.is_ear) {
-            e.err += "\nNOT AN EAR! count=" + std::to_string(ear) + "\n";
-            continue;
-        }
-        const class_row c = class_of(f.class_code);
-        e.pages.back() += row(ear++, escaped(f.name), c.name, c.graphic,
-                              static_cast<signed char>(f.level));
-    }
-    e.err += "Closing " + page_name(page) + "\n";
-    e.pages.back() += footer(page, false);
-    return e;
-}
+const std::string& START = PAGES_START;
+const std::string& PROMPT = PAGES_PROMPT;
+const std::string& NO_ITEMS = PAGES_NO_ITEMS;
 
 // Compares a stored page with its expectation, after checking that its
 // date stamp is a second of the run.
@@ -184,11 +65,13 @@ protected:
     run_result run_and_check(const run_options& options = {}, bool prompt = false,
                              std::size_t pages_expected = 0) {
         const run_result result = run(program::earpages, dir, options);
-        const expected_run e = expect_run(reported_order(result.err, dir), items, prompt);
+        const expected_run e = expect_pages_run(reported_order(result.err, dir), items, prompt);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, e.err);
-        if (pages_expected) EXPECT_EQ(e.pages.size(), pages_expected);
+        if (pages_expected) {
+            EXPECT_EQ(e.pages.size(), pages_expected);
+        }
         for (std::size_t p = 0; p < e.pages.size(); ++p) {
             SCOPED_TRACE(page_name(static_cast<int>(p + 1)));
             expect_page(read_file(path(page_name(static_cast<int>(p + 1)))), e.pages[p], result);
@@ -311,10 +194,10 @@ TEST_F(earpages_test, page_heading_that_cannot_be_created_ends_the_run_with_stat
     const std::vector<std::string> order = program_order(dir);
     const run_result result = run(program::earpages, dir);
     EXPECT_EQ(result.status, 1);
-    expected_run e = expect_run(std::vector<std::string>(order.begin(), order.begin() + 200), items);
+    expected_run e = expect_pages_run(std::vector<std::string>(order.begin(), order.begin() + 200), items);
     // The footer of page 1 links on to the page that could not be written.
-    const std::string last_footer = footer(1, false);
-    e.pages[0].replace(e.pages[0].size() - last_footer.size(), last_footer.size(), footer(1, true));
+    const std::string last_footer = page_footer(1, false);
+    e.pages[0].replace(e.pages[0].size() - last_footer.size(), last_footer.size(), page_footer(1, true));
     EXPECT_EQ(result.err, e.err.substr(0, e.err.size() - std::string("Closing ears_zek1.htm\n").size()) +
                               "Closing ears_zek1.htm\nOpening ears_zek2.htm\n"
                               "\n unable to create ears file: ears_zek2.htm\n");
@@ -387,9 +270,9 @@ TEST_F(earpages_permissions_test, later_page_link_that_cannot_be_removed_ends_th
         run(program::earpages, dir, locked_old_output(dir, "ears_zek1.htm", "OLD\r\n", 0666));
     EXPECT_EQ(result.status, 1);
     expected_run e =
-        expect_run(std::vector<std::string>(order.begin(), order.begin() + 200), items, true);
-    const std::string last_footer = footer(1, false);
-    e.pages[0].replace(e.pages[0].size() - last_footer.size(), last_footer.size(), footer(1, true));
+        expect_pages_run(std::vector<std::string>(order.begin(), order.begin() + 200), items, true);
+    const std::string last_footer = page_footer(1, false);
+    e.pages[0].replace(e.pages[0].size() - last_footer.size(), last_footer.size(), page_footer(1, true));
     EXPECT_EQ(result.err, e.err + "Opening ears_zek2.htm\n"
                                   "\n unable to create ears file: ears_zek2.htm\n");
     expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
@@ -455,7 +338,7 @@ TEST_F(earpages_posix_test, standard_error_without_a_reader_leaves_every_page_wh
     result.finished = std::time(nullptr);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(out_file), "");
-    const expected_run e = expect_run(item_order(dir), items);
+    const expected_run e = expect_pages_run(item_order(dir), items);
     ASSERT_EQ(e.pages.size(), 3u);
     for (std::size_t p = 0; p < e.pages.size(); ++p) {
         SCOPED_TRACE(page_name(static_cast<int>(p + 1)));
@@ -486,7 +369,7 @@ TEST_F(earpages_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
     result.finished = std::time(nullptr);
     EXPECT_EQ(result.status, 0);
     const std::string err_text = read_file(err_file);
-    const expected_run e = expect_run(reported_order(err_text, dir), items, true);
+    const expected_run e = expect_pages_run(reported_order(err_text, dir), items, true);
     EXPECT_EQ(err_text, e.err);
     expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
 }

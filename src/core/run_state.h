@@ -1,0 +1,39 @@
+// What a run owns for its whole life, and the one place where it records
+// that something went wrong.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "system.h"
+
+namespace ears {
+
+struct run_state {
+    explicit run_state(system_interface& system) : sys(system) {}
+
+    system_interface& sys;
+    int ear_count = 1;        // the number the next listed record receives
+    std::string output_path;  // the output file being filled
+
+    // The run did not do its whole job: an output could not be opened, a
+    // write fell short or a close failed, or the directory could not be
+    // listed to its end. The exit status is 1 then.
+    bool failed = false;
+
+    // The error number the process holds: that of the last system call
+    // that failed, 0 while none has. A field write that stores only part of
+    // its text reports it, as the system's own error number would be.
+    int error_number = 0;
+
+    // Keeps the error number of a failed call; returns the result.
+    sys_result note(sys_result result) {
+        if (!result.ok() && result.error != 0) error_number = result.error;
+        return result;
+    }
+
+    void print_output(std::string_view text) { sys.write_console(console_stream::output, text); }
+    void print_error(std::string_view text) { sys.write_console(console_stream::error, text); }
+};
+
+}  // namespace ears

@@ -1,0 +1,120 @@
+// The operating system underneath both programs, as one interface with no
+// behaviour of its own: the current directory's files, the console and the
+// clock. Each system implements it beside its own platform code
+// (system_posix.cpp, system_win32.cpp, chosen by the build); the tests put a
+// file system in memory in its place. No system header shows through.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ears {
+
+// What a system call answers: a count or a descriptor, or the failure with
+// the system's error number. Nothing is left in a global error number.
+struct sys_result {
+    long value = 0;  // the count or descriptor; -1 on failure
+    int error = 0;   // the error number of a failure, 0 on success
+
+    bool ok() const { return value >= 0; }
+    static sys_result failure(int error_number) { return {-1, error_number}; }
+};
+
+// What the directory listing says of an entry, before anything is opened.
+enum class entry_kind {
+    regular,  // a regular file
+    other,    // a directory, FIFO, socket or device
+    unknown,  // a symbolic link, or the listing does not say
+};
+
+struct directory_entry {
+    std::string name;
+    entry_kind kind = entry_kind::unknown;
+};
+
+enum class listing_step { entry, end, failed };
+
+// The entries of the current directory, one at a time, in the order the
+// system lists them; memory use does not depend on their number.
+class directory_listing {
+public:
+    virtual ~directory_listing() = default;
+    // `failed` when the directory could not be listed (any further).
+    virtual listing_step next(directory_entry& entry) = 0;
+};
+
+// How the open of an item file went: a name that leads nowhere is told
+// apart from one that is there but is not a regular file that can be read.
+enum class item_status { opened, missing, not_a_file };
+
+struct item_open {
+    item_status status = item_status::missing;
+    int fd = -1;     // when opened
+    int error = 0;   // the error number of a failed lookup or open
+};
+
+enum class console_stream { output, error };
+
+struct local_time {
+    int years_since_1900;
+    int month;    // 0-11
+    int day;      // 1-31
+    int weekday;  // 0-6, Sunday first
+    int hour;
+    int minute;
+    int second;
+};
+
+class system_interface {
+public:
+    virtual ~system_interface() = default;
+
+    // Whether an output name is taken. A symbolic link counts as there,
+    // whether or not it leads anywhere.
+    virtual bool output_exists(const std::string& path) = 0;
+    // Removes the name itself: a link is removed, never what it points to.
+    virtual sys_result remove_file(const std::string& path) = 0;
+
+    // The existence test and the read-only open of an item file in one
+    // step. An entry that is not a regular file is never opened, since
+    // opening a FIFO or a device can have effects of its own; the open never
+    // blocks. The listing's word is used: a listed regular file is opened at
+    // once, one listed as something else is turned away unopened, and a link
+    // or an unclassified entry is looked up and opened only when it leads to
+    // a regular file.
+    virtual item_open open_item(const directory_entry& entry) = 0;
+
+    // Opens for writing at the end of the file, creating it with mode 0664
+    // less the creation mask; `truncate` empties an existing file first. A
+    // name that is a symbolic link is never opened (the open fails), so no
+    // run writes through a link to a file outside the current directory. An
+    // output that is a FIFO without a reader fails at once.
+    virtual sys_result open_output(const std::string& path, bool truncate) = 0;
+
+    // Raw byte transfers, no translation.
+    virtual sys_result read(int fd, void* buffer, std::size_t size) = 0;
+    virtual sys_result write(int fd, const void* data, std::size_t size) = 0;
+    virtual sys_result close(int fd) = 0;
+
+    virtual std::unique_ptr<directory_listing> list_directory() = 0;
+
+    // Writes a whole message to the console. A console that cannot take it
+    // (a pipe without a reader, a full device) loses it; the run goes on.
+    virtual void write_console(console_stream stream, std::string_view text) = 0;
+    // Waits for one line of standard input, or its end or a read error.
+    // Input that is non-blocking and has nothing yet is waited for.
+    virtual void wait_for_enter() = 0;
+
+    virtual local_time now() = 0;
+};
+
+// The system the process runs on. On first use it makes sure standard
+// input, output and error are open (on the null device where they were
+// closed), so that no output file can take their place and receive console
+// messages, and that a console whose reader has gone away turns writes into
+// failures instead of ending the process.
+system_interface& real_system();
+
+}  // namespace ears

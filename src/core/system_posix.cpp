@@ -1,0 +1,208 @@
+// The system interface on POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "system.h"
+
+namespace ears {
+
+namespace {
+
+sys_result answer(long value) { return value >= 0 ? sys_result{value, 0} : sys_result::failure(errno); }
+
+// Errors of an open or a lookup that mean the name leads nowhere.
+bool is_missing(int error) {
+    return error == ENOENT || error == ELOOP || error == ENOTDIR || error == ENAMETOOLONG;
+}
+
+// After a read or write on `fd` failed: when it failed only because the
+// descriptor is non-blocking and not ready yet, waits until it is and
+// returns true, so the caller tries again.
+bool await_ready(int fd, int error, bool writing) {
+    if (error != EAGAIN && error != EWOULDBLOCK) return false;
+    pollfd ready {fd, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
+    int n;
+    do n = ::poll(&ready, 1, -1);
+    while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+long read_retrying(int fd, void* buffer, std::size_t size) {
+    ssize_t n;
+    do n = ::read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
+long write_retrying(int fd, const void* data, std::size_t size) {
+    ssize_t n;
+    do n = ::write(fd, data, size);
+    while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
+entry_kind kind_of(unsigned char type) {
+    switch (type) {
+        case DT_REG: return entry_kind::regular;
+        case DT_DIR:
+        case DT_FIFO:
+        case DT_SOCK:
+        case DT_CHR:
+        case DT_BLK: return entry_kind::other;
+        default: return entry_kind::unknown;  // DT_LNK, DT_UNKNOWN
+    }
+}
+
+class posix_listing final : public directory_listing {
+public:
+    // A directory that cannot be opened gives a listing whose first step
+    // fails.
+    posix_listing() : dir_(::opendir(".")) {}
+    ~posix_listing() override {
+        if (dir_ != nullptr) ::closedir(dir_);
+    }
+    posix_listing(const posix_listing&) = delete;
+    posix_listing& operator=(const posix_listing&) = delete;
+
+    listing_step next(directory_entry& entry) override {
+        if (dir_ == nullptr) return listing_step::failed;
+        // readdir tells its end from a failure only through errno.
+        errno = 0;
+        const dirent* found = ::readdir(dir_);
+        if (found == nullptr) return errno == 0 ? listing_step::end : listing_step::failed;
+        entry.name.assign(found->d_name);
+        entry.kind = kind_of(found->d_type);
+        return listing_step::entry;
+    }
+
+private:
+    DIR* dir_;
+};
+
+class posix_system final : public system_interface {
+public:
+    bool output_exists(const std::string& path) override {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+
+    sys_result remove_file(const std::string& path) override {
+        return answer(::unlink(path.c_str()));
+    }
+
+    item_open open_item(const directory_entry& entry) override {
+        const char* name = entry.name.c_str();
+        if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
+        if (entry.kind == entry_kind::unknown) {
+            // The existence test follows the link to what it leads to; only
+            // a regular file is opened.
+            struct stat st {};
+            if (::stat(name, &st) != 0) return {item_status::missing, -1, errno};
+            if (!S_ISREG(st.st_mode)) return {item_status::not_a_file, -1, 0};
+        }
+        // O_NONBLOCK: should the entry have been swapped for a FIFO since it
+        // was looked at, the open still does not wait for a writer.
+        const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            return {is_missing(error) ? item_status::missing : item_status::not_a_file, -1, error};
+        }
+        // A listed regular file is trusted: an fstat would be an eighth of
+        // the system calls of an item. Anything that was looked up is
+        // checked again on the open descriptor, in case it changed since.
+        struct stat st {};
+        if (entry.kind != entry_kind::regular && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            return {item_status::not_a_file, -1, 0};
+        }
+        return {item_status::opened, fd, 0};
+    }
+
+    sys_result open_output(const std::string& path, bool truncate) override {
+        // O_NOFOLLOW: a name that is still a link (one that could not be
+        // removed) fails instead of writing wherever the link points.
+        // O_NONBLOCK: an output name that is a FIFO with no reader fails at
+        // once instead of hanging the run.
+        int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        if (truncate) flags |= O_TRUNC;
+        return answer(::open(path.c_str(), flags, 0664));
+    }
+
+    sys_result read(int fd, void* buffer, std::size_t size) override {
+        return answer(read_retrying(fd, buffer, size));
+    }
+
+    sys_result write(int fd, const void* data, std::size_t size) override {
+        return answer(write_retrying(fd, data, size));
+    }
+
+    sys_result close(int fd) override {
+        // After EINTR the descriptor is gone all the same.
+        return ::close(fd) == 0 || errno == EINTR ? sys_result{} : sys_result::failure(errno);
+    }
+
+    std::unique_ptr<directory_listing> list_directory() override {
+        return std::make_unique<posix_listing>();
+    }
+
+    void write_console(console_stream stream, std::string_view text) override {
+        const int fd = stream == console_stream::output ? STDOUT_FILENO : STDERR_FILENO;
+        const char* data = text.data();
+        std::size_t size = text.size();
+        while (size > 0) {
+            const long n = write_retrying(fd, data, size);
+            if (n < 0 && await_ready(fd, errno, /*writing=*/true)) continue;
+            if (n <= 0) break;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+
+    void wait_for_enter() override {
+        // One read, as a line-buffered console gives it: it returns when
+        // Enter is pressed, and at once at the end of input or on an error.
+        char line[512];
+        while (read_retrying(STDIN_FILENO, line, sizeof line) < 0 &&
+               await_ready(STDIN_FILENO, errno, /*writing=*/false)) {
+        }
+    }
+
+    local_time now() override {
+        const std::time_t now = std::time(nullptr);
+        std::tm tm {};
+        ::localtime_r(&now, &tm);
+        return {tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    }
+};
+
+void prepare_console() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // open() takes the lowest free descriptor, which is this one.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) ::close(opened);
+    }
+    // A console whose reader has gone away (a closed pipe) must not end the
+    // run: its writes fail with EPIPE instead, and are dropped.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+system_interface& real_system() {
+    static posix_system& system = [] () -> posix_system& {
+        prepare_console();
+        static posix_system instance;
+        return instance;
+    }();
+    return system;
+}
+
+}  // namespace ears

@@ -1,0 +1,161 @@
+#include "expected_output.h"
+
+namespace ears_test {
+
+std::string item_bytes(const item_fields& fields) {
+    std::string b(512, '\0');
+    b.replace(100, fields.name.size(), fields.name);
+    b[224] = static_cast<char>(fields.class_code);
+    b[228] = static_cast<char>(fields.level);
+    if (fields.is_ear) b[392] = 23;
+    return b;
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const std::string RULE(75, '*');
+const std::string LISTING_PROMPT =
+    "\nears file exists: ears_dir.txt\n"
+    "This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n";
+const std::string LISTING_NO_ITEMS = "Can't find any .itm files in this directory!!\n";
+
+std::string listing_heading(const std::string& stamp) {
+    return "ZeKaRoNN's Trophyroll\n"
+           "This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n"
+           "collected on Emberfall Online\nLast updated on " +
+           stamp + RULE + "\nNumber\tFilename:\t\tName:\t\t  Class:    Level:\n";
+}
+
+namespace {
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+}  // namespace
+
+std::string listing_line(int number, const std::string& file, const std::string& name,
+                         const std::string& class_name, int level) {
+    return std::to_string(number) + "\t" + file + "\t\t" + padded(name, 18) +
+           padded(class_name, 10) + std::to_string(level) + "\n" + RULE + "\n";
+}
+
+const std::string STAMP = "\x01STAMP\x01";
+const std::string PAGES_START = "Starting page_count is 1, ear_count is 1\n";
+const std::string PAGES_PROMPT =
+    "\nears file exists: ears_zek1.htm\n"
+    "This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n";
+const std::string PAGES_NO_ITEMS = "Can't find any *.itm files in this directory!!\n";
+
+std::string page_name(int page) { return "ears_zek" + std::to_string(page) + ".htm"; }
+
+std::string page_heading(int page) {
+    return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n"
+           "<HTML>\n<HEAD>\n\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
+           "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
+           "<H2>ZeKaRoNN's Trophyroll</H2>\n"
+           "<H4>This is the complete list of ears that ZeKaRoNN (Level 37 Sorcerer - Account "
+           "#70342)</H4>\n"
+           "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n<P>&nbsp;</P>\n"
+           "<H2>Page #" + std::to_string(page) + "</H2>\n"
+           "<TABLE>\n\t<TR>\n\t\t<TD><FONT SIZE=\"2\"><STRONG><IMG SRC=\"lu.jpg\""
+           "ALT=\"Last Update\" ALIGN=\"baseline\" WIDTH=\"149\"\n"
+           "\t\t\tHEIGHT=\"33\"></STRONG></FONT></TD>\n"
+           "\t\t<TD><FONT SIZE=\"2\"><STRONG>" + STAMP +
+           "\t\t\t</STRONG></FONT></TD>\n\t</TR>\n</TABLE>\n<P>\n<TABLE>\n"
+           "\t<TR>\n\t\t<TD>No.</TD><TD>&nbsp;</TD><TD>Name:</TD><TD>&nbsp;</TD><TD>Class:</TD>"
+           "<TD>&nbsp;</TD><TD>&nbsp;</TD><TD>Level:</TD><TD>&nbsp;</TD><TD>&nbsp;</TD>"
+           "<TD>Graphic:</TD>\n\t</TR>\n";
+}
+
+std::string page_row(int number, const std::string& html_name, const std::string& class_name,
+                     const std::string& graphic, int level) {
+    const std::string l = std::to_string(level);
+    return "\t<TR><TD>" + std::to_string(number) + ".</TD><TD>&nbsp;</TD><TD>" + html_name +
+           "</TD><TD>&nbsp;</TD><TD>" + class_name + "</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>" +
+           l + "</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD><IMG SRC=\"" + graphic +
+           "\" WIDTH=18 HEIGHT=24 BORDER=0 ALT=\"EAR OF " + html_name + "  LEVEL : " + l +
+           "\"></TD></TR>\n";
+}
+
+std::string page_footer(int page, bool next) {
+    std::string f =
+        "</TABLE>\n\n<P>&nbsp;</P>\n\n"
+        "<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>"
+        "<IMG SRC=\"/cgi-bin/nph-count?width=5&link=/~vorel/mordek/" + page_name(page) + "\""
+        " height=20 width=75 alt=\"Page Counter Image\"align=absmiddle><font color=\"#C0C0FF\"> "
+        "times since 21 May 1997 at 6:00PM Australian Standard Time...</font></P>";
+    if (page >= 2)
+        f += "\n<H2><A HREF=\"" + page_name(page - 1) + "\" NAME=\"Prior Page\">Prior Page</A></H2>\n";
+    if (next)
+        f += "\n<H2><A HREF=\"" + page_name(page + 1) + "\" NAME=\"Next Page\">Next Page</A></H2>\n";
+    return f + "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
+}
+
+std::string html_escaped(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+class_row class_of(unsigned char code) {
+    switch (code) {
+        case 19: return {"Sorcerer", "sor_ear.gif"};
+        case 20: return {"Warrior", "war_ear.gif"};
+        case 21: return {"Rogue", "rog_ear.gif"};
+        case 22: return {"Plate", "pla_ear.gif"};
+        default: return {"Unknown", "unk_ear.gif"};
+    }
+}
+
+expected_run expect_pages_run(const std::vector<std::string>& order,
+                              const std::map<std::string, item_fields>& items, bool prompt) {
+    expected_run e;
+    e.err = PAGES_START + (prompt ? PAGES_PROMPT : "");
+    if (order.empty()) return e;
+    e.err += "Opening " + page_name(1) + "\n";
+    e.pages.push_back(page_heading(1));
+    int ear = 1, before = 1, page = 1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0) {
+            const bool raised = ear != before;
+            before = ear;
+            if (raised && (ear - 1) % 200 == 0) {
+                e.err += "Closing " + page_name(page) + "\n";
+                e.pages.back() += page_footer(page, true);
+                ++page;
+                e.err += "Opening " + page_name(page) + "\n";
+                e.pages.push_back(page_heading(page));
+            }
+        }
+        e.err += (i == 0 ? "Working on " : "") + order[i] + "\n";
+        const auto it = items.find(order[i]);
+        if (it == items.end()) continue;
+        const item_fields& f = it->second;
+        if (!f.is_ear) {
+            e.err += "\nNOT AN EAR! count=" + std::to_string(ear) + "\n";
+            continue;
+        }
+        const class_row c = class_of(f.class_code);
+        e.pages.back() += page_row(ear++, html_escaped(f.name), c.name, c.graphic,
+                                   static_cast<signed char>(f.level));
+    }
+    e.err += "Closing " + page_name(page) + "\n";
+    e.pages.back() += page_footer(page, false);
+    return e;
+}
+
+}  // namespace ears_test

@@ -1,0 +1,62 @@
+// What the programs must write, built from the texts they are given: item
+// files byte by byte, and the listing, pages and console streams expected of
+// a run. Shared by the in-memory tests and the end-to-end tests.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ears_test {
+
+struct item_fields {
+    std::string name = "Grimwald";
+    unsigned char class_code = 20;
+    unsigned char level = 37;
+    bool is_ear = true;
+};
+
+// A 512-byte item file with the fields at their offsets and zeros elsewhere.
+std::string item_bytes(const item_fields& fields);
+
+// Text as it is stored in an output file: every LF as CR LF.
+std::string crlf(const std::string& text);
+
+// earlist (texts with LF line ends).
+extern const std::string RULE;
+extern const std::string LISTING_PROMPT;
+extern const std::string LISTING_NO_ITEMS;
+std::string listing_heading(const std::string& stamp);
+std::string listing_line(int number, const std::string& file, const std::string& name,
+                         const std::string& class_name, int level);
+
+// earpages (texts with LF line ends; STAMP stands for the date stamp).
+extern const std::string STAMP;
+extern const std::string PAGES_START;
+extern const std::string PAGES_PROMPT;
+extern const std::string PAGES_NO_ITEMS;
+std::string page_name(int page);
+std::string page_heading(int page);
+std::string page_row(int number, const std::string& html_name, const std::string& class_name,
+                     const std::string& graphic, int level);
+std::string page_footer(int page, bool next);
+std::string html_escaped(const std::string& name);
+
+struct class_row {
+    const char* name;
+    const char* graphic;
+};
+class_row class_of(unsigned char code);
+
+// What an earpages run over `order` must leave: pages (LF line ends, STAMP in
+// each heading) and the standard error stream. Entries missing from `items`
+// give no row and no message (empty files).
+struct expected_run {
+    std::vector<std::string> pages;
+    std::string err;
+};
+expected_run expect_pages_run(const std::vector<std::string>& order,
+                              const std::map<std::string, item_fields>& items,
+                              bool prompt = false);
+
+}  // namespace ears_test

@@ -1,0 +1,250 @@
+#include "memory_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace ears_test {
+
+using ears::entry_kind;
+using ears::item_open;
+using ears::item_status;
+using ears::listing_step;
+using ears::sys_result;
+
+memory_system& memory_system::add_node(const std::string& name, const node& n) {
+    const auto it = find(name);
+    if (it != entries_.end()) it->second = n;
+    else entries_.emplace_back(name, n);
+    return *this;
+}
+
+memory_system& memory_system::add_file(const std::string& name, const std::string& content,
+                                       unsigned mode) {
+    node n;
+    n.content = content;
+    n.mode = mode;
+    return add_node(name, n);
+}
+
+memory_system& memory_system::add(const std::string& name, node_kind kind) {
+    node n;
+    n.kind = kind;
+    return add_node(name, n);
+}
+
+memory_system& memory_system::add_link(const std::string& name, const std::string& target) {
+    node n;
+    n.kind = node_kind::link;
+    n.target = target;
+    return add_node(name, n);
+}
+
+std::vector<std::pair<std::string, node>>::iterator memory_system::find(const std::string& name) {
+    return std::find_if(entries_.begin(), entries_.end(),
+                        [&](const auto& e) { return e.first == name; });
+}
+
+std::vector<std::pair<std::string, node>>::const_iterator memory_system::find(
+    const std::string& name) const {
+    return std::find_if(entries_.begin(), entries_.end(),
+                        [&](const auto& e) { return e.first == name; });
+}
+
+bool memory_system::has(const std::string& name) const { return find(name) != entries_.end(); }
+
+const node& memory_system::at(const std::string& name) const {
+    const auto it = find(name);
+    if (it == entries_.end()) throw std::out_of_range("no entry " + name);
+    return it->second;
+}
+
+node& memory_system::at(const std::string& name) {
+    const auto it = find(name);
+    if (it == entries_.end()) throw std::out_of_range("no entry " + name);
+    return it->second;
+}
+
+std::vector<std::string> memory_system::names() const {
+    std::vector<std::string> result;
+    for (const auto& e : entries_) result.push_back(e.first);
+    return result;
+}
+
+const node* memory_system::resolve(const std::string& name, int& error) const {
+    std::string current = name;
+    for (int hops = 0; hops < 8; ++hops) {
+        const auto it = find(current);
+        if (it == entries_.end()) {
+            error = ERROR_NO_ENTRY;
+            return nullptr;
+        }
+        if (it->second.kind != node_kind::link) return &it->second;
+        current = it->second.target;
+    }
+    error = ERROR_LOOP;
+    return nullptr;
+}
+
+int memory_system::open_descriptor(const std::string& name, bool writing) {
+    ++at(name).opens;
+    const int fd = next_fd_++;
+    open_[fd] = {name, 0, writing};
+    return fd;
+}
+
+bool memory_system::output_exists(const std::string& path) { return has(path); }
+
+sys_result memory_system::remove_file(const std::string& path) {
+    const auto it = find(path);
+    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
+    if (it->second.kind == node_kind::directory) return sys_result::failure(ERROR_IS_DIRECTORY);
+    entries_.erase(it);
+    return {};
+}
+
+item_open memory_system::open_item(const ears::directory_entry& entry) {
+    if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
+    int error = 0;
+    const node* n = nullptr;
+    if (entry.kind == entry_kind::unknown) {
+        // The existence test follows links.
+        n = resolve(entry.name, error);
+        if (n == nullptr) return {item_status::missing, -1, error};
+        if (n->kind != node_kind::file) return {item_status::not_a_file, -1, 0};
+    } else {
+        const auto it = find(entry.name);
+        if (it == entries_.end()) return {item_status::missing, -1, ERROR_NO_ENTRY};
+        n = &it->second;
+    }
+    if (!n->readable) return {item_status::not_a_file, -1, ERROR_ACCESS};
+    // The open goes to the file the name leads to.
+    std::string name = entry.name;
+    while (at(name).kind == node_kind::link) name = at(name).target;
+    return {item_status::opened, open_descriptor(name, false), 0};
+}
+
+sys_result memory_system::open_output(const std::string& path, bool truncate) {
+    const int call = ++open_output_calls;
+    const auto fault = open_output_fails.find(call);
+    if (fault != open_output_fails.end()) return sys_result::failure(fault->second);
+    const auto it = find(path);
+    if (it == entries_.end()) {
+        if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
+        node created;
+        created.mode = 0664 & ~creation_mask;
+        entries_.emplace_back(path, created);
+        return {open_descriptor(path, true), 0};
+    }
+    node& n = it->second;
+    switch (n.kind) {
+        case node_kind::link: return sys_result::failure(ERROR_LOOP);  // never followed
+        case node_kind::directory: return sys_result::failure(ERROR_IS_DIRECTORY);
+        case node_kind::fifo: return sys_result::failure(ERROR_NO_READER);
+        case node_kind::device:
+        case node_kind::socket: return sys_result::failure(ERROR_ACCESS);
+        case node_kind::file: break;
+    }
+    if ((n.mode & 0200) == 0) return sys_result::failure(ERROR_ACCESS);
+    if (truncate) n.content.clear();
+    return {open_descriptor(path, true), 0};
+}
+
+sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
+    const auto fault = read_fails.find(++read_calls);
+    if (fault != read_fails.end()) return sys_result::failure(fault->second);
+    const auto it = open_.find(fd);
+    if (it == open_.end() || it->second.writing) return sys_result::failure(ERROR_IO);
+    const std::string& content = at(it->second.name).content;
+    const std::size_t offset = std::min(it->second.offset, content.size());
+    const std::size_t n = std::min(size, content.size() - offset);
+    if (n > 0) std::memcpy(buffer, content.data() + offset, n);
+    it->second.offset = offset + n;
+    return {static_cast<long>(n), 0};
+}
+
+sys_result memory_system::write(int fd, const void* data, std::size_t size) {
+    const int call = ++write_calls;
+    write_sizes.push_back(size);
+    const auto it = open_.find(fd);
+    if (it == open_.end() || !it->second.writing) return sys_result::failure(ERROR_IO);
+    std::size_t n = size;
+    const auto stop = write_stops.find(call);
+    if (stop != write_stops.end()) {
+        if (stop->second.count == 0 && size > 0) return sys_result::failure(stop->second.error);
+        n = std::min(size, stop->second.count);
+    }
+    at(it->second.name).content.append(static_cast<const char*>(data), n);
+    return {static_cast<long>(n), 0};
+}
+
+sys_result memory_system::close(int fd) {
+    const auto it = open_.find(fd);
+    if (it == open_.end()) return sys_result::failure(ERROR_IO);
+    const bool writing = it->second.writing;
+    open_.erase(it);
+    if (!writing) return {};
+    const auto fault = close_fails.find(++output_close_calls);
+    if (fault != close_fails.end()) return sys_result::failure(fault->second);
+    return {};
+}
+
+namespace {
+
+class memory_listing final : public ears::directory_listing {
+public:
+    memory_listing(memory_system& owner, std::vector<ears::directory_entry> entries)
+        : owner_(owner), entries_(std::move(entries)) {}
+
+    listing_step next(ears::directory_entry& entry) override {
+        if (static_cast<int>(at_) == owner_.listing_fails_at) return listing_step::failed;
+        if (at_ == entries_.size()) return listing_step::end;
+        entry = entries_[at_++];
+        if (owner_.on_listed) owner_.on_listed(entry.name);
+        const auto& vanish = owner_.vanish_when_listed;
+        if (std::find(vanish.begin(), vanish.end(), entry.name) != vanish.end())
+            (void)owner_.remove_file(entry.name);
+        return listing_step::entry;
+    }
+
+private:
+    memory_system& owner_;
+    std::vector<ears::directory_entry> entries_;
+    std::size_t at_ = 0;
+};
+
+entry_kind listed_kind(node_kind kind) {
+    switch (kind) {
+        case node_kind::file: return entry_kind::regular;
+        case node_kind::link: return entry_kind::unknown;
+        default: return entry_kind::other;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<ears::directory_listing> memory_system::list_directory() {
+    // The entries as they are when the listing starts; files the run
+    // creates later are not listed.
+    std::vector<ears::directory_entry> listed;
+    for (const auto& e : entries_) {
+        listed.push_back(
+            {e.first, listing_says_kind ? listed_kind(e.second.kind) : entry_kind::unknown});
+    }
+    return std::make_unique<memory_listing>(*this, std::move(listed));
+}
+
+void memory_system::write_console(ears::console_stream stream, std::string_view text) {
+    (stream == ears::console_stream::output ? out : err) += text;
+}
+
+void memory_system::wait_for_enter() {
+    ++waits;
+    if (on_wait) on_wait();
+    if (input_closed) return;
+    const std::size_t end = input.find('\n');
+    input.erase(0, end == std::string::npos ? input.size() : end + 1);
+}
+
+}  // namespace ears_test

@@ -1,0 +1,123 @@
+// A file system, console and clock in memory, behind the same interface as
+// the real system: a directory listed in a fixed order, entries of every
+// kind the programs meet, output files whose bytes can be read back, and
+// faults injected at a chosen call. It behaves as the POSIX implementation
+// does (links never written through, non-files never opened, error numbers
+// as the system gives them), so the same tests hold on every system.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "system.h"
+
+namespace ears_test {
+
+// Error numbers the memory system answers with. They are fixed here, not
+// taken from the system the tests run on, so that "errno = %d" lines read
+// the same everywhere.
+constexpr int ERROR_NO_ENTRY = 2;       // ENOENT
+constexpr int ERROR_ACCESS = 13;        // EACCES
+constexpr int ERROR_IS_DIRECTORY = 21;  // EISDIR
+constexpr int ERROR_NO_SPACE = 28;      // ENOSPC
+constexpr int ERROR_IO = 5;             // EIO
+constexpr int ERROR_NO_READER = 6;      // ENXIO
+constexpr int ERROR_LOOP = 40;          // ELOOP
+
+enum class node_kind { file, directory, fifo, device, socket, link };
+
+struct node {
+    node_kind kind = node_kind::file;
+    std::string content;       // a file's bytes
+    std::string target;        // a link's target, a name in the same directory
+    unsigned mode = 0644;      // permission bits
+    bool readable = true;      // false: the open for reading is refused
+    int opens = 0;             // how often it was opened, in any mode
+};
+
+class memory_system final : public ears::system_interface {
+public:
+    // The directory, in listing order. Adding a name that is there replaces
+    // its entry in place.
+    memory_system& add_file(const std::string& name, const std::string& content,
+                            unsigned mode = 0644);
+    memory_system& add(const std::string& name, node_kind kind);
+    memory_system& add_link(const std::string& name, const std::string& target);
+    memory_system& add_node(const std::string& name, const node& n);
+
+    bool has(const std::string& name) const;
+    const node& at(const std::string& name) const;
+    node& at(const std::string& name);
+    // The names in listing order.
+    std::vector<std::string> names() const;
+
+    // How the directory behaves as a whole.
+    bool writable_directory = true;  // false: nothing can be created or removed
+    bool listing_says_kind = true;   // false: every entry is listed unclassified
+    unsigned creation_mask = 022;
+
+    // The console.
+    std::string out, err;
+    std::string input;        // standard input; each wait takes one line
+    bool input_closed = false;
+    int waits = 0;
+    std::function<void()> on_wait;  // runs while the prompt waits
+    ears::local_time clock{126, 11, 5, 6, 9, 7, 3};  // Sat Dec 05 09:07:03 2026
+
+    // Faults, each at a 1-based call number of its kind of call.
+    std::map<int, int> open_output_fails;  // call -> error number
+    struct stored_bytes {
+        std::size_t count;  // bytes the write stores before it stops
+        int error;          // the error number when it stores none
+    };
+    std::map<int, stored_bytes> write_stops;  // write call -> what it stores
+    std::map<int, int> close_fails;           // close call of an output -> error
+    std::map<int, int> read_fails;            // read call -> error
+    int listing_fails_at = -1;  // the listing fails when asked for entry n (0-based)
+    std::vector<std::string> vanish_when_listed;  // gone right after the listing yields them
+    std::function<void(const std::string&)> on_listed;  // runs as each entry is yielded
+
+    // Counts of calls, for placing faults and for checking.
+    int open_output_calls = 0;
+    int write_calls = 0;
+    int read_calls = 0;
+    std::vector<std::size_t> write_sizes;  // what each write was asked to store
+    int output_close_calls = 0;
+    int open_descriptors() const { return static_cast<int>(open_.size()); }
+
+    // The system interface.
+    bool output_exists(const std::string& path) override;
+    ears::sys_result remove_file(const std::string& path) override;
+    ears::item_open open_item(const ears::directory_entry& entry) override;
+    ears::sys_result open_output(const std::string& path, bool truncate) override;
+    ears::sys_result read(int fd, void* buffer, std::size_t size) override;
+    ears::sys_result write(int fd, const void* data, std::size_t size) override;
+    ears::sys_result close(int fd) override;
+    std::unique_ptr<ears::directory_listing> list_directory() override;
+    void write_console(ears::console_stream stream, std::string_view text) override;
+    void wait_for_enter() override;
+    ears::local_time now() override { return clock; }
+
+private:
+    struct open_file {
+        std::string name;
+        std::size_t offset = 0;
+        bool writing = false;
+    };
+
+    std::vector<std::pair<std::string, node>>::iterator find(const std::string& name);
+    std::vector<std::pair<std::string, node>>::const_iterator find(const std::string& name) const;
+    // Follows links to what they lead to; null when they lead nowhere.
+    const node* resolve(const std::string& name, int& error) const;
+    int open_descriptor(const std::string& name, bool writing);
+
+    std::vector<std::pair<std::string, node>> entries_;
+    std::map<int, open_file> open_;
+    int next_fd_ = 3;
+};
+
+}  // namespace ears_test

@@ -1,0 +1,188 @@
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "memory_system.h"
+
+namespace ears {
+namespace {
+
+using ears_test::ERROR_NO_SPACE;
+using ears_test::memory_system;
+
+TEST(add_text_mode, stores_every_lf_as_cr_lf_and_nothing_else) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"</H4>\n", "</H4>\r\n"},
+        {"\n\n", "\r\n\r\n"},
+        {"a\r\nb", "a\r\r\nb"},
+        {"no line end", "no line end"},
+        {"\r", "\r"},
+    };
+    for (const auto& [data, stored] : cases) {
+        SCOPED_TRACE(data);
+        std::string out = "old";
+        add_text_mode(out, data);
+        EXPECT_EQ(out, "old" + stored);
+    }
+}
+
+void add_row(output_unit& unit) {
+    unit.add_text("<TD>");                          // 4 bytes
+    unit.add_field(field::ear_count_string, "12");  // 2
+    unit.add_text("\n");                            // 2 stored
+    unit.add_field(field::offset_name, "Grim");     // 4
+    unit.add_field(field::offset_level, "");        // 0
+    unit.add_field(field::graphic_ear, "x.gif");    // 5
+}
+const std::string ROW_BYTES = "<TD>12\r\nGrimx.gif";
+
+// An open output file "p.htm" in a memory system.
+int open_page(memory_system& sys) { return static_cast<int>(sys.open_output("p.htm", false).value); }
+
+TEST(output_unit, whole_unit_is_one_write) {
+    memory_system sys;
+    run_state run(sys);
+    output_unit unit;
+    add_row(unit);
+    unit.write(run, open_page(sys), "p.htm");
+    EXPECT_EQ(sys.at("p.htm").content, ROW_BYTES);
+    EXPECT_EQ(sys.write_sizes, (std::vector<std::size_t>{17}));
+    EXPECT_EQ(sys.err, "");
+    EXPECT_FALSE(run.failed);
+    EXPECT_TRUE(unit.bytes().empty());
+}
+
+// The unit's one write stores `stored` bytes; each later write stores all
+// (`full_after` false) or nothing, as on a disk that is full.
+struct short_case {
+    const char* what;
+    std::size_t stored;
+    bool full_after;
+    std::string err;
+    std::vector<std::size_t> writes;
+    bool failed;
+    std::string file;  // when later writes store in full
+};
+
+TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_rest_alone) {
+    const std::string count_msg = "\nError! writing ear_count_string to p.htm\n";
+    const std::string name_msg = "\nError! writing offset_name to p.htm\n";
+    const std::string graphic_msg = "\nError! writing graphic_ear to p.htm\n";
+    const short_case cases[] = {
+        // Stops inside the count: short, with the error number an earlier
+        // failure left (7 here); every later piece then fails on its own.
+        {"inside a field, disk full", 5, true,
+         count_msg + "errno = 7\n" + name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n",
+         {17, 2, 4, 0, 5}, true, ""},
+        // Stops inside the CR LF of a text: not reported; the next field
+        // fails on its own write.
+        {"inside a text, disk full", 7, true,
+         name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n", {17, 4, 0, 5}, true, ""},
+        // Stops exactly between two pieces: the next one is written alone.
+        {"on a boundary, disk full", 8, true,
+         name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n", {17, 4, 0, 5}, true, ""},
+        // Nothing stored: the first piece is the failed write, with its error.
+        {"full from the start", 0, true,
+         count_msg + "errno = 28\n" + name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n",
+         {17, 2, 2, 4, 0, 5}, true, ""},
+        // Later pieces that store in full get no message.
+        {"inside a field, room after", 5, false, count_msg + "errno = 7\n", {17, 2, 4, 0, 5},
+         true, "<TD>1\r\nGrimx.gif"},
+        {"inside a text, room after", 7, false, "", {17, 4, 0, 5}, true, "<TD>12\rGrimx.gif"},
+        // A stop between two pieces is no short write of either.
+        {"on a boundary, room after", 8, false, "", {17, 4, 0, 5}, false, ROW_BYTES},
+    };
+    for (const short_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        run_state run(sys);
+        run.error_number = 7;
+        const int fd = open_page(sys);
+        sys.write_stops[1] = {c.stored, ERROR_NO_SPACE};
+        if (c.full_after) {
+            for (int call = 2; call <= 10; ++call) sys.write_stops[call] = {0, ERROR_NO_SPACE};
+        }
+        output_unit unit;
+        add_row(unit);
+        unit.write(run, fd, "p.htm");
+        EXPECT_EQ(sys.at("p.htm").content, c.full_after ? ROW_BYTES.substr(0, c.stored) : c.file);
+        EXPECT_EQ(sys.err, c.err);
+        EXPECT_EQ(sys.write_sizes, c.writes);
+        EXPECT_EQ(run.failed, c.failed);
+    }
+}
+
+TEST(output_unit, a_stop_at_every_position_leaves_what_separate_writes_would) {
+    // Whatever the point where the disk fills, the file is a prefix of the
+    // full unit and each field that lost bytes is reported once.
+    for (std::size_t stored = 0; stored < ROW_BYTES.size(); ++stored) {
+        SCOPED_TRACE(stored);
+        memory_system sys;
+        run_state run(sys);
+        const int fd = open_page(sys);
+        for (int call = 1; call <= 10; ++call)
+            sys.write_stops[call] = {call == 1 ? stored : 0, ERROR_NO_SPACE};
+        output_unit unit;
+        add_row(unit);
+        unit.write(run, fd, "p.htm");
+        EXPECT_EQ(sys.at("p.htm").content, ROW_BYTES.substr(0, stored));
+        EXPECT_TRUE(run.failed);
+        // Fields wholly before the stop are never reported.
+        EXPECT_EQ(sys.err.find("ear_count_string") != std::string::npos, stored < 6);
+        EXPECT_NE(sys.err.find("graphic_ear"), std::string::npos);
+    }
+}
+
+TEST(write_unit, open_close_and_their_failures) {
+    struct unit_case {
+        const char* what;
+        bool open_fails, close_fails;
+        bool opened, failed;
+        const char* err;
+    };
+    const unit_case cases[] = {
+        {"stored and closed", false, false, true, false, ""},
+        {"cannot be opened", true, false, false, true, "\n unable to create ears file: p.htm\n"},
+        {"the close fails", false, true, true, true, ""},
+    };
+    for (const unit_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        if (c.open_fails) sys.open_output_fails[1] = ears_test::ERROR_ACCESS;
+        if (c.close_fails) sys.close_fails[1] = ears_test::ERROR_IO;
+        run_state run(sys);
+        output_unit unit;
+        unit.add_text("x\n");
+        EXPECT_EQ(write_unit(run, "p.htm", /*begin=*/true, unit), c.opened);
+        EXPECT_EQ(run.failed, c.failed);
+        EXPECT_EQ(sys.err, c.err);
+        EXPECT_EQ(sys.open_descriptors(), 0);
+        if (c.opened) {
+            EXPECT_EQ(sys.at("p.htm").content, "x\r\n");
+        }
+    }
+}
+
+TEST(time_stamp_text, fixed_positions_two_digits_everywhere) {
+    struct stamp_case {
+        local_time when;
+        const char* text;
+    };
+    const stamp_case cases[] = {
+        {{126, 11, 5, 6, 9, 7, 3}, "Sat Dec 05 09:07:03 2026\n"},
+        {{100, 0, 1, 0, 0, 0, 0}, "Sun Jan 01 00:00:00 2000\n"},
+        {{99, 5, 30, 3, 23, 59, 59}, "Wed Jun 30 23:59:59 1999\n"},
+        {{105, 1, 28, 1, 12, 30, 45}, "Mon Feb 28 12:30:45 2005\n"},
+    };
+    for (const stamp_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(time_stamp_text(c.when), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace ears

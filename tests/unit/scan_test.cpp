@@ -1,0 +1,283 @@
+#include "scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "expected_output.h"
+#include "memory_system.h"
+
+namespace ears {
+namespace {
+
+using ears_test::item_bytes;
+using ears_test::memory_system;
+using ears_test::node;
+using ears_test::node_kind;
+
+TEST(matches_item_pattern, any_case_extension_only_at_the_end) {
+    const std::pair<const char*, bool> cases[] = {
+        {"a.itm", true}, {"A.ITM", true}, {".itm", true},      {"a.b.itm", true},
+        {"x.Itm", true}, {"a.itmx", false}, {"a.itm.bak", false}, {"a.itm~", false},
+        {"itm", false},  {"aitm", false},  {".", false},         {"..", false},
+    };
+    for (const auto& [name, match] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(matches_item_pattern(name), match);
+    }
+}
+
+TEST(run_program, answers_only_a_help_switch_in_the_first_argument) {
+    struct args_case {
+        std::vector<const char*> argv;
+        bool help;
+    };
+    const args_case cases[] = {
+        {{"prog", "-?"}, true},    {{"prog", "-h"}, true},        {{"prog", "-H"}, true},
+        {{"prog", "-help"}, true}, {{"prog", "-R"}, false},       {{"prog", "/?"}, false},
+        {{"prog", "help"}, false}, {{"prog", "-R", "-h"}, false}, {{"prog"}, false},
+        {{"prog", "-"}, false},    {{"prog", ""}, false},
+    };
+    static bool ran = false;
+    for (const args_case& c : cases) {
+        SCOPED_TRACE(std::string(c.argv.size() > 1 ? c.argv[1] : "(none)"));
+        memory_system sys;
+        ran = false;
+        const int status = run_program(sys, static_cast<int>(c.argv.size()), c.argv.data(),
+                                       "HEAD\n", [](system_interface&) { return ran = true; });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ran, !c.help);
+        EXPECT_EQ(sys.out, c.help ? "HEAD\n\nusage: prog\n   or: prog -R (recursively works on "
+                                    "subdirectories)\n\n"
+                                  : "");
+    }
+    memory_system sys;
+    const char* argv[] = {"prog"};
+    EXPECT_EQ(run_program(sys, 1, argv, "", [](system_interface&) { return false; }), 1);
+}
+
+// A row writer that writes the item's name, so a test sees which items got
+// a row.
+void write_name_row(run_state& run, const item_block&, const std::string& item_name, int fd) {
+    output_unit row;
+    row.add_text(item_name + "\n");
+    row.write(run, fd, run.output_path);
+    ++run.ear_count;
+}
+
+struct scanned {
+    std::string err, out, output;
+    bool failed;
+    int ear_count;
+};
+
+scanned scan(memory_system& sys, scan_steps steps = {}) {
+    run_state run(sys);
+    run.output_path = "out.txt";
+    if (!steps.write_row) steps.write_row = write_name_row;
+    steps.no_items_message = "no items\n";
+    scan_item_files(run, steps);
+    EXPECT_EQ(sys.open_descriptors(), 0) << "a descriptor was left open";
+    return {sys.err, sys.out, sys.has("out.txt") ? sys.at("out.txt").content : "", run.failed,
+            run.ear_count};
+}
+
+// Every kind of entry the directory may hold under an item name, listed in
+// this order; what each gets, and that nothing but a regular file is opened.
+TEST(scan_item_files, each_kind_of_entry_gets_its_row_or_message) {
+    for (const bool says_kind : {true, false}) {
+        SCOPED_TRACE(says_kind ? "the listing says each entry's kind" : "the listing does not");
+        memory_system sys;
+        sys.listing_says_kind = says_kind;
+        sys.add_file("file.itm", item_bytes({}))
+            .add_file("empty.itm", "")
+            .add_file("eof.itm", "\x1A" + item_bytes({}))
+            .add("dir.itm", node_kind::directory)
+            .add("fifo.itm", node_kind::fifo)
+            .add("device.itm", node_kind::device)
+            .add("socket.itm", node_kind::socket)
+            .add_file("notes.txt", "not an item")
+            .add("pipe", node_kind::fifo)
+            .add_link("alias.itm", "file.itm")
+            .add_link("tofifo.itm", "pipe")
+            .add_link("todir.itm", "dir.itm")
+            .add_link("dangling.itm", "nowhere")
+            .add_link("loop.itm", "loop.itm");
+        node unreadable;
+        unreadable.content = item_bytes({});
+        unreadable.readable = false;
+        sys.add_node("locked.itm", unreadable);
+
+        const scanned s = scan(sys);
+        EXPECT_EQ(s.err,
+                  "Working on file.itm\n"
+                  "empty.itm\n"
+                  "eof.itm\n"
+                  "dir.itm\n\ndir.itm is not there\n"
+                  "fifo.itm\n\nfifo.itm is not there\n"
+                  "device.itm\n\ndevice.itm is not there\n"
+                  "socket.itm\n\nsocket.itm is not there\n"
+                  "alias.itm\n"
+                  "tofifo.itm\n\ntofifo.itm is not there\n"
+                  "todir.itm\n\ntodir.itm is not there\n"
+                  "dangling.itm\nProblem locating file!\n"
+                  "loop.itm\nProblem locating file!\n"
+                  "locked.itm\n\nlocked.itm is not there\n");
+        EXPECT_EQ(s.output, "file.itm\r\nalias.itm\r\n");
+        EXPECT_EQ(s.ear_count, 3);
+        EXPECT_FALSE(s.failed);
+        for (const char* never : {"dir.itm", "fifo.itm", "device.itm", "socket.itm", "pipe"}) {
+            EXPECT_EQ(sys.at(never).opens, 0) << never << " was opened";
+        }
+    }
+}
+
+TEST(scan_item_files, item_gone_between_the_listing_and_its_turn_is_not_located) {
+    memory_system sys;
+    sys.add_file("a.itm", item_bytes({})).add_file("b.itm", item_bytes({}));
+    sys.vanish_when_listed = {"b.itm"};
+    const scanned s = scan(sys);
+    EXPECT_EQ(s.err, "Working on a.itm\nb.itm\nProblem locating file!\n");
+    EXPECT_EQ(s.output, "a.itm\r\n");
+    EXPECT_FALSE(s.failed);
+}
+
+TEST(scan_item_files, items_that_give_no_row_still_open_the_output) {
+    struct no_row_case {
+        const char* what;
+        std::string bytes;
+        bool read_fails;
+    };
+    const no_row_case cases[] = {
+        {"empty item file", "", false},
+        {"0x1A first", "\x1A" "abc", false},
+        {"read error", item_bytes({}), true},
+    };
+    for (const no_row_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("a.itm", c.bytes);
+        if (c.read_fails) sys.read_fails[1] = ears_test::ERROR_IO;
+        const scanned s = scan(sys);
+        EXPECT_EQ(s.err, "Working on a.itm\n");
+        EXPECT_TRUE(sys.has("out.txt")) << "the output was not created";
+        EXPECT_EQ(s.output, "");
+        EXPECT_EQ(s.ear_count, 1);
+        EXPECT_FALSE(s.failed);
+    }
+}
+
+TEST(scan_item_files, output_that_cannot_be_opened_for_one_item_skips_it_and_fails_the_run) {
+    memory_system sys;
+    sys.add_file("a.itm", item_bytes({})).add_file("b.itm", item_bytes({}));
+    sys.open_output_fails[1] = ears_test::ERROR_ACCESS;
+    const scanned s = scan(sys);
+    EXPECT_EQ(s.err, "Working on a.itm\n\n unable to create ears file: out.txt\nb.itm\n");
+    EXPECT_EQ(s.output, "b.itm\r\n");
+    EXPECT_EQ(s.ear_count, 2);
+    EXPECT_TRUE(s.failed);
+}
+
+TEST(scan_item_files, failed_close_of_the_output_fails_the_run) {
+    memory_system sys;
+    sys.add_file("a.itm", item_bytes({}));
+    sys.close_fails[1] = ears_test::ERROR_IO;
+    const scanned s = scan(sys);
+    EXPECT_EQ(s.err, "Working on a.itm\n");
+    EXPECT_TRUE(s.failed);
+}
+
+TEST(scan_item_files, listing_that_fails_ends_the_scan_as_its_end_would_and_fails_the_run) {
+    struct listing_case {
+        const char* what;
+        int fails_at;  // entry index: notes.txt, a.itm, b.itm, c.itm
+        const char* trace;
+        const char* out;
+        const char* rows;
+    };
+    const listing_case cases[] = {
+        {"fails at once: the no-item message", 0, "", "no items\n", ""},
+        {"fails after a non-item entry: the no-item message", 1, "", "no items\n", ""},
+        {"fails after two items: the end step", 3, "first;end", "", "a.itm\r\nb.itm\r\n"},
+    };
+    for (const listing_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("notes.txt", "x").add_file("a.itm", "a").add_file("b.itm", "b");
+        sys.add_file("c.itm", "c");
+        sys.listing_fails_at = c.fails_at;
+        std::string trace;
+        scan_steps steps;
+        steps.first = [&] { trace += "first"; return true; };
+        steps.end = [&] { trace += ";end"; };
+        const scanned s = scan(sys, steps);
+        EXPECT_EQ(trace, c.trace);
+        EXPECT_EQ(s.out, c.out);
+        EXPECT_EQ(s.output, c.rows);
+        EXPECT_TRUE(s.failed);
+    }
+}
+
+TEST(scan_item_files, steps_run_in_order_and_the_first_or_between_step_can_end_the_run) {
+    struct step_case {
+        const char* what;
+        bool first_goes_on;
+        int between_stops_at;  // the between step that ends the run; 0: none
+        const char* trace;
+    };
+    const step_case cases[] = {
+        {"all steps", true, 0, "first;row(a.itm);between;row(b.itm);between;row(c.itm);end"},
+        {"the first step ends it", false, 0, "first"},
+        {"the second between step ends it", true, 2, "first;row(a.itm);between;row(b.itm);between"},
+    };
+    for (const step_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("a.itm", "a").add_file("b.itm", "b").add_file("c.itm", "c");
+        static std::string trace;
+        trace.clear();
+        int betweens = 0;
+        scan_steps steps;
+        steps.write_row = [](run_state&, const item_block&, const std::string& name, int) {
+            trace += ";row(" + name + ")";
+        };
+        steps.first = [&] { trace += "first"; return c.first_goes_on; };
+        steps.between = [&] {
+            trace += ";between";
+            return ++betweens != c.between_stops_at;
+        };
+        steps.end = [&] { trace += ";end"; };
+        scan(sys, steps);
+        EXPECT_EQ(trace, c.trace);
+    }
+}
+
+TEST(confirm_overwrite, announces_any_name_that_is_taken_and_waits) {
+    struct prompt_case {
+        const char* what;
+        bool present, link;
+    };
+    const prompt_case cases[] = {
+        {"no such file: no prompt", false, false},
+        {"a file", true, false},
+        {"a dangling link counts", true, true},
+    };
+    for (const prompt_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        if (c.present && c.link) sys.add_link("out.txt", "../elsewhere/file");
+        else if (c.present) sys.add_file("out.txt", "old");
+        sys.input = "\nnext line\n";
+        run_state run(sys);
+        EXPECT_EQ(confirm_overwrite(run, "out.txt"), c.present);
+        EXPECT_EQ(sys.waits, c.present ? 1 : 0);
+        EXPECT_EQ(sys.err, c.present ? "\nears file exists: out.txt\nThis will overwrite it.  "
+                                       "Press CTRL-C to stop or ENTER to continue\n"
+                                     : "");
+        EXPECT_EQ(sys.input, c.present ? "next line\n" : "\nnext line\n");
+    }
+}
+
+}  // namespace
+}  // namespace ears
