@@ -1,0 +1,163 @@
+// earlist's whole run in memory: the listing's bytes, the prompt, links in
+// the way, and every output failure.
+#include "listing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "expected_output.h"
+#include "memory_system.h"
+
+namespace ears {
+namespace {
+
+using ears_test::crlf;
+using ears_test::item_bytes;
+using ears_test::LISTING_NO_ITEMS;
+using ears_test::LISTING_PROMPT;
+using ears_test::listing_heading;
+using ears_test::listing_line;
+using ears_test::memory_system;
+
+const std::string CLOCK_STAMP = "Sat Dec 05 09:07:03 2026\n";  // the memory system's clock
+
+struct listing_run {
+    bool ok;
+    std::string listing;
+};
+
+listing_run run(memory_system& sys) {
+    const bool ok = run_listing(sys);
+    EXPECT_EQ(sys.open_descriptors(), 0) << "a descriptor was left open";
+    return {ok, sys.has(LISTING_PATH) ? sys.at(LISTING_PATH).content : ""};
+}
+
+TEST(run_listing, one_padded_line_per_item_file_in_listing_order) {
+    memory_system sys;
+    sys.add_file("b.itm", item_bytes({"Brakk", 20, 37, true}))
+        .add_file("notes.txt", "not an item")
+        .add_file("s.ITM", item_bytes({"ExactlyEighteenChr", 19, 0xFF, false}))
+        .add_file("empty.itm", "")
+        .add_file("p.itm", item_bytes({"", 22, 0x80, true}));
+    const listing_run r = run(sys);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(sys.out, "");
+    EXPECT_EQ(sys.err, "Working on b.itm\ns.ITM\nempty.itm\np.itm\n");
+    EXPECT_EQ(r.listing, crlf(listing_heading(CLOCK_STAMP) +
+                              listing_line(1, "b.itm", "Brakk", "Warrior", 37) +
+                              listing_line(2, "s.ITM", "ExactlyEighteenChr", "Sorcerer", -1) +
+                              listing_line(3, "p.itm", "", "Unknown", -128)));
+    EXPECT_EQ(sys.at(LISTING_PATH).mode, 0644u);  // 0664 less the creation mask 022
+}
+
+TEST(run_listing, no_item_file_leaves_the_heading_only) {
+    memory_system sys;
+    sys.add_file("readme.txt", "x");
+    const listing_run r = run(sys);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(sys.out, LISTING_NO_ITEMS);
+    EXPECT_EQ(r.listing, crlf(listing_heading(CLOCK_STAMP)));
+}
+
+// An old listing is announced and waited for while it is still whole, then
+// removed and created anew: the new file has the creation mode, not the
+// old file's, and none of its lines.
+TEST(run_listing, existing_listing_is_announced_waited_for_removed_and_created_again) {
+    memory_system sys;
+    sys.add_file(LISTING_PATH, "OLD LINE THAT MUST GO\r\n", 0600);
+    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.input = "\n";
+    std::string during_wait;
+    sys.on_wait = [&] { during_wait = sys.at(LISTING_PATH).content; };
+    const listing_run r = run(sys);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(sys.waits, 1);
+    EXPECT_EQ(during_wait, "OLD LINE THAT MUST GO\r\n");
+    EXPECT_EQ(sys.err, LISTING_PROMPT + "Working on a.itm\n");
+    EXPECT_EQ(r.listing, crlf(listing_heading(CLOCK_STAMP) +
+                              listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+    EXPECT_EQ(sys.at(LISTING_PATH).mode, 0644u);
+}
+
+// The listing's name taken by a link: it counts as there, and is removed
+// and replaced; a link that cannot be removed is never written through.
+TEST(run_listing, listing_link_is_replaced_or_refused_never_followed) {
+    struct link_case {
+        const char* what;
+        bool removable;
+        bool ok;
+        const char* err_after_prompt;
+    };
+    const link_case cases[] = {
+        {"a link that can be removed: replaced by a file", true, true, "Working on a.itm\n"},
+        {"a link that cannot be removed: the listing is refused", false, false,
+         "\n unable to create ears file: ears_dir.txt\n"},
+    };
+    for (const link_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("victim", "NOT YOURS\r\n");
+        sys.add_link(LISTING_PATH, "victim");
+        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.writable_directory = c.removable;
+        const listing_run r = run(sys);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(sys.err, LISTING_PROMPT + c.err_after_prompt);
+        EXPECT_EQ(sys.at("victim").content, "NOT YOURS\r\n");
+        EXPECT_EQ(sys.at(LISTING_PATH).kind,
+                  c.removable ? ears_test::node_kind::file : ears_test::node_kind::link);
+    }
+}
+
+TEST(run_listing, every_output_failure_fails_the_run) {
+    struct failure_case {
+        const char* what;
+        std::function<void(memory_system&)> fault;
+        std::string err;
+        std::string listing;
+    };
+    const std::string heading = crlf(listing_heading(CLOCK_STAMP));
+    const std::string line_a = crlf(listing_line(1, "a.itm", "Brakk", "Warrior", 37));
+    const std::string line_b_as_1 = crlf(listing_line(1, "b.itm", "Sly", "Rogue", 12));
+    const failure_case cases[] = {
+        {"the heading cannot be created: no item is visited",
+         [](memory_system& s) { s.open_output_fails[1] = ears_test::ERROR_ACCESS; },
+         "\n unable to create ears file: ears_dir.txt\n", ""},
+        {"the listing's close fails after the heading",
+         [](memory_system& s) { s.close_fails[1] = ears_test::ERROR_IO; },
+         "Working on a.itm\nb.itm\n", heading + line_a +
+             crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
+        {"the listing cannot be opened for one item: that item is left out",
+         [](memory_system& s) { s.open_output_fails[2] = ears_test::ERROR_ACCESS; },
+         "Working on a.itm\n\n unable to create ears file: ears_dir.txt\nb.itm\n",
+         heading + line_b_as_1},
+        {"a line's close fails",
+         [](memory_system& s) { s.close_fails[2] = ears_test::ERROR_IO; },
+         "Working on a.itm\nb.itm\n", heading + line_a +
+             crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
+        {"the name field of a line falls short; the line goes on",
+         [](memory_system& s) { s.write_stops[2] = {13, ears_test::ERROR_NO_SPACE}; },
+         "Working on a.itm\n\nError! writing offset_name to ears_dir.txt\nerrno = 0\nb.itm\n",
+         heading + "1\ta.itm\t\tBrak" + crlf(std::string(13, ' ') + "Warrior   37\n" +
+                                             ears_test::RULE + "\n") +
+             crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
+        {"the directory stops listing after the first item",
+         [](memory_system& s) { s.listing_fails_at = 1; }, "Working on a.itm\n",
+         heading + line_a},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("b.itm", item_bytes({"Sly", 21, 12, true}));
+        c.fault(sys);
+        const listing_run r = run(sys);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(sys.err, c.err);
+        EXPECT_EQ(r.listing, c.listing);
+    }
+}
+
+}  // namespace
+}  // namespace ears

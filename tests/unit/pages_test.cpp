@@ -1,0 +1,260 @@
+// earpages' whole run in memory: every page break, every header and footer
+// that cannot be written, links in the way, and the prompt.
+#include "pages.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "expected_output.h"
+#include "memory_system.h"
+
+namespace ears {
+namespace {
+
+using ears_test::crlf;
+using ears_test::expect_pages_run;
+using ears_test::expected_run;
+using ears_test::item_bytes;
+using ears_test::item_fields;
+using ears_test::memory_system;
+using ears_test::page_footer;
+using ears_test::page_name;
+
+const std::string CLOCK_STAMP = "Sat Dec 05 09:07:03 2026\n";  // the memory system's clock
+
+// A page as stored: the date stamp of the memory system's clock, CR LF.
+std::string stored(std::string page_lf) {
+    page_lf.replace(page_lf.find(ears_test::STAMP), ears_test::STAMP.size(), CLOCK_STAMP);
+    return crlf(page_lf);
+}
+
+// A collection of `count` ear files; the ones at `non_ears` (positions in
+// listing order) are other items.
+struct collection {
+    std::vector<std::string> order;
+    std::map<std::string, item_fields> items;
+};
+
+collection add_items(memory_system& sys, int count, const std::vector<int>& non_ears = {}) {
+    collection c;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ear%03d.itm", i);
+        item_fields f{"P" + std::to_string(i), static_cast<unsigned char>(19 + i % 5),
+                      static_cast<unsigned char>(i % 256), true};
+        for (const int at : non_ears) f.is_ear = f.is_ear && at != i;
+        sys.add_file(name, item_bytes(f));
+        c.order.push_back(name);
+        c.items[name] = f;
+    }
+    return c;
+}
+
+void expect_pages(const memory_system& sys, const std::vector<std::string>& pages) {
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const std::string name = page_name(static_cast<int>(p + 1));
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(sys.has(name));
+        EXPECT_EQ(sys.at(name).content, stored(pages[p]));
+    }
+    EXPECT_FALSE(sys.has(page_name(static_cast<int>(pages.size() + 1))));
+}
+
+struct paging_case {
+    const char* what;
+    int items;
+    std::vector<int> non_ears;
+    std::size_t pages;
+};
+
+class paging_test : public ::testing::TestWithParam<paging_case> {};
+
+TEST_P(paging_test, breaks_after_every_two_hundredth_ear_when_another_item_follows) {
+    const paging_case& c = GetParam();
+    memory_system sys;
+    const collection items = add_items(sys, c.items, c.non_ears);
+    EXPECT_TRUE(run_pages(sys));
+    const expected_run e = expect_pages_run(items.order, items.items);
+    EXPECT_EQ(e.pages.size(), c.pages);
+    EXPECT_EQ(sys.out, "");
+    EXPECT_EQ(sys.err, e.err);
+    expect_pages(sys, e.pages);
+    EXPECT_EQ(sys.open_descriptors(), 0);
+}
+
+std::vector<int> range(int from, int to) {
+    std::vector<int> r;
+    for (int i = from; i < to; ++i) r.push_back(i);
+    return r;
+}
+
+const paging_case PAGING_CASES[] = {
+    {"one ear: one page, no links", 1, {}, 1},
+    {"exactly 200 ears: one page, no links", 200, {}, 1},
+    {"201 ears: two pages linked both ways", 201, {}, 2},
+    {"200 ears then a non-ear: page 2 begun with no rows", 201, {200}, 2},
+    {"the 200th ear, three non-ears, an ear: one break, ear 201 on page 2", 204,
+     {200, 201, 202}, 2},
+    {"250 entries of which 190 are ears: one page", 250, range(0, 60), 1},
+    {"401 ears: page 2 links both ways, page 3 back only", 401, {}, 3},
+    {"600 ears: three full pages and no fourth", 600, {}, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(run_pages, paging_test, ::testing::ValuesIn(PAGING_CASES),
+                         [](const ::testing::TestParamInfo<paging_case>& param) {
+                             return "case_" + std::to_string(param.index);
+                         });
+
+// 201 ears: the opens of a page file are, in order, page 1's header (1),
+// one for each of the first 200 items (2-201), page 1's footer (202),
+// page 2's header (203), the last item (204) and page 2's footer (205).
+TEST(run_pages, header_or_footer_that_cannot_be_written_ends_the_run) {
+    const std::string unable1 = "\n unable to create ears file: ears_zek1.htm\n";
+    const std::string unable2 = "\n unable to create ears file: ears_zek2.htm\n";
+    memory_system reference;
+    const collection items = add_items(reference, 201);
+    const std::vector<std::string> first_200(items.order.begin(), items.order.begin() + 200);
+    const expected_run two_pages = expect_pages_run(items.order, items.items);
+    const expected_run one_page = expect_pages_run(first_200, items.items);
+    const std::string page1_body =
+        one_page.pages[0].substr(0, one_page.pages[0].size() - page_footer(1, false).size());
+
+    struct break_case {
+        const char* what;
+        int failing_open;
+        std::string err;
+        std::vector<std::string> pages;
+    };
+    const break_case cases[] = {
+        {"page 1's header: nothing is written", 1,
+         ears_test::PAGES_START + "Opening ears_zek1.htm\n" + unable1, {}},
+        {"page 1's footer at the break: page 2 is never begun", 202, one_page.err + unable1,
+         {page1_body}},
+        {"page 2's header at the break: page 1 links on to it all the same", 203,
+         one_page.err + "Opening ears_zek2.htm\n" + unable2, {page1_body + page_footer(1, true)}},
+        {"the last footer: page 2 is left without one", 205, two_pages.err + unable2,
+         {two_pages.pages[0],
+          two_pages.pages[1].substr(0, two_pages.pages[1].size() - page_footer(2, false).size())}},
+    };
+    for (const break_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        add_items(sys, 201);
+        sys.open_output_fails[c.failing_open] = ears_test::ERROR_NO_SPACE;
+        EXPECT_FALSE(run_pages(sys));
+        EXPECT_EQ(sys.err, c.err);
+        expect_pages(sys, c.pages);
+        EXPECT_EQ(sys.open_descriptors(), 0);
+    }
+}
+
+TEST(run_pages, failed_close_or_short_write_of_a_page_fails_the_run_and_goes_on) {
+    struct failure_case {
+        const char* what;
+        std::function<void(memory_system&)> fault;
+        std::string err_insert;  // after "Working on ear000.itm\n"
+    };
+    const failure_case cases[] = {
+        {"the header's close", [](memory_system& s) { s.close_fails[1] = ears_test::ERROR_IO; },
+         ""},
+        {"a row's close", [](memory_system& s) { s.close_fails[2] = ears_test::ERROR_IO; }, ""},
+        {"the footer's close", [](memory_system& s) { s.close_fails[4] = ears_test::ERROR_IO; },
+         ""},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        const collection items = add_items(sys, 2);
+        c.fault(sys);
+        EXPECT_FALSE(run_pages(sys));
+        const expected_run e = expect_pages_run(items.order, items.items);
+        EXPECT_EQ(sys.err, e.err);
+        expect_pages(sys, e.pages);
+    }
+}
+
+TEST(run_pages, short_field_write_in_a_row_is_reported_and_the_row_goes_on) {
+    memory_system sys;
+    add_items(sys, 1);
+    // The row's one write stops after "\t<TR><TD>"; the number, written
+    // alone, finds the disk full; the rest of the row finds room again.
+    sys.write_stops[2] = {9, ears_test::ERROR_NO_SPACE};
+    sys.write_stops[3] = {0, ears_test::ERROR_NO_SPACE};
+    EXPECT_FALSE(run_pages(sys));
+    EXPECT_EQ(sys.err, ears_test::PAGES_START + "Opening ears_zek1.htm\nWorking on ear000.itm\n"
+                       "\nError! writing ear_count_string to ears_zek1.htm\nerrno = 28\n"
+                       "Closing ears_zek1.htm\n");
+    const std::string full_row = ears_test::page_row(1, "P0", "Sorcerer", "sor_ear.gif", 0);
+    const std::string row_without_number =
+        "\t<TR><TD>" + full_row.substr(std::string("\t<TR><TD>1").size());
+    EXPECT_EQ(sys.at("ears_zek1.htm").content,
+              stored(ears_test::page_heading(1) + row_without_number + page_footer(1, false)));
+}
+
+TEST(run_pages, prompt_for_the_first_page_only_and_old_pages_removed_when_begun) {
+    memory_system sys;
+    const collection items = add_items(sys, 201);
+    sys.add_file("ears_zek1.htm", "OLD PAGE 1\r\n", 0600);
+    sys.add_file("ears_zek2.htm", "OLD PAGE 2\r\n", 0600);
+    sys.add_file("ears_zek4.htm", "OLD PAGE 4\r\n");
+    std::string during_wait;
+    sys.on_wait = [&] { during_wait = sys.at("ears_zek1.htm").content; };
+    EXPECT_TRUE(run_pages(sys));
+    EXPECT_EQ(sys.waits, 1);
+    EXPECT_EQ(during_wait, "OLD PAGE 1\r\n");
+    const expected_run e = expect_pages_run(items.order, items.items, /*prompt=*/true);
+    EXPECT_EQ(sys.err, e.err);
+    expect_pages(sys, e.pages);  // ears_zek3.htm is not there
+    // Begun pages were removed and created again, with the creation mode.
+    EXPECT_EQ(sys.at("ears_zek1.htm").mode, 0644u);
+    EXPECT_EQ(sys.at("ears_zek2.htm").mode, 0644u);
+    EXPECT_EQ(sys.at("ears_zek4.htm").content, "OLD PAGE 4\r\n");
+}
+
+TEST(run_pages, no_item_file_writes_nothing_even_after_the_prompt) {
+    memory_system sys;
+    sys.add_file("ears_zek1.htm", "OLD PAGE 1\r\n");
+    sys.add_file("notes.txt", "x");
+    EXPECT_TRUE(run_pages(sys));
+    EXPECT_EQ(sys.out, ears_test::PAGES_NO_ITEMS);
+    EXPECT_EQ(sys.err, ears_test::PAGES_START + ears_test::PAGES_PROMPT);
+    EXPECT_EQ(sys.at("ears_zek1.htm").content, "OLD PAGE 1\r\n");
+    EXPECT_EQ(sys.names(), (std::vector<std::string>{"ears_zek1.htm", "notes.txt"}));
+}
+
+// Page names taken by links: removed and replaced when the page is begun;
+// a link that cannot be removed is never written through and ends the run.
+TEST(run_pages, page_links_are_replaced_or_refused_never_followed) {
+    for (const bool removable : {true, false}) {
+        SCOPED_TRACE(removable ? "links that can be removed" : "links that cannot be removed");
+        memory_system sys;
+        const collection items = add_items(sys, 201);
+        sys.add_file("victim", "NOT YOURS\r\n");
+        sys.add_file("ears_zek1.htm", "OLD PAGE 1\r\n", 0666);
+        sys.add_link("ears_zek2.htm", "victim");
+        sys.writable_directory = removable;
+        EXPECT_EQ(run_pages(sys), removable);
+        EXPECT_EQ(sys.at("victim").content, "NOT YOURS\r\n");
+        const std::vector<std::string> first_200(items.order.begin(), items.order.begin() + 200);
+        const expected_run e =
+            expect_pages_run(removable ? items.order : first_200, items.items, /*prompt=*/true);
+        if (removable) {
+            EXPECT_EQ(sys.err, e.err);
+            expect_pages(sys, e.pages);
+        } else {
+            EXPECT_EQ(sys.err, e.err + "Opening ears_zek2.htm\n"
+                                       "\n unable to create ears file: ears_zek2.htm\n");
+            const std::string page1 = e.pages[0];
+            EXPECT_EQ(sys.at("ears_zek1.htm").content,
+                      stored(page1.substr(0, page1.size() - page_footer(1, false).size()) +
+                             page_footer(1, true)));
+            EXPECT_EQ(sys.at("ears_zek2.htm").kind, ears_test::node_kind::link);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ears
