@@ -192,11 +192,20 @@ TEST_F(earlist_test, existing_listing_is_announced_waited_for_and_replaced) {
     for (const prompt_case& c : cases) {
         SCOPED_TRACE(c.what);
         put("ears_dir.txt", "OLD LINE THAT MUST GO\r\n");
+        ::chmod(path("ears_dir.txt").c_str(), 0600);
         put("a.itm", item_bytes({"Brakk", 20, 37, true}));
         run_options options;
         options.input = c.input;
         options.closed_input = c.closed;
         const run_result result = run(program::earlist, dir, options);
+        if (!under_wine()) {
+            // Removed and created again: the creation mode, not the old one.
+            struct stat st {};
+            ASSERT_EQ(::stat(path("ears_dir.txt").c_str(), &st), 0);
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            EXPECT_EQ(st.st_mode & 0777, 0664 & ~mask);
+        }
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
@@ -216,31 +225,6 @@ TEST_F(earlist_test, prompt_comes_before_the_search) {
     EXPECT_EQ(result.err, PROMPT);
     const std::string stored = read_file(path("ears_dir.txt"));
     EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result))));
-}
-
-TEST_F(earlist_test, help_switch_prints_usage_and_writes_nothing) {
-    put("a.itm", item_bytes({}));
-    for (const char* help : {"-?", "-h", "-H", "-help"}) {
-        SCOPED_TRACE(help);
-        // Typed as a relative name, shown as typed (under Wine: by its path).
-        run_options options;
-        options.args = {help, "ignored"};
-        if (!under_wine()) {
-            options.program_name = "./earlist";
-            ASSERT_EQ(::symlink(program_path(program::earlist).c_str(), path("earlist").c_str()), 0);
-        }
-        const run_result result = run(program::earlist, dir, options);
-        ::unlink(path("earlist").c_str());
-        EXPECT_EQ(result.status, 0);
-        const std::string name =
-            shown_program_name(under_wine() ? program_path(program::earlist) : "./earlist");
-        EXPECT_EQ(result.out, "\nThis program will create a ears_dir.txt file for you.\n"
-                              "It looks at each .itm file and takes the first 512 characters\n"
-                              "\nusage: " + name + "\n   or: " + name +
-                                  " -R (recursively works on subdirectories)\n\n");
-        EXPECT_EQ(result.err, "");
-        EXPECT_FALSE(file_exists(path("ears_dir.txt")));
-    }
 }
 
 TEST_F(earlist_test, other_arguments_run_normally) {

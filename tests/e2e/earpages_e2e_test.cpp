@@ -100,34 +100,43 @@ TEST_F(earpages_test, single_page_with_every_class_non_ears_and_hostile_names) {
     EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
 }
 
-TEST_F(earpages_test, paging_at_two_hundred_ears) {
-    struct paging_case {
-        const char* what;
-        int items;
-        std::vector<int> non_ears;  // positions in listing order made non-ears
-        std::size_t pages;
-    };
-    std::vector<int> first_sixty;
-    for (int i = 0; i < 60; ++i) first_sixty.push_back(i);
-    const paging_case cases[] = {
-        {"exactly 200 ears: one page, no links", 200, {}, 1},
-        {"201 ears: two pages linked both ways", 201, {}, 2},
-        {"200 ears then a non-ear last: page 2 begun with no rows", 201, {-1}, 2},
-        {"the 200th ear, three non-ears, an ear: one break, ear 201 on page 2", 204,
-         {200, 201, 202}, 2},
-        {"250 entries of which 190 are ears: one page", 250, first_sixty, 1},
-        {"401 ears: page 2 links both ways, page 3 back only", 401, {}, 3},
-    };
-    for (const paging_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        items.clear();
-        add_ears(c.items);
-        if (!c.non_ears.empty()) make_non_ears_at(c.non_ears);
-        run_and_check({}, false, c.pages);
-    }
+struct paging_case {
+    const char* what;
+    int items;
+    std::vector<int> non_ears;  // positions in listing order made non-ears
+    std::size_t pages;
+};
+
+class earpages_paging_test : public earpages_test,
+                             public ::testing::WithParamInterface<paging_case> {};
+
+TEST_P(earpages_paging_test, pages_of_two_hundred_ears_on_a_real_disk) {
+    const paging_case& c = GetParam();
+    add_ears(c.items);
+    if (!c.non_ears.empty()) make_non_ears_at(c.non_ears);
+    run_and_check({}, false, c.pages);
 }
+
+std::vector<int> first(int n) {
+    std::vector<int> positions;
+    for (int i = 0; i < n; ++i) positions.push_back(i);
+    return positions;
+}
+
+const paging_case PAGING_CASES[] = {
+    {"exactly 200 ears: one page, no links", 200, {}, 1},
+    {"201 ears: two pages linked both ways", 201, {}, 2},
+    {"200 ears then a non-ear last: page 2 begun with no rows", 201, {-1}, 2},
+    {"the 200th ear, three non-ears, an ear: one break, ear 201 on page 2", 204, {200, 201, 202},
+     2},
+    {"250 entries of which 190 are ears: one page", 250, first(60), 1},
+    {"401 ears: page 2 links both ways, page 3 back only", 401, {}, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(paging, earpages_paging_test, ::testing::ValuesIn(PAGING_CASES),
+                         [](const ::testing::TestParamInfo<paging_case>& param) {
+                             return "case_" + std::to_string(param.index);
+                         });
 
 TEST_F(earpages_test, four_hundred_fifty_items_with_non_ears_and_empty_files_mixed_in) {
     add_ears(440);  // 420 ears once 20 are made non-ears
@@ -167,24 +176,6 @@ TEST_F(earpages_test, no_item_file_writes_nothing) {
     EXPECT_EQ(fresh.out, NO_ITEMS);
     EXPECT_EQ(fresh.err, START);
     EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
-}
-
-TEST_F(earpages_test, help_switch_prints_usage_and_writes_nothing) {
-    add_ears(1);
-    for (const char* help : {"-?", "-h", "-H", "-help"}) {
-        SCOPED_TRACE(help);
-        run_options options;
-        options.args = {help};
-        const run_result result = run(program::earpages, dir, options);
-        const std::string name = shown_program_name(program_path(program::earpages));
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, "\nThis program will create a ears_zek file for you.\n"
-                              "It looks at each *.itm file and takes the first 512 characters\n"
-                              "\nusage: " + name + "\n   or: " + name +
-                                  " -R (recursively works on subdirectories)\n\n");
-        EXPECT_EQ(result.err, "");
-        EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
-    }
 }
 
 TEST_F(earpages_test, page_heading_that_cannot_be_created_ends_the_run_with_status_one) {

@@ -115,8 +115,10 @@ TEST_F(full_disk_test, earpages_reports_each_lost_field_and_ends_with_status_one
     expect_disk_full_run(program::earpages, dir, "ears_zek1.htm", *this);
 }
 
-// Random collections: no item file and no ear may be lost.
-class random_collection_test : public temp_dir_test {};
+// Random collections, one for each seed: no item file and no ear may be
+// lost.
+class random_collection_test : public temp_dir_test,
+                               public ::testing::WithParamInterface<unsigned> {};
 
 struct parsed_listing {
     std::vector<int> numbers;
@@ -144,64 +146,62 @@ parsed_listing parse_listing(const std::string& stored) {
     return p;
 }
 
-TEST_F(random_collection_test, every_item_gets_one_line_and_every_ear_one_row) {
-    std::mt19937 random(20261211);
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        TearDown();
-        SetUp();
-        std::set<std::string> listed;  // files that deliver at least one byte
-        const char* const extensions[] = {".itm", ".ITM", ".Itm", ".iTm"};
-        const char* const decoys[] = {".itmx", ".itm.bak", ".txt", "itm", ".itm~"};
-        for (int i = 0; i < 300; ++i) {
-            const bool decoy = random() % 8 == 0;
-            const std::string name = "f" + std::to_string(i) +
-                                     (decoy ? decoys[random() % 5] : extensions[random() % 4]);
-            const std::size_t size = random() % 1025;
-            std::string bytes(size, '\0');
-            for (char& c : bytes) {
-                const auto pick = random() % 100;
-                c = static_cast<char>(pick < 4 ? '\r' : pick < 8 ? '\n' : pick < 9 ? 0x1A
-                                                                     : random() % 256);
-            }
-            if (size > 393 && random() % 2 == 0) {  // make many of them ears
-                bytes[392] = 23;
-                bytes[393] = 0;
-            }
-            put(name, bytes);
-            if (!decoy && size > 0 && bytes[0] != 0x1A) listed.insert(name);
+TEST_P(random_collection_test, every_item_gets_one_line_and_every_ear_one_row) {
+    std::mt19937 random(GetParam());
+    std::set<std::string> listed;  // files that deliver at least one byte
+    const char* const extensions[] = {".itm", ".ITM", ".Itm", ".iTm"};
+    const char* const decoys[] = {".itmx", ".itm.bak", ".txt", "itm", ".itm~"};
+    for (int i = 0; i < 300; ++i) {
+        const bool decoy = random() % 8 == 0;
+        const std::string name = "f" + std::to_string(i) +
+                                 (decoy ? decoys[random() % 5] : extensions[random() % 4]);
+        const std::size_t size = random() % 1025;
+        std::string bytes(size, '\0');
+        for (char& c : bytes) {
+            const auto pick = random() % 100;
+            c = static_cast<char>(pick < 4 ? '\r' : pick < 8 ? '\n' : pick < 9 ? 0x1A
+                                                                 : random() % 256);
         }
-
-        const run_result list = run(program::earlist, dir);
-        ASSERT_EQ(list.status, 0);
-        const std::vector<std::string> order = reported_order(list.err, dir);
-        const parsed_listing p = parse_listing(read_file(path("ears_dir.txt")));
-        std::vector<std::string> expected_files;
-        for (const std::string& f : order)
-            if (listed.count(f)) expected_files.push_back(f);
-        EXPECT_EQ(p.files, expected_files);
-        for (std::size_t i = 0; i < p.numbers.size(); ++i) EXPECT_EQ(p.numbers[i], int(i) + 1);
-
-        const run_result pages = run(program::earpages, dir);
-        ASSERT_EQ(pages.status, 0);
-        const std::regex not_an_ear("NOT AN EAR! count=([0-9]+)\n");
-        int non_ears = 0;
-        for (auto it = std::sregex_iterator(pages.err.begin(), pages.err.end(), not_an_ear);
-             it != std::sregex_iterator(); ++it)
-            ++non_ears;
-        const int ears = static_cast<int>(listed.size()) - non_ears;
-        std::vector<int> rows;
-        const std::regex row_start("\t<TR><TD>([0-9]+)\\.</TD>");
-        for (int page = 1; file_exists(path("ears_zek" + std::to_string(page) + ".htm")); ++page) {
-            const std::string stored = read_file(path("ears_zek" + std::to_string(page) + ".htm"));
-            for (auto it = std::sregex_iterator(stored.begin(), stored.end(), row_start);
-                 it != std::sregex_iterator(); ++it)
-                rows.push_back(std::stoi((*it)[1]));
+        if (size > 393 && random() % 2 == 0) {  // make many of them ears
+            bytes[392] = 23;
+            bytes[393] = 0;
         }
-        ASSERT_EQ(static_cast<int>(rows.size()), ears);
-        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], int(i) + 1);
+        put(name, bytes);
+        if (!decoy && size > 0 && bytes[0] != 0x1A) listed.insert(name);
     }
+
+    const run_result list = run(program::earlist, dir);
+    ASSERT_EQ(list.status, 0);
+    const std::vector<std::string> order = reported_order(list.err, dir);
+    const parsed_listing p = parse_listing(read_file(path("ears_dir.txt")));
+    std::vector<std::string> expected_files;
+    for (const std::string& f : order)
+        if (listed.count(f)) expected_files.push_back(f);
+    EXPECT_EQ(p.files, expected_files);
+    for (std::size_t i = 0; i < p.numbers.size(); ++i) EXPECT_EQ(p.numbers[i], int(i) + 1);
+
+    const run_result pages = run(program::earpages, dir);
+    ASSERT_EQ(pages.status, 0);
+    const std::regex not_an_ear("NOT AN EAR! count=([0-9]+)\n");
+    int non_ears = 0;
+    for (auto it = std::sregex_iterator(pages.err.begin(), pages.err.end(), not_an_ear);
+         it != std::sregex_iterator(); ++it)
+        ++non_ears;
+    const int ears = static_cast<int>(listed.size()) - non_ears;
+    std::vector<int> rows;
+    const std::regex row_start("\t<TR><TD>([0-9]+)\\.</TD>");
+    for (int page = 1; file_exists(path("ears_zek" + std::to_string(page) + ".htm")); ++page) {
+        const std::string stored = read_file(path("ears_zek" + std::to_string(page) + ".htm"));
+        for (auto it = std::sregex_iterator(stored.begin(), stored.end(), row_start);
+             it != std::sregex_iterator(); ++it)
+            rows.push_back(std::stoi((*it)[1]));
+    }
+    ASSERT_EQ(static_cast<int>(rows.size()), ears);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], int(i) + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(seeds, random_collection_test,
+                         ::testing::Values(20261211u, 20261212u, 20261213u));
 
 // A generated page in headless Chromium: every ear is a table row, and the
 // names that try to inject markup stay text.

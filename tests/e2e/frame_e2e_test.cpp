@@ -1,0 +1,65 @@
+// The frame both programs share, run for real: the help switch.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support.h"
+
+namespace ears_test {
+namespace {
+
+struct help_case {
+    program which;
+    const char* help;
+};
+
+class help_switch_test : public temp_dir_test, public ::testing::WithParamInterface<help_case> {};
+
+// The usage names the program as it was typed (a relative name here; under
+// Wine, Windows hands over its path), and nothing is written.
+TEST_P(help_switch_test, prints_the_usage_and_writes_nothing) {
+    const help_case& c = GetParam();
+    const bool earlist = c.which == program::earlist;
+    const std::string name = earlist ? "earlist" : "earpages";
+    put("a.itm", item_bytes({}));
+    run_options options;
+    options.args = {c.help, "ignored"};
+    if (!under_wine()) {
+        options.program_name = "./" + name;
+        ASSERT_EQ(::symlink(program_path(c.which).c_str(), path(name).c_str()), 0);
+    }
+    const run_result result = run(c.which, dir, options);
+    const std::string shown =
+        shown_program_name(under_wine() ? program_path(c.which) : "./" + name);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              std::string(earlist ? "\nThis program will create a ears_dir.txt file for you.\n"
+                                    "It looks at each .itm file and takes the first 512 "
+                                    "characters\n"
+                                  : "\nThis program will create a ears_zek file for you.\n"
+                                    "It looks at each *.itm file and takes the first 512 "
+                                    "characters\n") +
+                  "\nusage: " + shown + "\n   or: " + shown +
+                  " -R (recursively works on subdirectories)\n\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(file_exists(path("ears_dir.txt")));
+    EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
+}
+
+const help_case HELP_CASES[] = {
+    {program::earlist, "-?"},  {program::earlist, "-h"},  {program::earlist, "-H"},
+    {program::earlist, "-help"}, {program::earpages, "-?"}, {program::earpages, "-h"},
+    {program::earpages, "-H"}, {program::earpages, "-help"},
+};
+
+INSTANTIATE_TEST_SUITE_P(both_programs, help_switch_test, ::testing::ValuesIn(HELP_CASES),
+                         [](const ::testing::TestParamInfo<help_case>& param) {
+                             return std::string(param.param.which == program::earlist
+                                                    ? "earlist_"
+                                                    : "earpages_") +
+                                    std::to_string(param.index % 4);
+                         });
+
+}  // namespace
+}  // namespace ears_test
