@@ -406,26 +406,10 @@ TEST_F(earlist_posix_test, console_that_cannot_be_written_never_changes_the_run)
 TEST_F(earlist_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
     put("ears_dir.txt", "OLD\r\n");
     put("a.itm", item_bytes({"Brakk", 20, 37, true}));
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    ASSERT_EQ(::fcntl(input[0], F_SETFL, O_NONBLOCK), 0);
-    const std::string err_file = root + "/err";
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    run_result result;
-    result.started = std::time(nullptr);
-    const int pid = start_program(program::earlist, dir, {input[0], -1, err});
-    ::close(input[0]);
-    ::close(err);
-    EXPECT_TRUE(wait_for_file_text(err_file, PROMPT));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(still_running(pid)) << "the prompt did not wait";
-    EXPECT_EQ(read_file(path("ears_dir.txt")), "OLD\r\n");
-    ASSERT_EQ(::write(input[1], "\n", 1), 1);
-    ::close(input[1]);
-    result.status = wait_program(pid);
-    result.finished = std::time(nullptr);
+    const run_result result =
+        run_answering_late(program::earlist, dir, PROMPT, "ears_dir.txt", "OLD\r\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(err_file), PROMPT + "Working on a.itm\n");
+    EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
     const std::string stored = read_file(path("ears_dir.txt"));
     EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));

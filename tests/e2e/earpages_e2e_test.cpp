@@ -340,28 +340,11 @@ TEST_F(earpages_posix_test, standard_error_without_a_reader_leaves_every_page_wh
 TEST_F(earpages_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
     add_ears(2);
     put("ears_zek1.htm", "OLD PAGE 1\r\n");
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    ASSERT_EQ(::fcntl(input[0], F_SETFL, O_NONBLOCK), 0);
-    const std::string err_file = root + "/err";
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    run_result result;
-    result.started = std::time(nullptr);
-    const int pid = start_program(program::earpages, dir, {input[0], -1, err});
-    ::close(input[0]);
-    ::close(err);
-    EXPECT_TRUE(wait_for_file_text(err_file, START + PROMPT));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(still_running(pid)) << "the prompt did not wait";
-    EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE 1\r\n");
-    ASSERT_EQ(::write(input[1], "\n", 1), 1);
-    ::close(input[1]);
-    result.status = wait_program(pid);
-    result.finished = std::time(nullptr);
+    const run_result result = run_answering_late(program::earpages, dir, START + PROMPT,
+                                                 "ears_zek1.htm", "OLD PAGE 1\r\n");
     EXPECT_EQ(result.status, 0);
-    const std::string err_text = read_file(err_file);
-    const expected_run e = expect_pages_run(reported_order(err_text, dir), items, true);
-    EXPECT_EQ(err_text, e.err);
+    const expected_run e = expect_pages_run(reported_order(result.err, dir), items, true);
+    EXPECT_EQ(result.err, e.err);
     expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
 }
 

@@ -192,6 +192,32 @@ bool still_running(int pid) {
            info.si_pid == 0;
 }
 
+run_result run_answering_late(program which, const std::string& dir, const std::string& prompt,
+                              const std::string& output, const std::string& old) {
+    run_result result;
+    int input[2];
+    if (::pipe(input) != 0 || ::fcntl(input[0], F_SETFL, O_NONBLOCK) != 0) {
+        ADD_FAILURE() << "no pipe for standard input";
+        return result;
+    }
+    const std::string err_file = dir + "/../stderr";
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    result.started = std::time(nullptr);
+    const int pid = start_program(which, dir, {input[0], -1, err});
+    ::close(input[0]);
+    ::close(err);
+    EXPECT_TRUE(wait_for_file_text(err_file, prompt)) << "no prompt came";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(still_running(pid)) << "the prompt did not wait";
+    EXPECT_EQ(read_file(dir + "/" + output), old) << "the output changed before Enter";
+    EXPECT_EQ(::write(input[1], "\n", 1), 1);
+    ::close(input[1]);
+    result.status = wait_program(pid);
+    result.finished = std::time(nullptr);
+    result.err = read_file(err_file);
+    return result;
+}
+
 bool wait_for_file_text(const std::string& path, const std::string& text, int timeout_seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (read_file(path) != text) {

@@ -68,6 +68,13 @@ int start_program(program which, const std::string& dir, const child_streams& st
 int wait_program(int pid, int timeout_seconds = 60);
 bool still_running(int pid);
 
+// Runs a program whose standard input is a non-blocking pipe with nothing
+// in it yet. Once its standard error holds `prompt`, checks that the run
+// keeps waiting and that `output` (a path in `dir`) still holds `old`, then
+// sends Enter and waits for the end of the run.
+run_result run_answering_late(program which, const std::string& dir, const std::string& prompt,
+                              const std::string& output, const std::string& old);
+
 // Waits until the file at `path` holds `text` exactly; false after
 // `timeout_seconds`.
 bool wait_for_file_text(const std::string& path, const std::string& text,
