@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,9 @@ struct paging_case {
     std::vector<int> non_ears;  // positions in listing order made non-ears
     std::size_t pages;
 };
+
+// Names the case in test output (the bytes of the struct are not all set).
+void PrintTo(const paging_case& c, std::ostream* os) { *os << c.what; }
 
 class earpages_paging_test : public earpages_test,
                              public ::testing::WithParamInterface<paging_case> {};

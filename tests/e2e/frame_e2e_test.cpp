@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include "support.h"
@@ -13,6 +14,9 @@ struct help_case {
     program which;
     const char* help;
 };
+
+// Names the case in test output (the bytes of the struct are not all set).
+void PrintTo(const help_case& c, std::ostream* os) { *os << (c.which == program::earlist ? "earlist " : "earpages ") << c.help; }
 
 class help_switch_test : public temp_dir_test, public ::testing::WithParamInterface<help_case> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ struct paging_case {
     std::vector<int> non_ears;
     std::size_t pages;
 };
+
+// Names the case in test output (the bytes of the struct are not all set).
+void PrintTo(const paging_case& c, std::ostream* os) { *os << c.what; }
 
 class paging_test : public ::testing::TestWithParam<paging_case> {};
 
