@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "output_unit.h"
 #include "system.h"
 
 namespace ears {
@@ -31,6 +32,10 @@ struct run_state {
         if (!result.ok() && result.error != 0) error_number = result.error;
         return result;
     }
+
+    // Built anew for every unit and kept between them, so that a row costs
+    // no allocation once the first has been written.
+    output_unit unit;
 
     void print_output(std::string_view text) { sys.write_console(console_stream::output, text); }
     void print_error(std::string_view text) { sys.write_console(console_stream::error, text); }

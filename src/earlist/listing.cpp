@@ -47,16 +47,16 @@ void add_listing_line(output_unit& line, const item_block& block, const std::str
 }
 
 void write_listing_header(run_state& run, int fd) {
-    output_unit header;
-    add_listing_header(header, run.sys.now());
-    header.write(run, fd, run.output_path);
+    run.unit.clear();
+    add_listing_header(run.unit, run.sys.now());
+    run.unit.write(run, fd, run.output_path);
 }
 
 void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         int fd) {
-    output_unit line;
-    add_listing_line(line, block, item_name, run.ear_count);
-    line.write(run, fd, run.output_path);
+    run.unit.clear();
+    add_listing_line(run.unit, block, item_name, run.ear_count);
+    run.unit.write(run, fd, run.output_path);
 }
 
 bool run_listing(system_interface& sys) {
