@@ -26,7 +26,7 @@ const std::string LISTING_PROMPT =
     "This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n";
 const std::string LISTING_NO_ITEMS = "Can't find any .itm files in this directory!!\n";
 
-std::string listing_heading(const std::string& stamp) {
+std::string listing_header(const std::string& stamp) {
     return "ZeKaRoNN's Trophyroll\n"
            "This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n"
            "collected on Emberfall Online\nLast updated on " +
@@ -56,7 +56,7 @@ const std::string PAGES_NO_ITEMS = "Can't find any *.itm files in this directory
 
 std::string page_name(int page) { return "ears_zek" + std::to_string(page) + ".htm"; }
 
-std::string page_heading(int page) {
+std::string page_header(int page) {
     return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n"
            "<HTML>\n<HEAD>\n\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
            "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
@@ -127,7 +127,7 @@ expected_run expect_pages_run(const std::vector<std::string>& order,
     e.err = PAGES_START + (prompt ? PAGES_PROMPT : "");
     if (order.empty()) return e;
     e.err += "Opening " + page_name(1) + "\n";
-    e.pages.push_back(page_heading(1));
+    e.pages.push_back(page_header(1));
     int ear = 1, before = 1, page = 1;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i > 0) {
@@ -138,7 +138,7 @@ expected_run expect_pages_run(const std::vector<std::string>& order,
                 e.pages.back() += page_footer(page, true);
                 ++page;
                 e.err += "Opening " + page_name(page) + "\n";
-                e.pages.push_back(page_heading(page));
+                e.pages.push_back(page_header(page));
             }
         }
         e.err += (i == 0 ? "Working on " : "") + order[i] + "\n";

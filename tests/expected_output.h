@@ -26,7 +26,7 @@ std::string crlf(const std::string& text);
 extern const std::string RULE;
 extern const std::string LISTING_PROMPT;
 extern const std::string LISTING_NO_ITEMS;
-std::string listing_heading(const std::string& stamp);
+std::string listing_header(const std::string& stamp);
 std::string listing_line(int number, const std::string& file, const std::string& name,
                          const std::string& class_name, int level);
 
@@ -36,7 +36,7 @@ extern const std::string PAGES_START;
 extern const std::string PAGES_PROMPT;
 extern const std::string PAGES_NO_ITEMS;
 std::string page_name(int page);
-std::string page_heading(int page);
+std::string page_header(int page);
 std::string page_row(int number, const std::string& html_name, const std::string& class_name,
                      const std::string& graphic, int level);
 std::string page_footer(int page, bool next);
@@ -49,7 +49,7 @@ struct class_row {
 class_row class_of(unsigned char code);
 
 // What an earpages run over `order` must leave: pages (LF line ends, STAMP in
-// each heading) and the standard error stream. Entries missing from `items`
+// each header) and the standard error stream. Entries missing from `items`
 // give no row and no message (empty files).
 struct expected_run {
     std::vector<std::string> pages;

@@ -91,7 +91,7 @@ TEST_F(earlist_test, lists_every_item_file_in_listing_order) {
     const std::vector<std::string> order = reported_order(result.err, dir);
     ASSERT_EQ(order.size(), std::size(entries) + 2);
     const std::string stored = read_file(path("ears_dir.txt"));
-    std::string expected = listing_heading(stamp_of(stored, result));
+    std::string expected = listing_header(stamp_of(stored, result));
     int number = 1;
     for (const std::string& file : order) {
         const auto e = by_file.find(file);
@@ -112,7 +112,7 @@ TEST_F(earlist_test, entries_that_are_not_files_get_no_line_and_never_hang) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, visits(reported_order(result.err, dir), messages));
         const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+        EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
                                listing_line(1, "good.itm", "Good", "Sorcerer", 1)));
         return;
     }
@@ -142,7 +142,7 @@ TEST_F(earlist_test, entries_that_are_not_files_get_no_line_and_never_hang) {
     });
     EXPECT_EQ(result.err, visits(order, messages));
     const std::string stored = read_file(path("ears_dir.txt"));
-    std::string expected = listing_heading(stamp_of(stored, result));
+    std::string expected = listing_header(stamp_of(stored, result));
     int number = 1;
     for (const std::string& file : order) {
         if (file == "good.itm" || file == "alias.itm")
@@ -163,18 +163,18 @@ TEST_F(earlist_test, closed_console_streams_never_leak_into_the_listing) {
     const run_result result = run(program::earlist, dir, options);
     EXPECT_EQ(result.status, 0);
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
-TEST_F(earlist_test, no_item_file_leaves_the_heading_only) {
+TEST_F(earlist_test, no_item_file_leaves_the_header_only) {
     put("readme.txt", "not an item");
     const run_result result = run(program::earlist, dir);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, NO_ITEMS);
     EXPECT_EQ(result.err, "");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result))));
 }
 
 TEST_F(earlist_test, existing_listing_is_announced_waited_for_and_replaced) {
@@ -210,7 +210,7 @@ TEST_F(earlist_test, existing_listing_is_announced_waited_for_and_replaced) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
         const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+        EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
                                listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
     }
 }
@@ -224,7 +224,7 @@ TEST_F(earlist_test, prompt_comes_before_the_search) {
     EXPECT_EQ(result.out, NO_ITEMS);
     EXPECT_EQ(result.err, PROMPT);
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result))));
 }
 
 TEST_F(earlist_test, other_arguments_run_normally) {
@@ -240,7 +240,7 @@ TEST_F(earlist_test, other_arguments_run_normally) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "Working on a.itm\n");
         const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+        EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
                                listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
     }
 }
@@ -266,7 +266,7 @@ TEST_F(earlist_permissions_test, listing_that_cannot_be_removed_starts_empty_all
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
@@ -279,7 +279,7 @@ TEST_F(earlist_permissions_test, unreadable_item_is_not_there_and_created_listin
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Working on a.itm\n\na.itm is not there\n");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result))));
     struct stat st {};
     ASSERT_EQ(::stat(path("ears_dir.txt").c_str(), &st), 0);
     const mode_t mask = ::umask(0);
@@ -315,7 +315,7 @@ TEST_F(earlist_permissions_test, directory_that_cannot_be_listed_is_not_an_empty
     EXPECT_EQ(result.out, NO_ITEMS);
     EXPECT_EQ(result.err, "");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result))));
 }
 
 // Links, FIFOs and consoles that only POSIX systems have.
@@ -335,7 +335,7 @@ TEST_F(earlist_posix_test, dangling_listing_link_is_announced_and_replaced_by_a_
     ASSERT_EQ(::lstat(path("ears_dir.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
     EXPECT_FALSE(file_exists(root + "/elsewhere/file"));
 }
@@ -353,7 +353,7 @@ TEST_F(earlist_posix_test, fifo_item_and_a_link_to_it_are_never_opened) {
                                  {{"pipe.itm", "\npipe.itm is not there\n"},
                                   {"alias.itm", "\nalias.itm is not there\n"}}));
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
@@ -393,7 +393,7 @@ TEST_F(earlist_posix_test, console_that_cannot_be_written_never_changes_the_run)
         result.finished = std::time(nullptr);
         EXPECT_EQ(result.status, 0);
         const std::string stored = read_file(path("ears_dir.txt"));
-        std::string expected = listing_heading(stamp_of(stored, result));
+        std::string expected = listing_header(stamp_of(stored, result));
         int number = 1;
         for (const std::string& file : item_order(dir)) {
             const int n = std::stoi(file.substr(1));
@@ -411,7 +411,7 @@ TEST_F(earlist_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_heading(stamp_of(stored, result)) +
+    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 

@@ -182,7 +182,7 @@ TEST_F(earpages_test, no_item_file_writes_nothing) {
     EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
 }
 
-TEST_F(earpages_test, page_heading_that_cannot_be_created_ends_the_run_with_status_one) {
+TEST_F(earpages_test, page_header_that_cannot_be_created_ends_the_run_with_status_one) {
     add_ears(201);
     // A directory in the way of page 2: it can be neither removed nor opened.
     ASSERT_EQ(::mkdir(path("ears_zek2.htm").c_str(), 0755), 0);
@@ -201,7 +201,7 @@ TEST_F(earpages_test, page_heading_that_cannot_be_created_ends_the_run_with_stat
 
 using earpages_permissions_test = posix_modes_test<earpages_test>;
 
-TEST_F(earpages_permissions_test, first_heading_that_cannot_be_created) {
+TEST_F(earpages_permissions_test, first_header_that_cannot_be_created) {
     add_ears(3);
     ::chmod(dir.c_str(), 0755);  // nobody may not create files here
     run_options options;

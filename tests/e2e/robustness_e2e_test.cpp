@@ -128,7 +128,7 @@ struct parsed_listing {
 parsed_listing parse_listing(const std::string& stored) {
     const std::string rule = "\r\n" + std::string(75, '*') + "\r\n";
     parsed_listing p;
-    std::size_t at = stored.find(rule);  // the heading's rule
+    std::size_t at = stored.find(rule);  // the header's rule
     at = stored.find("\r\n", at + rule.size()) + 2;  // after the column titles
     while (at < stored.size()) {
         const std::size_t end = stored.find(rule, at);

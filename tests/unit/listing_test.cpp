@@ -16,7 +16,7 @@ using ears_test::crlf;
 using ears_test::item_bytes;
 using ears_test::LISTING_NO_ITEMS;
 using ears_test::LISTING_PROMPT;
-using ears_test::listing_heading;
+using ears_test::listing_header;
 using ears_test::listing_line;
 using ears_test::memory_system;
 
@@ -44,20 +44,20 @@ TEST(run_listing, one_padded_line_per_item_file_in_listing_order) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(sys.out, "");
     EXPECT_EQ(sys.err, "Working on b.itm\ns.ITM\nempty.itm\np.itm\n");
-    EXPECT_EQ(r.listing, crlf(listing_heading(CLOCK_STAMP) +
+    EXPECT_EQ(r.listing, crlf(listing_header(CLOCK_STAMP) +
                               listing_line(1, "b.itm", "Brakk", "Warrior", 37) +
                               listing_line(2, "s.ITM", "ExactlyEighteenChr", "Sorcerer", -1) +
                               listing_line(3, "p.itm", "", "Unknown", -128)));
     EXPECT_EQ(sys.at(LISTING_PATH).mode, 0644u);  // 0664 less the creation mask 022
 }
 
-TEST(run_listing, no_item_file_leaves_the_heading_only) {
+TEST(run_listing, no_item_file_leaves_the_header_only) {
     memory_system sys;
     sys.add_file("readme.txt", "x");
     const listing_run r = run(sys);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(sys.out, LISTING_NO_ITEMS);
-    EXPECT_EQ(r.listing, crlf(listing_heading(CLOCK_STAMP)));
+    EXPECT_EQ(r.listing, crlf(listing_header(CLOCK_STAMP)));
 }
 
 // An old listing is announced and waited for while it is still whole, then
@@ -75,9 +75,21 @@ TEST(run_listing, existing_listing_is_announced_waited_for_removed_and_created_a
     EXPECT_EQ(sys.waits, 1);
     EXPECT_EQ(during_wait, "OLD LINE THAT MUST GO\r\n");
     EXPECT_EQ(sys.err, LISTING_PROMPT + "Working on a.itm\n");
-    EXPECT_EQ(r.listing, crlf(listing_heading(CLOCK_STAMP) +
+    EXPECT_EQ(r.listing, crlf(listing_header(CLOCK_STAMP) +
                               listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
     EXPECT_EQ(sys.at(LISTING_PATH).mode, 0644u);
+}
+
+TEST(run_listing, old_listing_that_cannot_be_removed_starts_empty_all_the_same) {
+    memory_system sys;
+    sys.add_file(LISTING_PATH, "OLD LINES THAT MUST NOT STAY\r\n", 0666);
+    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.writable_directory = false;
+    const listing_run r = run(sys);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(sys.err, LISTING_PROMPT + "Working on a.itm\n");
+    EXPECT_EQ(r.listing, crlf(listing_header(CLOCK_STAMP) +
+                              listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
 // The listing's name taken by a link: it counts as there, and is removed
@@ -117,34 +129,34 @@ TEST(run_listing, every_output_failure_fails_the_run) {
         std::string err;
         std::string listing;
     };
-    const std::string heading = crlf(listing_heading(CLOCK_STAMP));
+    const std::string header = crlf(listing_header(CLOCK_STAMP));
     const std::string line_a = crlf(listing_line(1, "a.itm", "Brakk", "Warrior", 37));
     const std::string line_b_as_1 = crlf(listing_line(1, "b.itm", "Sly", "Rogue", 12));
     const failure_case cases[] = {
-        {"the heading cannot be created: no item is visited",
+        {"the header cannot be created: no item is visited",
          [](memory_system& s) { s.open_output_fails[1] = ears_test::ERROR_ACCESS; },
          "\n unable to create ears file: ears_dir.txt\n", ""},
-        {"the listing's close fails after the heading",
+        {"the listing's close fails after the header",
          [](memory_system& s) { s.close_fails[1] = ears_test::ERROR_IO; },
-         "Working on a.itm\nb.itm\n", heading + line_a +
+         "Working on a.itm\nb.itm\n", header + line_a +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
         {"the listing cannot be opened for one item: that item is left out",
          [](memory_system& s) { s.open_output_fails[2] = ears_test::ERROR_ACCESS; },
          "Working on a.itm\n\n unable to create ears file: ears_dir.txt\nb.itm\n",
-         heading + line_b_as_1},
+         header + line_b_as_1},
         {"a line's close fails",
          [](memory_system& s) { s.close_fails[2] = ears_test::ERROR_IO; },
-         "Working on a.itm\nb.itm\n", heading + line_a +
+         "Working on a.itm\nb.itm\n", header + line_a +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
         {"the name field of a line falls short; the line goes on",
          [](memory_system& s) { s.write_stops[2] = {13, ears_test::ERROR_NO_SPACE}; },
          "Working on a.itm\n\nError! writing offset_name to ears_dir.txt\nerrno = 0\nb.itm\n",
-         heading + "1\ta.itm\t\tBrak" + crlf(std::string(13, ' ') + "Warrior   37\n" +
+         header + "1\ta.itm\t\tBrak" + crlf(std::string(13, ' ') + "Warrior   37\n" +
                                              ears_test::RULE + "\n") +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
         {"the directory stops listing after the first item",
          [](memory_system& s) { s.listing_fails_at = 1; }, "Working on a.itm\n",
-         heading + line_a},
+         header + line_a},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -112,6 +112,39 @@ INSTANTIATE_TEST_SUITE_P(run_pages, paging_test, ::testing::ValuesIn(PAGING_CASE
                              return "case_" + std::to_string(param.index);
                          });
 
+// Names come from other players: & < > " become character references in
+// both places of a row, so no name turns into markup.
+TEST(run_pages, names_are_escaped_and_every_class_has_its_picture) {
+    memory_system sys;
+    collection c;
+    const std::pair<const char*, item_fields> entries[] = {
+        {"sorc.itm", {"Morgana", 19, 40, true}},
+        {"war.ITM", {"Brakk", 20, 37, true}},
+        {"rogue.itm", {"Sly", 21, 12, true}},
+        {"plate.itm", {"Tank", 22, 50, true}},
+        {"odd.itm", {"Oddball", 7, 0xFF, true}},
+        {"sword.itm", {"Longsword", 20, 1, false}},
+        {"xss.itm", {"<script>alert(1)</script>", 19, 1, true}},
+        {"attr.itm", {"a\" onerror=\"x", 20, 2, true}},
+        {"amp.itm", {"Tom & Jerry's &amp;", 21, 3, true}},
+    };
+    for (const auto& [name, fields] : entries) {
+        sys.add_file(name, item_bytes(fields));
+        c.order.push_back(name);
+        c.items[name] = fields;
+    }
+    EXPECT_TRUE(run_pages(sys));
+    const expected_run e = expect_pages_run(c.order, c.items);
+    EXPECT_EQ(sys.err, e.err);
+    expect_pages(sys, e.pages);
+    const std::string& page = sys.at("ears_zek1.htm").content;
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_EQ(page.find("onerror=\"x"), std::string::npos);
+    EXPECT_NE(page.find("<TD>&lt;script&gt;alert(1)&lt;/script&gt;</TD>"), std::string::npos);
+    EXPECT_NE(page.find("ALT=\"EAR OF Tom &amp; Jerry's &amp;amp;  LEVEL : 3\""),
+              std::string::npos);
+}
+
 // 201 ears: the opens of a page file are, in order, page 1's header (1),
 // one for each of the first 200 items (2-201), page 1's footer (202),
 // page 2's header (203), the last item (204) and page 2's footer (205).
@@ -195,7 +228,7 @@ TEST(run_pages, short_field_write_in_a_row_is_reported_and_the_row_goes_on) {
     const std::string row_without_number =
         "\t<TR><TD>" + full_row.substr(std::string("\t<TR><TD>1").size());
     EXPECT_EQ(sys.at("ears_zek1.htm").content,
-              stored(ears_test::page_heading(1) + row_without_number + page_footer(1, false)));
+              stored(ears_test::page_header(1) + row_without_number + page_footer(1, false)));
 }
 
 TEST(run_pages, prompt_for_the_first_page_only_and_old_pages_removed_when_begun) {
