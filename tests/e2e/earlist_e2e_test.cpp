@@ -287,24 +287,6 @@ TEST_F(earlist_permissions_test, unreadable_item_is_not_there_and_created_listin
     EXPECT_EQ(st.st_mode & 0777, 0664 & ~mask);
 }
 
-TEST_F(earlist_permissions_test, listing_link_that_cannot_be_removed_is_never_written_through) {
-    put("a.itm", item_bytes({}));
-    const std::string target = root + "/outside/target";
-    ASSERT_EQ(::mkdir((root + "/outside").c_str(), 0777), 0);
-    write_file(target, "TARGET\r\n");
-    ::chmod(target.c_str(), 0666);
-    ASSERT_EQ(::symlink("../outside/target", path("ears_dir.txt").c_str()), 0);
-    ::chmod(dir.c_str(), 0755);  // nobody cannot remove the link
-    run_options options;
-    options.unprivileged = true;
-    options.input = "\n";
-    const run_result result = run(program::earlist, dir, options);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, PROMPT + "\n unable to create ears file: ears_dir.txt\n");
-    EXPECT_EQ(read_file(target), "TARGET\r\n");
-}
-
 TEST_F(earlist_permissions_test, directory_that_cannot_be_listed_is_not_an_empty_one) {
     put("a.itm", item_bytes({}));
     ::chmod(dir.c_str(), 0333);  // nobody may create files here, not list them

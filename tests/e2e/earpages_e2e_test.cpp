@@ -230,35 +230,9 @@ TEST_F(earpages_permissions_test, old_page_that_can_be_neither_removed_nor_writt
     EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE\r\n");
 }
 
-// The outside file a link in the collection points to, writable by all.
-std::string make_outside_target(const std::string& root) {
-    const std::string target = root + "/outside/target";
-    ::mkdir((root + "/outside").c_str(), 0777);
-    write_file(target, "TARGET\r\n");
-    ::chmod(target.c_str(), 0666);
-    return target;
-}
-
-TEST_F(earpages_permissions_test, first_page_link_that_cannot_be_removed_is_never_written_through) {
-    add_ears(3);
-    const std::string target = make_outside_target(root);
-    ASSERT_EQ(::symlink("../outside/target", path("ears_zek1.htm").c_str()), 0);
-    ::chmod(dir.c_str(), 0755);  // nobody cannot remove the link
-    run_options options;
-    options.unprivileged = true;
-    options.input = "\n";
-    const run_result result = run(program::earpages, dir, options);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, START + PROMPT + "Opening ears_zek1.htm\n"
-                          "\n unable to create ears file: ears_zek1.htm\n");
-    EXPECT_EQ(read_file(target), "TARGET\r\n");
-}
-
 TEST_F(earpages_permissions_test, later_page_link_that_cannot_be_removed_ends_the_run) {
     add_ears(201);
-    const std::string target = make_outside_target(root);
-    ASSERT_EQ(::symlink("../outside/target", path("ears_zek2.htm").c_str()), 0);
+    const std::string target = link_to_outside_file(root, path("ears_zek2.htm"));
     const std::vector<std::string> order = program_order(dir);
     // Page 1 is an old file nobody may rewrite but not remove.
     const run_result result =

@@ -1,4 +1,5 @@
-// The frame both programs share, run for real: the help switch.
+// What both programs share, run for real: the help switch, and an output
+// name that is a link nobody may remove.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@ struct help_case {
 };
 
 // Names the case in test output (the bytes of the struct are not all set).
-void PrintTo(const help_case& c, std::ostream* os) { *os << (c.which == program::earlist ? "earlist " : "earpages ") << c.help; }
+void PrintTo(const help_case& c, std::ostream* os) {
+    *os << (c.which == program::earlist ? "earlist " : "earpages ") << c.help;
+}
 
 class help_switch_test : public temp_dir_test, public ::testing::WithParamInterface<help_case> {};
 
@@ -64,6 +67,48 @@ INSTANTIATE_TEST_SUITE_P(both_programs, help_switch_test, ::testing::ValuesIn(HE
                                                     : "earpages_") +
                                     std::to_string(param.index % 4);
                          });
+
+struct locked_link_case {
+    program which;
+    const char* output;
+    std::string err;
+};
+
+void PrintTo(const locked_link_case& c, std::ostream* os) { *os << c.output; }
+
+class locked_link_test : public posix_modes_test<>,
+                         public ::testing::WithParamInterface<locked_link_case> {};
+
+// The output's name is a link to a file outside, in a directory the user
+// may not write: it cannot be removed, and it is never opened, so the file
+// it points to stays as it was.
+TEST_P(locked_link_test, output_link_that_cannot_be_removed_is_never_written_through) {
+    const locked_link_case& c = GetParam();
+    put("a.itm", item_bytes({}));
+    const std::string target = link_to_outside_file(root, path(c.output));
+    ::chmod(dir.c_str(), 0755);  // nobody cannot remove the link
+    run_options options;
+    options.unprivileged = true;
+    options.input = "\n";
+    const run_result result = run(c.which, dir, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(read_file(target), "TARGET\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    both_programs, locked_link_test,
+    ::testing::Values(
+        locked_link_case{program::earlist, "ears_dir.txt",
+                         LISTING_PROMPT + "\n unable to create ears file: ears_dir.txt\n"},
+        locked_link_case{program::earpages, "ears_zek1.htm",
+                         PAGES_START + PAGES_PROMPT + "Opening ears_zek1.htm\n"
+                                                      "\n unable to create ears file: "
+                                                      "ears_zek1.htm\n"}),
+    [](const ::testing::TestParamInfo<locked_link_case>& param) {
+        return std::string(param.param.which == program::earlist ? "earlist" : "earpages");
+    });
 
 }  // namespace
 }  // namespace ears_test

@@ -192,6 +192,15 @@ bool still_running(int pid) {
            info.si_pid == 0;
 }
 
+std::string link_to_outside_file(const std::string& root, const std::string& link) {
+    const std::string target = root + "/outside/target";
+    ::mkdir((root + "/outside").c_str(), 0777);
+    write_file(target, "TARGET\r\n");
+    ::chmod(target.c_str(), 0666);
+    EXPECT_EQ(::symlink("../outside/target", link.c_str()), 0);
+    return target;
+}
+
 run_result run_answering_late(program which, const std::string& dir, const std::string& prompt,
                               const std::string& output, const std::string& old) {
     run_result result;

@@ -68,6 +68,10 @@ int start_program(program which, const std::string& dir, const child_streams& st
 int wait_program(int pid, int timeout_seconds = 60);
 bool still_running(int pid);
 
+// Makes `link` a symbolic link to a file outside the collection, writable
+// by all and holding "TARGET\r\n"; returns the file's path.
+std::string link_to_outside_file(const std::string& root, const std::string& link);
+
 // Runs a program whose standard input is a non-blocking pipe with nothing
 // in it yet. Once its standard error holds `prompt`, checks that the run
 // keeps waiting and that `output` (a path in `dir`) still holds `old`, then
