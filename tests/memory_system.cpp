@@ -93,7 +93,9 @@ int memory_system::open_descriptor(const std::string& name, bool writing) {
     return fd;
 }
 
-bool memory_system::output_exists(const std::string& path) { return has(path); }
+sys_result memory_system::output_exists(const std::string& path) {
+    return has(path) ? sys_result{} : sys_result::failure(ERROR_NO_ENTRY);
+}
 
 sys_result memory_system::remove_file(const std::string& path) {
     const auto it = find(path);

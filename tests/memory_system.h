@@ -90,7 +90,7 @@ public:
     int open_descriptors() const { return static_cast<int>(open_.size()); }
 
     // The system interface.
-    bool output_exists(const std::string& path) override;
+    ears::sys_result output_exists(const std::string& path) override;
     ears::sys_result remove_file(const std::string& path) override;
     ears::item_open open_item(const ears::directory_entry& entry) override;
     ears::sys_result open_output(const std::string& path, bool truncate) override;

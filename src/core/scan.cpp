@@ -29,7 +29,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 }
 
 bool confirm_overwrite(run_state& run, const std::string& path) {
-    if (!run.sys.output_exists(path)) return false;
+    if (!run.note(run.sys.output_exists(path)).ok()) return false;
     run.print_error("\nears file exists: " + path + "\n");
     run.print_error("This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n");
     run.sys.wait_for_enter();

@@ -71,9 +71,10 @@ class system_interface {
 public:
     virtual ~system_interface() = default;
 
-    // Whether an output name is taken. A symbolic link counts as there,
+    // The existence test of an output name: a success when the name is
+    // taken, the failed lookup otherwise. A symbolic link counts as there,
     // whether or not it leads anywhere.
-    virtual bool output_exists(const std::string& path) = 0;
+    virtual sys_result output_exists(const std::string& path) = 0;
     // Removes the name itself: a link is removed, never what it points to.
     virtual sys_result remove_file(const std::string& path) = 0;
 

@@ -88,9 +88,9 @@ private:
 
 class posix_system final : public system_interface {
 public:
-    bool output_exists(const std::string& path) override {
+    sys_result output_exists(const std::string& path) override {
         struct stat st {};
-        return ::lstat(path.c_str(), &st) == 0;
+        return answer(::lstat(path.c_str(), &st));
     }
 
     sys_result remove_file(const std::string& path) override {

@@ -62,8 +62,9 @@ private:
 class win32_system final : public system_interface {
 public:
     // GetFileAttributesA looks at a link itself, so a dangling one counts.
-    bool output_exists(const std::string& path) override {
-        return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    sys_result output_exists(const std::string& path) override {
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return {};
+        return sys_result::failure(ENOENT);
     }
 
     sys_result remove_file(const std::string& path) override {

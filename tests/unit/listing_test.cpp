@@ -148,9 +148,11 @@ TEST(run_listing, every_output_failure_fails_the_run) {
          [](memory_system& s) { s.close_fails[2] = ears_test::ERROR_IO; },
          "Working on a.itm\nb.itm\n", header + line_a +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
+        // The error number is the one the existence test of the listing,
+        // which was not there, left behind.
         {"the name field of a line falls short; the line goes on",
          [](memory_system& s) { s.write_stops[2] = {13, ears_test::ERROR_NO_SPACE}; },
-         "Working on a.itm\n\nError! writing offset_name to ears_dir.txt\nerrno = 0\nb.itm\n",
+         "Working on a.itm\n\nError! writing offset_name to ears_dir.txt\nerrno = 2\nb.itm\n",
          header + "1\ta.itm\t\tBrak" + crlf(std::string(13, ' ') + "Warrior   37\n" +
                                              ears_test::RULE + "\n") +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
