@@ -71,7 +71,8 @@ std::vector<std::string> memory_system::names() const {
     return result;
 }
 
-const node* memory_system::resolve(const std::string& name, int& error) const {
+const std::pair<std::string, node>* memory_system::resolve(const std::string& name,
+                                                          int& error) const {
     std::string current = name;
     for (int hops = 0; hops < 8; ++hops) {
         const auto it = find(current);
@@ -79,7 +80,7 @@ const node* memory_system::resolve(const std::string& name, int& error) const {
             error = ERROR_NO_ENTRY;
             return nullptr;
         }
-        if (it->second.kind != node_kind::link) return &it->second;
+        if (it->second.kind != node_kind::link) return &*it;
         current = it->second.target;
     }
     error = ERROR_LOOP;
@@ -108,23 +109,17 @@ sys_result memory_system::remove_file(const std::string& path) {
 
 item_open memory_system::open_item(const ears::directory_entry& entry) {
     if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
-    int error = 0;
-    const node* n = nullptr;
-    if (entry.kind == entry_kind::unknown) {
-        // The existence test follows links.
-        n = resolve(entry.name, error);
-        if (n == nullptr) return {item_status::missing, -1, error};
-        if (n->kind != node_kind::file) return {item_status::not_a_file, -1, 0};
-    } else {
-        const auto it = find(entry.name);
-        if (it == entries_.end()) return {item_status::missing, -1, ERROR_NO_ENTRY};
-        n = &it->second;
-    }
-    if (!n->readable) return {item_status::not_a_file, -1, ERROR_ACCESS};
-    // The open goes to the file the name leads to.
-    std::string name = entry.name;
-    while (at(name).kind == node_kind::link) name = at(name).target;
-    return {item_status::opened, open_descriptor(name, false), 0};
+    int error = ERROR_NO_ENTRY;
+    // The existence test follows links; a listed regular file is taken by
+    // its own name.
+    const auto* found = entry.kind == entry_kind::unknown ? resolve(entry.name, error)
+                        : has(entry.name)                 ? &*find(entry.name)
+                                                          : nullptr;
+    if (found == nullptr) return {item_status::missing, -1, error};
+    const node& n = found->second;
+    if (n.kind != node_kind::file) return {item_status::not_a_file, -1, 0};
+    if (!n.readable) return {item_status::not_a_file, -1, ERROR_ACCESS};
+    return {item_status::opened, open_descriptor(found->first, false), 0};
 }
 
 sys_result memory_system::open_output(const std::string& path, bool truncate) {

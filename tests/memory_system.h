@@ -28,6 +28,9 @@ constexpr int ERROR_IO = 5;             // EIO
 constexpr int ERROR_NO_READER = 6;      // ENXIO
 constexpr int ERROR_LOOP = 40;          // ELOOP
 
+// The date stamp of the memory system's clock.
+inline const std::string CLOCK_STAMP = "Sat Dec 05 09:07:03 2026\n";
+
 enum class node_kind { file, directory, fifo, device, socket, link };
 
 struct node {
@@ -66,7 +69,7 @@ public:
     bool input_closed = false;
     int waits = 0;
     std::function<void()> on_wait;  // runs while the prompt waits
-    ears::local_time clock{126, 11, 5, 6, 9, 7, 3};  // Sat Dec 05 09:07:03 2026
+    ears::local_time clock{126, 11, 5, 6, 9, 7, 3};  // CLOCK_STAMP
 
     // Faults, each at a 1-based call number of its kind of call.
     std::map<int, int> open_output_fails;  // call -> error number
@@ -111,8 +114,8 @@ private:
 
     std::vector<std::pair<std::string, node>>::iterator find(const std::string& name);
     std::vector<std::pair<std::string, node>>::const_iterator find(const std::string& name) const;
-    // Follows links to what they lead to; null when they lead nowhere.
-    const node* resolve(const std::string& name, int& error) const;
+    // Follows links to the entry they lead to; null when they lead nowhere.
+    const std::pair<std::string, node>* resolve(const std::string& name, int& error) const;
     int open_descriptor(const std::string& name, bool writing);
 
     std::vector<std::pair<std::string, node>> entries_;

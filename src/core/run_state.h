@@ -29,8 +29,11 @@ struct run_state {
 
     // Keeps the error number of a failed call; returns the result.
     sys_result note(sys_result result) {
-        if (!result.ok() && result.error != 0) error_number = result.error;
+        if (!result.ok()) note_error(result.error);
         return result;
+    }
+    void note_error(int error) {
+        if (error != 0) error_number = error;
     }
 
     // Built anew for every unit and kept between them, so that a row costs

@@ -56,7 +56,7 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
 
 void process_item_file(run_state& run, const directory_entry& entry, row_writer write_row) {
     const item_open opened = run.sys.open_item(entry);
-    if (opened.error != 0) run.error_number = opened.error;
+    run.note_error(opened.error);
     if (opened.status == item_status::missing) {
         run.print_error("Problem locating file!\n");
         return;

@@ -20,21 +20,6 @@ namespace {
 const std::string& PROMPT = LISTING_PROMPT;
 const std::string& NO_ITEMS = LISTING_NO_ITEMS;
 
-// Checks the stamp in the stored listing and returns it (LF-ended).
-std::string stamp_of(const std::string& stored, const run_result& result) {
-    const std::string marker = "\r\nLast updated on ";
-    const std::size_t at = stored.find(marker);
-    if (at == std::string::npos || stored.size() < at + marker.size() + 26) {
-        ADD_FAILURE() << "no date line in the listing";
-        return "";
-    }
-    std::string stamp = stored.substr(at + marker.size(), 24);
-    EXPECT_EQ(stored.substr(at + marker.size() + 24, 2), "\r\n");
-    stamp += "\n";
-    expect_stamp_in_run(stamp, result);
-    return stamp;
-}
-
 // The console of a run that visits `order`, with each item's own message.
 std::string visits(const std::vector<std::string>& order,
                    const std::map<std::string, std::string>& message) {
@@ -91,7 +76,7 @@ TEST_F(earlist_test, lists_every_item_file_in_listing_order) {
     const std::vector<std::string> order = reported_order(result.err, dir);
     ASSERT_EQ(order.size(), std::size(entries) + 2);
     const std::string stored = read_file(path("ears_dir.txt"));
-    std::string expected = listing_header(stamp_of(stored, result));
+    std::string expected = listing_header(listing_stamp_of(stored, result));
     int number = 1;
     for (const std::string& file : order) {
         const auto e = by_file.find(file);
@@ -112,7 +97,7 @@ TEST_F(earlist_test, entries_that_are_not_files_get_no_line_and_never_hang) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, visits(reported_order(result.err, dir), messages));
         const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
+        EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
                                listing_line(1, "good.itm", "Good", "Sorcerer", 1)));
         return;
     }
@@ -142,7 +127,7 @@ TEST_F(earlist_test, entries_that_are_not_files_get_no_line_and_never_hang) {
     });
     EXPECT_EQ(result.err, visits(order, messages));
     const std::string stored = read_file(path("ears_dir.txt"));
-    std::string expected = listing_header(stamp_of(stored, result));
+    std::string expected = listing_header(listing_stamp_of(stored, result));
     int number = 1;
     for (const std::string& file : order) {
         if (file == "good.itm" || file == "alias.itm")
@@ -163,7 +148,7 @@ TEST_F(earlist_test, closed_console_streams_never_leak_into_the_listing) {
     const run_result result = run(program::earlist, dir, options);
     EXPECT_EQ(result.status, 0);
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
+    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
@@ -174,7 +159,7 @@ TEST_F(earlist_test, no_item_file_leaves_the_header_only) {
     EXPECT_EQ(result.out, NO_ITEMS);
     EXPECT_EQ(result.err, "");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result))));
 }
 
 TEST_F(earlist_test, existing_listing_is_announced_waited_for_and_replaced) {
@@ -210,7 +195,7 @@ TEST_F(earlist_test, existing_listing_is_announced_waited_for_and_replaced) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
         const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
+        EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
                                listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
     }
 }
@@ -224,7 +209,7 @@ TEST_F(earlist_test, prompt_comes_before_the_search) {
     EXPECT_EQ(result.out, NO_ITEMS);
     EXPECT_EQ(result.err, PROMPT);
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result))));
 }
 
 TEST_F(earlist_test, other_arguments_run_normally) {
@@ -240,7 +225,7 @@ TEST_F(earlist_test, other_arguments_run_normally) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "Working on a.itm\n");
         const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
+        EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
                                listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
     }
 }
@@ -266,7 +251,7 @@ TEST_F(earlist_permissions_test, listing_that_cannot_be_removed_starts_empty_all
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
+    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
@@ -279,25 +264,12 @@ TEST_F(earlist_permissions_test, unreadable_item_is_not_there_and_created_listin
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Working on a.itm\n\na.itm is not there\n");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result))));
+    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result))));
     struct stat st {};
     ASSERT_EQ(::stat(path("ears_dir.txt").c_str(), &st), 0);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0664 & ~mask);
-}
-
-TEST_F(earlist_permissions_test, directory_that_cannot_be_listed_is_not_an_empty_one) {
-    put("a.itm", item_bytes({}));
-    ::chmod(dir.c_str(), 0333);  // nobody may create files here, not list them
-    run_options options;
-    options.unprivileged = true;
-    const run_result result = run(program::earlist, dir, options);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, NO_ITEMS);
-    EXPECT_EQ(result.err, "");
-    const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result))));
 }
 
 // Links, FIFOs and consoles that only POSIX systems have.
@@ -317,7 +289,7 @@ TEST_F(earlist_posix_test, dangling_listing_link_is_announced_and_replaced_by_a_
     ASSERT_EQ(::lstat(path("ears_dir.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
+    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
     EXPECT_FALSE(file_exists(root + "/elsewhere/file"));
 }
@@ -335,7 +307,7 @@ TEST_F(earlist_posix_test, fifo_item_and_a_link_to_it_are_never_opened) {
                                  {{"pipe.itm", "\npipe.itm is not there\n"},
                                   {"alias.itm", "\nalias.itm is not there\n"}}));
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
+    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 
@@ -375,7 +347,7 @@ TEST_F(earlist_posix_test, console_that_cannot_be_written_never_changes_the_run)
         result.finished = std::time(nullptr);
         EXPECT_EQ(result.status, 0);
         const std::string stored = read_file(path("ears_dir.txt"));
-        std::string expected = listing_header(stamp_of(stored, result));
+        std::string expected = listing_header(listing_stamp_of(stored, result));
         int number = 1;
         for (const std::string& file : item_order(dir)) {
             const int n = std::stoi(file.substr(1));
@@ -393,7 +365,7 @@ TEST_F(earlist_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
     const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(stamp_of(stored, result)) +
+    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
 }
 

@@ -248,18 +248,6 @@ TEST_F(earpages_permissions_test, later_page_link_that_cannot_be_removed_ends_th
     EXPECT_EQ(read_file(target), "TARGET\r\n");
 }
 
-TEST_F(earpages_permissions_test, directory_that_cannot_be_listed_is_not_an_empty_one) {
-    add_ears(3);
-    ::chmod(dir.c_str(), 0333);  // nobody may create files here, not list them
-    run_options options;
-    options.unprivileged = true;
-    const run_result result = run(program::earpages, dir, options);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, NO_ITEMS);
-    EXPECT_EQ(result.err, START);
-    EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
-}
-
 // Links, FIFOs and consoles that only POSIX systems have.
 using earpages_posix_test = posix_only_test<earpages_test>;
 

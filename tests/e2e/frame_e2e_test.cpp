@@ -1,5 +1,5 @@
-// What both programs share, run for real: the help switch, and an output
-// name that is a link nobody may remove.
+// What both programs share, run for real: the help switch, an output name
+// that is a link nobody may remove, and a directory that cannot be listed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -109,6 +109,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<locked_link_case>& param) {
         return std::string(param.param.which == program::earlist ? "earlist" : "earpages");
     });
+
+class unlistable_directory_test : public posix_modes_test<>,
+                                  public ::testing::WithParamInterface<program> {};
+
+// A directory the user may write but not list is not an empty one: the run
+// ends as at the end of the listing, with exit status 1. earlist has
+// written its header by then; earpages has written nothing.
+TEST_P(unlistable_directory_test, is_not_an_empty_one) {
+    const bool earlist = GetParam() == program::earlist;
+    put("a.itm", item_bytes({}));
+    ::chmod(dir.c_str(), 0333);  // nobody may create files here, not list them
+    run_options options;
+    options.unprivileged = true;
+    const run_result result = run(GetParam(), dir, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, earlist ? LISTING_NO_ITEMS : PAGES_NO_ITEMS);
+    EXPECT_EQ(result.err, earlist ? "" : PAGES_START);
+    if (earlist) {
+        const std::string stored = read_file(path("ears_dir.txt"));
+        EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result))));
+    }
+    EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
+}
+
+INSTANTIATE_TEST_SUITE_P(both_programs, unlistable_directory_test,
+                         ::testing::Values(program::earlist, program::earpages),
+                         [](const ::testing::TestParamInfo<program>& param) {
+                             return std::string(param.param == program::earlist ? "earlist"
+                                                                                : "earpages");
+                         });
 
 }  // namespace
 }  // namespace ears_test

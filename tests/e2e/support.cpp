@@ -284,6 +284,20 @@ run_options locked_old_output(const std::string& dir, const std::string& name,
     return options;
 }
 
+std::string listing_stamp_of(const std::string& stored, const run_result& result) {
+    const std::string marker = "\r\nLast updated on ";
+    const std::size_t at = stored.find(marker);
+    if (at == std::string::npos || stored.size() < at + marker.size() + 26) {
+        ADD_FAILURE() << "no date line in the listing";
+        return "";
+    }
+    std::string stamp = stored.substr(at + marker.size(), 24);
+    EXPECT_EQ(stored.substr(at + marker.size() + 24, 2), "\r\n");
+    stamp += "\n";
+    expect_stamp_in_run(stamp, result);
+    return stamp;
+}
+
 void expect_stamp_in_run(const std::string& stamp, const run_result& result) {
     ASSERT_EQ(stamp.size(), 25u) << stamp;
     for (std::time_t t = result.started; t <= result.finished; ++t) {

@@ -98,6 +98,10 @@ std::string shown_program_name(const std::string& typed);
 // True when the tests drive Windows executables under Wine.
 bool under_wine();
 
+// The date stamp on the "Last updated on" line of a stored listing (LF
+// ended), checked to be a second of the run.
+std::string listing_stamp_of(const std::string& stored, const run_result& result);
+
 // Checks that `stamp` is a date stamp of a second between the run's start
 // and end, in local time.
 void expect_stamp_in_run(const std::string& stamp, const run_result& result);

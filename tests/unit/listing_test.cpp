@@ -20,7 +20,7 @@ using ears_test::listing_header;
 using ears_test::listing_line;
 using ears_test::memory_system;
 
-const std::string CLOCK_STAMP = "Sat Dec 05 09:07:03 2026\n";  // the memory system's clock
+using ears_test::CLOCK_STAMP;
 
 struct listing_run {
     bool ok;

@@ -24,7 +24,7 @@ using ears_test::memory_system;
 using ears_test::page_footer;
 using ears_test::page_name;
 
-const std::string CLOCK_STAMP = "Sat Dec 05 09:07:03 2026\n";  // the memory system's clock
+using ears_test::CLOCK_STAMP;
 
 // A page as stored: the date stamp of the memory system's clock, CR LF.
 std::string stored(std::string page_lf) {
