@@ -300,7 +300,10 @@ std::string listing_stamp_of(const std::string& stored, const run_result& result
 
 void expect_stamp_in_run(const std::string& stamp, const run_result& result) {
     ASSERT_EQ(stamp.size(), 25u) << stamp;
-    for (std::time_t t = result.started; t <= result.finished; ++t) {
+    // Wine keeps its own copy of the system time, which the Windows program
+    // reads; it can be a second off the time this process reads.
+    const std::time_t slack = under_wine() ? 1 : 0;
+    for (std::time_t t = result.started - slack; t <= result.finished + slack; ++t) {
         std::tm tm {};
         ::localtime_r(&t, &tm);
         char text[64];

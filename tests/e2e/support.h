@@ -103,7 +103,7 @@ bool under_wine();
 std::string listing_stamp_of(const std::string& stored, const run_result& result);
 
 // Checks that `stamp` is a date stamp of a second between the run's start
-// and end, in local time.
+// and end, in local time (give or take a second under Wine).
 void expect_stamp_in_run(const std::string& stamp, const run_result& result);
 
 class temp_dir_test : public ::testing::Test {
