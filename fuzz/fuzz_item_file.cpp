@@ -145,7 +145,7 @@ void check_short_write(const std::string& bytes) {
     unit.write(run, fd, "p.htm");
     check(sys.at("p.htm").content == model_file);
     check(sys.err == model_err);
-    check(run.failed == model_failed);
+    check(run.failed() == model_failed);
     // No byte is written twice: one write of the whole, then at most one
     // for each piece.
     check(sys.write_calls <= static_cast<int>(pieces.size()) + 1);

@@ -94,11 +94,18 @@ int memory_system::open_descriptor(const std::string& name, bool writing) {
     return fd;
 }
 
+int memory_system::sweep_error(bool opening) const {
+    if (sweep_how != sweep_fault::exhausted) return ERROR_IO;
+    return opening ? ERROR_TOO_MANY_OPEN : ERROR_NO_SPACE;
+}
+
 sys_result memory_system::output_exists(const std::string& path) {
+    if (sweep_hits()) return sys_result::failure(ERROR_IO);
     return has(path) ? sys_result{} : sys_result::failure(ERROR_NO_ENTRY);
 }
 
 sys_result memory_system::remove_file(const std::string& path) {
+    if (sweep_hits()) return sys_result::failure(ERROR_IO);
     const auto it = find(path);
     if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
     if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
@@ -110,19 +117,31 @@ sys_result memory_system::remove_file(const std::string& path) {
 item_open memory_system::open_item(const ears::directory_entry& entry) {
     if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
     int error = ERROR_NO_ENTRY;
-    // The existence test follows links; a listed regular file is taken by
-    // its own name.
-    const auto* found = entry.kind == entry_kind::unknown ? resolve(entry.name, error)
-                        : has(entry.name)                 ? &*find(entry.name)
-                                                          : nullptr;
+    if (entry.kind == entry_kind::unknown) {
+        // The existence test follows links; only a regular file is opened.
+        const auto* found = resolve(entry.name, error);
+        if (found == nullptr) return {item_status::missing, -1, error};
+        if (found->second.kind != node_kind::file) return {item_status::not_a_file, -1, 0};
+    }
+    if (before_item_open) before_item_open(entry.name);
+    if (sweep_hits()) return {item_status::unreadable, -1, sweep_error(true)};
+    const auto* found = resolve(entry.name, error);
     if (found == nullptr) return {item_status::missing, -1, error};
     const node& n = found->second;
-    if (n.kind != node_kind::file) return {item_status::not_a_file, -1, 0};
     if (!n.readable) return {item_status::not_a_file, -1, ERROR_ACCESS};
-    return {item_status::opened, open_descriptor(found->first, false), 0};
+    if (n.open_error != 0) return {item_status::unreadable, -1, n.open_error};
+    if (n.kind == node_kind::directory) return {item_status::not_a_file, -1, 0};
+    // Whatever was opened is checked, and anything but a file let go unread.
+    const int fd = open_descriptor(found->first, false);
+    if (n.kind != node_kind::file) {
+        open_.erase(fd);
+        return {item_status::not_a_file, -1, 0};
+    }
+    return {item_status::opened, fd, 0};
 }
 
 sys_result memory_system::open_output(const std::string& path, bool truncate) {
+    if (sweep_hits()) return sys_result::failure(sweep_error(true));
     const int call = ++open_output_calls;
     const auto fault = open_output_fails.find(call);
     if (fault != open_output_fails.end()) return sys_result::failure(fault->second);
@@ -149,11 +168,14 @@ sys_result memory_system::open_output(const std::string& path, bool truncate) {
 }
 
 sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
+    if (sweep_hits()) return sys_result::failure(ERROR_IO);
     const auto fault = read_fails.find(++read_calls);
     if (fault != read_fails.end()) return sys_result::failure(fault->second);
     const auto it = open_.find(fd);
     if (it == open_.end() || it->second.writing) return sys_result::failure(ERROR_IO);
-    const std::string& content = at(it->second.name).content;
+    const node& file = at(it->second.name);
+    if (file.read_error != 0) return sys_result::failure(file.read_error);
+    const std::string& content = file.content;
     const std::size_t offset = std::min(it->second.offset, content.size());
     const std::size_t n = std::min(size, content.size() - offset);
     if (n > 0) std::memcpy(buffer, content.data() + offset, n);
@@ -167,6 +189,10 @@ sys_result memory_system::write(int fd, const void* data, std::size_t size) {
     const auto it = open_.find(fd);
     if (it == open_.end() || !it->second.writing) return sys_result::failure(ERROR_IO);
     std::size_t n = size;
+    if (sweep_hits() && size > 0) {
+        if (sweep_how != sweep_fault::short_write) return sys_result::failure(sweep_error(false));
+        n = size / 2;
+    }
     const auto stop = write_stops.find(call);
     if (stop != write_stops.end()) {
         if (stop->second.count == 0 && size > 0) return sys_result::failure(stop->second.error);
@@ -181,6 +207,7 @@ sys_result memory_system::close(int fd) {
     if (it == open_.end()) return sys_result::failure(ERROR_IO);
     const bool writing = it->second.writing;
     open_.erase(it);
+    if (sweep_hits()) return sys_result::failure(ERROR_IO);
     if (!writing) return {};
     const auto fault = close_fails.find(++output_close_calls);
     if (fault != close_fails.end()) return sys_result::failure(fault->second);
@@ -196,6 +223,7 @@ public:
 
     listing_step next(ears::directory_entry& entry) override {
         if (static_cast<int>(at_) == owner_.listing_fails_at) return listing_step::failed;
+        if (owner_.sweep_hits()) return listing_step::failed;
         if (at_ == entries_.size()) return listing_step::end;
         entry = entries_[at_++];
         if (owner_.on_listed) owner_.on_listed(entry.name);

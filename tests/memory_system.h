@@ -27,6 +27,7 @@ constexpr int ERROR_NO_SPACE = 28;      // ENOSPC
 constexpr int ERROR_IO = 5;             // EIO
 constexpr int ERROR_NO_READER = 6;      // ENXIO
 constexpr int ERROR_LOOP = 40;          // ELOOP
+constexpr int ERROR_TOO_MANY_OPEN = 24;  // EMFILE
 
 // The date stamp of the memory system's clock.
 inline const std::string CLOCK_STAMP = "Sat Dec 05 09:07:03 2026\n";
@@ -39,7 +40,16 @@ struct node {
     std::string target;        // a link's target, a name in the same directory
     unsigned mode = 0644;      // permission bits
     bool readable = true;      // false: the open for reading is refused
+    int open_error = 0;        // the open for reading fails with this error
+    int read_error = 0;        // reads of it fail with this error
     int opens = 0;             // how often it was opened, in any mode
+};
+
+// What the call chosen by a sweep does instead of its work.
+enum class sweep_fault {
+    io_error,     // every kind of call: it fails with an I/O error
+    exhausted,    // opens: no descriptors left; writes: the disk is full
+    short_write,  // writes: half the bytes are stored; other calls as io_error
 };
 
 class memory_system final : public ears::system_interface {
@@ -83,6 +93,18 @@ public:
     int listing_fails_at = -1;  // the listing fails when asked for entry n (0-based)
     std::vector<std::string> vanish_when_listed;  // gone right after the listing yields them
     std::function<void(const std::string&)> on_listed;  // runs as each entry is yielded
+    // Runs when an item is opened, after its lookup and before the open,
+    // as if another process swapped the entry in between.
+    std::function<void(const std::string&)> before_item_open;
+
+    // The sweep: every call of the file system (not the console or the
+    // clock) is counted in one sequence, and the one numbered `sweep_call`
+    // fails as `sweep_how` says.
+    int calls = 0;
+    int sweep_call = 0;
+    sweep_fault sweep_how = sweep_fault::io_error;
+    // Counts a call; true when it is the one the sweep makes fail.
+    bool sweep_hits() { return ++calls == sweep_call; }
 
     // Counts of calls, for placing faults and for checking.
     int open_output_calls = 0;
@@ -117,6 +139,7 @@ private:
     // Follows links to the entry they lead to; null when they lead nowhere.
     const std::pair<std::string, node>* resolve(const std::string& name, int& error) const;
     int open_descriptor(const std::string& name, bool writing);
+    int sweep_error(bool opening) const;
 
     std::vector<std::pair<std::string, node>> entries_;
     std::map<int, open_file> open_;

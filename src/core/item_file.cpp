@@ -21,11 +21,14 @@ constexpr ear_class UNKNOWN_CLASS = {0, "Unknown", "unk_ear.gif"};
 struct file_reader {
     system_interface* sys;
     int fd;
+    sys_result failed_read;  // the one-byte read, when it failed
 };
 
 bool read_one_more(void* context, unsigned char& byte) {
     auto* reader = static_cast<file_reader*>(context);
-    return reader->sys->read(reader->fd, &byte, 1).value == 1;
+    const sys_result n = reader->sys->read(reader->fd, &byte, 1);
+    if (!n.ok()) reader->failed_read = n;
+    return n.value == 1;
 }
 
 }  // namespace
@@ -59,12 +62,12 @@ sys_result read_item_block(system_interface& sys, int fd, item_block& block) {
     std::memset(block.bytes, 0, sizeof block.bytes);
     block.count = 0;
     const sys_result raw = sys.read(fd, block.bytes, sizeof block.bytes);
-    if (!raw.ok()) {
-        block.count = -1;
-        return raw;
-    }
-    file_reader reader{&sys, fd};
+    if (!raw.ok()) return raw;
+    file_reader reader{&sys, fd, {}};
     block.count = translate_read(block.bytes, static_cast<int>(raw.value), read_one_more, &reader);
+    // A failed read of the byte after a final CR leaves the block undecided:
+    // the item could not be read.
+    if (!reader.failed_read.ok()) return reader.failed_read;
     return {block.count, 0};
 }
 

@@ -6,14 +6,14 @@ file_handle open_output_file(run_state& run, const std::string& path, bool begin
     const sys_result opened = run.note(run.sys.open_output(path, begin));
     if (!opened.ok()) {
         run.print_error("\n unable to create ears file: " + path + "\n");
-        run.failed = true;
+        run.fail();
         return {};
     }
     return {run.sys, static_cast<int>(opened.value)};
 }
 
 void close_output_file(run_state& run, file_handle& file) {
-    if (!run.note(file.close()).ok()) run.failed = true;
+    if (!run.note(file.close()).ok()) run.fail();
 }
 
 bool write_unit(run_state& run, const std::string& path, bool begin, output_unit& unit) {

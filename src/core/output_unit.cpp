@@ -48,7 +48,7 @@ void output_unit::report(run_state& run, const std::string& path, const piece& p
     message += field_message_name(*p.checked);
     message += " to " + path + "\n";
     run.print_error(message);
-    run.print_error("errno = " + std::to_string(run.error_number) + "\n");
+    run.print_error("errno = " + std::to_string(run.error_number()) + "\n");
 }
 
 bool output_unit::write_piece(run_state& run, int fd, const std::string& path, const piece& p) {
@@ -77,13 +77,13 @@ void output_unit::write(run_state& run, int fd, const std::string& path) {
         // The write stopped inside this piece (or failed at its start): it
         // is the short or failed write.
         report(run, path, pieces_[next]);
-        run.failed = true;
+        run.fail();
         ++next;
     }
     // A stop between two pieces is no short write of either: the rest are
     // written as they would have been on their own.
     for (; next < pieces_.size(); ++next) {
-        if (!write_piece(run, fd, path, pieces_[next])) run.failed = true;
+        if (!write_piece(run, fd, path, pieces_[next])) run.fail();
     }
     clear();
 }

@@ -1,5 +1,5 @@
 // What a run owns for its whole life, and the one place where it records
-// that something went wrong.
+// that something went wrong (fail) and the error number it holds (note).
 #pragma once
 
 #include <string>
@@ -17,15 +17,16 @@ struct run_state {
     int ear_count = 1;        // the number the next listed record receives
     std::string output_path;  // the output file being filled
 
-    // The run did not do its whole job: an output could not be opened, a
-    // write fell short or a close failed, or the directory could not be
-    // listed to its end. The exit status is 1 then.
-    bool failed = false;
+    // The run did not do its whole job: an item or the directory could not
+    // be read, an output could not be opened, a write fell short or a close
+    // failed. The exit status is 1 then.
+    bool failed() const { return failed_; }
+    void fail() { failed_ = true; }
 
     // The error number the process holds: that of the last system call
     // that failed, 0 while none has. A field write that stores only part of
     // its text reports it, as the system's own error number would be.
-    int error_number = 0;
+    int error_number() const { return error_number_; }
 
     // Keeps the error number of a failed call; returns the result.
     sys_result note(sys_result result) {
@@ -33,7 +34,7 @@ struct run_state {
         return result;
     }
     void note_error(int error) {
-        if (error != 0) error_number = error;
+        if (error != 0) error_number_ = error;
     }
 
     // Built anew for every unit and kept between them, so that a row costs
@@ -42,6 +43,10 @@ struct run_state {
 
     void print_output(std::string_view text) { sys.write_console(console_stream::output, text); }
     void print_error(std::string_view text) { sys.write_console(console_stream::error, text); }
+
+private:
+    bool failed_ = false;
+    int error_number_ = 0;
 };
 
 }  // namespace ears

@@ -38,8 +38,16 @@ bool confirm_overwrite(run_state& run, const std::string& path) {
 
 namespace {
 
+// An item that exists but could not be read through a failure of the
+// system: the ear is missing from the output, so the run says so and fails.
+void report_unreadable(run_state& run, std::string_view name) {
+    run.print_error("\n" + std::string(name) + " could not be read\n");
+    run.fail();
+}
+
 // The next entry that matches *.itm, in listing order. A listing that
-// fails ends like one that is over, but the run remembers it.
+// fails ends like one that is over, but the run says so and remembers it:
+// the items it did not yield are missing.
 bool next_item(directory_listing& listing, directory_entry& entry, run_state& run) {
     for (;;) {
         switch (listing.next(entry)) {
@@ -47,7 +55,7 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
                 if (matches_item_pattern(entry.name)) return true;
                 break;
             case listing_step::end: return false;
-            case listing_step::failed: run.failed = true; return false;
+            case listing_step::failed: report_unreadable(run, "."); return false;
         }
     }
 }
@@ -57,21 +65,21 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
 void process_item_file(run_state& run, const directory_entry& entry, row_writer write_row) {
     const item_open opened = run.sys.open_item(entry);
     run.note_error(opened.error);
-    if (opened.status == item_status::missing) {
-        run.print_error("Problem locating file!\n");
-        return;
-    }
-    if (opened.status != item_status::opened) {
-        run.print_error("\n" + entry.name + " is not there\n");
-        return;
+    switch (opened.status) {
+        case item_status::opened: break;
+        case item_status::missing: run.print_error("Problem locating file!\n"); return;
+        case item_status::not_a_file: run.print_error("\n" + entry.name + " is not there\n"); return;
+        case item_status::unreadable: report_unreadable(run, entry.name); return;
     }
     file_handle item(run.sys, opened.fd);
     file_handle output = open_output_file(run, run.output_path);
     if (!output.is_open()) return;
     item_block block;
-    if (run.note(read_item_block(run.sys, item.fd(), block)).value > 0) {
-        write_row(run, block, entry.name, output.fd());
-    }
+    const sys_result delivered = run.note(read_item_block(run.sys, item.fd(), block));
+    // An empty item gives no row and no message; a read that failed is no
+    // empty item.
+    if (!delivered.ok()) report_unreadable(run, entry.name);
+    else if (delivered.value > 0) write_row(run, block, entry.name, output.fd());
     run.note(item.close());
     close_output_file(run, output);
 }

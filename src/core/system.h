@@ -45,9 +45,12 @@ public:
     virtual listing_step next(directory_entry& entry) = 0;
 };
 
-// How the open of an item file went: a name that leads nowhere is told
-// apart from one that is there but is not a regular file that can be read.
-enum class item_status { opened, missing, not_a_file };
+// How the open of an item file went. The item's own state (a name that
+// leads nowhere; something that is not a regular file, or that its
+// permissions keep from being read) is told apart from a failure of the
+// system (no descriptors or memory left, an I/O error), which loses an ear
+// and so fails the run.
+enum class item_status { opened, missing, not_a_file, unreadable };
 
 struct item_open {
     item_status status = item_status::missing;
@@ -81,17 +84,21 @@ public:
     // The existence test and the read-only open of an item file in one
     // step. An entry that is not a regular file is never opened, since
     // opening a FIFO or a device can have effects of its own; the open never
-    // blocks. The listing's word is used: a listed regular file is opened at
-    // once, one listed as something else is turned away unopened, and a link
-    // or an unclassified entry is looked up and opened only when it leads to
-    // a regular file.
+    // blocks on one. The listing's word is used to spare work: one listed
+    // as something else is turned away unopened, and a link or an
+    // unclassified entry is looked up and opened only when it leads to a
+    // regular file. Whatever was opened is checked again on the open
+    // descriptor, since the entry may have been swapped since it was
+    // listed. A file that another process holds a lease on is waited for,
+    // as an ordinary open would.
     virtual item_open open_item(const directory_entry& entry) = 0;
 
     // Opens for writing at the end of the file, creating it with mode 0664
     // less the creation mask; `truncate` empties an existing file first. A
     // name that is a symbolic link is never opened (the open fails), so no
     // run writes through a link to a file outside the current directory. An
-    // output that is a FIFO without a reader fails at once.
+    // output that is a FIFO without a reader fails at once; a lease that
+    // another process holds is waited for.
     virtual sys_result open_output(const std::string& path, bool truncate) = 0;
 
     // Raw byte transfers, no translation.
@@ -113,9 +120,10 @@ public:
 
 // The system the process runs on. On first use it makes sure standard
 // input, output and error are open (on the null device where they were
-// closed), so that no output file can take their place and receive console
-// messages, and that a console whose reader has gone away turns writes into
-// failures instead of ending the process.
+// closed, or on some other descriptor that is not an output when even that
+// cannot be opened), so that no output file can take their place and
+// receive console messages, and that a console whose reader has gone away
+// turns writes into failures instead of ending the process.
 system_interface& real_system();
 
 }  // namespace ears

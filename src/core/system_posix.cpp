@@ -17,9 +17,39 @@ namespace {
 
 sys_result answer(long value) { return value >= 0 ? sys_result{value, 0} : sys_result::failure(errno); }
 
-// Errors of an open or a lookup that mean the name leads nowhere.
-bool is_missing(int error) {
-    return error == ENOENT || error == ELOOP || error == ENOTDIR || error == ENAMETOOLONG;
+// What a failed lookup or open of an item says about the item: errors of
+// the item's own state keep the run's exit status; anything else is a
+// failure of the system (no descriptors or memory left, an I/O error) and
+// loses the ear.
+item_status status_of_failure(int error) {
+    switch (error) {
+        case ENOENT:
+        case ELOOP:
+        case ENOTDIR:
+        case ENAMETOOLONG: return item_status::missing;
+        case EACCES:
+        case EPERM:
+        case ENXIO:
+        case ENODEV:
+        case EISDIR: return item_status::not_a_file;
+        default: return item_status::unreadable;
+    }
+}
+
+// The opens are non-blocking, so that a FIFO can never hang a run. On a
+// regular file that another process holds a lease on (a file server's
+// oplock, an NFS delegation) such an open fails at once with EWOULDBLOCK,
+// having told the holder to give the lease up; the system breaks it itself
+// after its lease-break time. Trying again after a short pause waits for
+// it as an ordinary open would, without ever blocking on a FIFO swapped in
+// meanwhile.
+int open_waiting_for_lease(const char* name, int flags, mode_t mode = 0) {
+    constexpr timespec PAUSE {0, 10 * 1000 * 1000};
+    for (;;) {
+        const int fd = ::open(name, flags, mode);
+        if (fd >= 0 || (errno != EWOULDBLOCK && errno != EAGAIN && errno != EINTR)) return fd;
+        if (errno != EINTR) ::nanosleep(&PAUSE, nullptr);
+    }
 }
 
 // After a read or write on `fd` failed: when it failed only because the
@@ -100,25 +130,25 @@ public:
     item_open open_item(const directory_entry& entry) override {
         const char* name = entry.name.c_str();
         if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
+        struct stat st {};
         if (entry.kind == entry_kind::unknown) {
             // The existence test follows the link to what it leads to; only
             // a regular file is opened.
-            struct stat st {};
-            if (::stat(name, &st) != 0) return {item_status::missing, -1, errno};
+            if (::stat(name, &st) != 0) return {status_of_failure(errno), -1, errno};
             if (!S_ISREG(st.st_mode)) return {item_status::not_a_file, -1, 0};
         }
         // O_NONBLOCK: should the entry have been swapped for a FIFO since it
         // was looked at, the open still does not wait for a writer.
-        const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
+        const int fd = open_waiting_for_lease(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return {status_of_failure(errno), -1, errno};
+        // What was opened is what counts, not what was listed or looked up:
+        // the entry may have been swapped for a FIFO or a directory since.
+        if (::fstat(fd, &st) != 0) {
             const int error = errno;
-            return {is_missing(error) ? item_status::missing : item_status::not_a_file, -1, error};
+            ::close(fd);
+            return {item_status::unreadable, -1, error};
         }
-        // A listed regular file is trusted: an fstat would be an eighth of
-        // the system calls of an item. Anything that was looked up is
-        // checked again on the open descriptor, in case it changed since.
-        struct stat st {};
-        if (entry.kind != entry_kind::regular && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        if (!S_ISREG(st.st_mode)) {
             ::close(fd);
             return {item_status::not_a_file, -1, 0};
         }
@@ -132,7 +162,7 @@ public:
         // once instead of hanging the run.
         int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         if (truncate) flags |= O_TRUNC;
-        return answer(::open(path.c_str(), flags, 0664));
+        return answer(open_waiting_for_lease(path.c_str(), flags, 0664));
     }
 
     sys_result read(int fd, void* buffer, std::size_t size) override {
@@ -182,12 +212,27 @@ public:
     }
 };
 
+// Puts a descriptor into the free slot `fd`, the lowest one, as the
+// null device, or else as something that is still no output file: the
+// directory opened for reading, or one end of a pipe.
+void hold_console_slot(int fd) {
+    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0) opened = ::open(".", O_RDONLY | O_DIRECTORY);
+    if (opened < 0) {
+        int ends[2];
+        if (::pipe(ends) != 0) return;
+        // The lower end took the slot; the other one is not needed.
+        ::close(ends[1]);
+        opened = ends[0];
+    }
+    // open() takes the lowest free descriptor, which is `fd` itself unless
+    // another thread got there first; a descriptor in the slot stays.
+    if (opened != fd) ::close(opened);
+}
+
 void prepare_console() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        // open() takes the lowest free descriptor, which is this one.
-        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) ::close(opened);
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) hold_console_slot(fd);
     }
     // A console whose reader has gone away (a closed pipe) must not end the
     // run: its writes fail with EPIPE instead, and are dropped.

@@ -73,7 +73,7 @@ bool run_listing(system_interface& sys) {
     steps.write_row = write_listing_line;
     steps.no_items_message = "Can't find any .itm files in this directory!!\n";
     scan_item_files(run, steps);
-    return !run.failed;
+    return !run.failed();
 }
 
 }  // namespace ears

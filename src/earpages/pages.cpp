@@ -157,7 +157,7 @@ bool run_pages(system_interface& sys) {
     };
     steps.no_items_message = "Can't find any *.itm files in this directory!!\n";
     scan_item_files(run, steps);
-    return !run.failed;
+    return !run.failed();
 }
 
 }  // namespace ears

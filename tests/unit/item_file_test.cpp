@@ -79,7 +79,6 @@ TEST(read_item_block, failed_read_answers_its_error) {
     const sys_result result = read_item_block(sys, fd, block);
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error, ears_test::ERROR_IO);
-    EXPECT_EQ(block.count, -1);
 }
 
 TEST(read_item_block, bytes_past_the_delivered_count_stay_raw_and_the_rest_is_zero) {

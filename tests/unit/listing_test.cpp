@@ -157,8 +157,11 @@ TEST(run_listing, every_output_failure_fails_the_run) {
                                              ears_test::RULE + "\n") +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
         {"the directory stops listing after the first item",
-         [](memory_system& s) { s.listing_fails_at = 1; }, "Working on a.itm\n",
-         header + line_a},
+         [](memory_system& s) { s.listing_fails_at = 1; },
+         "Working on a.itm\n\n. could not be read\n", header + line_a},
+        {"the second item cannot be read: an I/O error",
+         [](memory_system& s) { s.at("b.itm").read_error = ears_test::ERROR_IO; },
+         "Working on a.itm\nb.itm\n\nb.itm could not be read\n", header + line_a},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,7 +52,7 @@ TEST(output_unit, whole_unit_is_one_write) {
     EXPECT_EQ(sys.at("p.htm").content, ROW_BYTES);
     EXPECT_EQ(sys.write_sizes, (std::vector<std::size_t>{17}));
     EXPECT_EQ(sys.err, "");
-    EXPECT_FALSE(run.failed);
+    EXPECT_FALSE(run.failed());
     EXPECT_TRUE(unit.bytes().empty());
 }
 
@@ -100,7 +100,7 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
         SCOPED_TRACE(c.what);
         memory_system sys;
         run_state run(sys);
-        run.error_number = 7;
+        run.note_error(7);
         const int fd = open_page(sys);
         sys.write_stops[1] = {c.stored, ERROR_NO_SPACE};
         if (c.full_after) {
@@ -112,7 +112,7 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
         EXPECT_EQ(sys.at("p.htm").content, c.full_after ? ROW_BYTES.substr(0, c.stored) : c.file);
         EXPECT_EQ(sys.err, c.err);
         EXPECT_EQ(sys.write_sizes, c.writes);
-        EXPECT_EQ(run.failed, c.failed);
+        EXPECT_EQ(run.failed(), c.failed);
     }
 }
 
@@ -130,7 +130,7 @@ TEST(output_unit, a_stop_at_every_position_leaves_what_separate_writes_would) {
         add_row(unit);
         unit.write(run, fd, "p.htm");
         EXPECT_EQ(sys.at("p.htm").content, ROW_BYTES.substr(0, stored));
-        EXPECT_TRUE(run.failed);
+        EXPECT_TRUE(run.failed());
         // Fields wholly before the stop are never reported.
         EXPECT_EQ(sys.err.find("ear_count_string") != std::string::npos, stored < 6);
         EXPECT_NE(sys.err.find("graphic_ear"), std::string::npos);
@@ -158,7 +158,7 @@ TEST(write_unit, open_close_and_their_failures) {
         output_unit unit;
         unit.add_text("x\n");
         EXPECT_EQ(write_unit(run, "p.htm", /*begin=*/true, unit), c.opened);
-        EXPECT_EQ(run.failed, c.failed);
+        EXPECT_EQ(run.failed(), c.failed);
         EXPECT_EQ(sys.err, c.err);
         EXPECT_EQ(sys.open_descriptors(), 0);
         if (c.opened) {

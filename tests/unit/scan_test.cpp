@@ -79,7 +79,7 @@ scanned scan(memory_system& sys, scan_steps steps = {}) {
     steps.no_items_message = "no items\n";
     scan_item_files(run, steps);
     EXPECT_EQ(sys.open_descriptors(), 0) << "a descriptor was left open";
-    return {sys.err, sys.out, sys.has("out.txt") ? sys.at("out.txt").content : "", run.failed,
+    return {sys.err, sys.out, sys.has("out.txt") ? sys.at("out.txt").content : "", run.failed(),
             run.ear_count};
 }
 
@@ -147,24 +147,94 @@ TEST(scan_item_files, items_that_give_no_row_still_open_the_output) {
     struct no_row_case {
         const char* what;
         std::string bytes;
-        bool read_fails;
     };
     const no_row_case cases[] = {
-        {"empty item file", "", false},
-        {"0x1A first", "\x1A" "abc", false},
-        {"read error", item_bytes({}), true},
+        {"empty item file", ""},
+        {"0x1A first", "\x1A" "abc"},
     };
     for (const no_row_case& c : cases) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         sys.add_file("a.itm", c.bytes);
-        if (c.read_fails) sys.read_fails[1] = ears_test::ERROR_IO;
         const scanned s = scan(sys);
         EXPECT_EQ(s.err, "Working on a.itm\n");
         EXPECT_TRUE(sys.has("out.txt")) << "the output was not created";
         EXPECT_EQ(s.output, "");
         EXPECT_EQ(s.ear_count, 1);
         EXPECT_FALSE(s.failed);
+    }
+}
+
+// An item that is there but cannot be read through a failure of the system
+// is no empty item: the run says so, goes on with the next, and fails. Its
+// own state (gone, not a file, not readable by its permissions) is not a
+// failure of the run.
+TEST(scan_item_files, item_the_system_cannot_read_is_said_and_fails_the_run) {
+    struct unreadable_case {
+        const char* what;
+        void (*fault)(memory_system&);
+        const char* err;  // after "Working on a.itm\n"
+        bool output_opened;
+        bool failed;
+    };
+    const unreadable_case cases[] = {
+        {"no descriptors left for the open",
+         [](memory_system& s) { s.at("a.itm").open_error = ears_test::ERROR_TOO_MANY_OPEN; },
+         "\na.itm could not be read\n", false, true},
+        {"an I/O error on the open",
+         [](memory_system& s) { s.at("a.itm").open_error = ears_test::ERROR_IO; },
+         "\na.itm could not be read\n", false, true},
+        {"an I/O error on the read",
+         [](memory_system& s) { s.at("a.itm").read_error = ears_test::ERROR_IO; },
+         "\na.itm could not be read\n", true, true},
+        {"the read of the byte after a final CR fails",
+         [](memory_system& s) {
+             s.at("a.itm").content = std::string(511, 'x') + "\r\n";
+             s.read_fails[2] = ears_test::ERROR_IO;
+         },
+         "\na.itm could not be read\n", true, true},
+        {"permissions forbid reading: its own state",
+         [](memory_system& s) { s.at("a.itm").readable = false; }, "\na.itm is not there\n",
+         false, false},
+    };
+    for (const unreadable_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("a.itm", item_bytes({})).add_file("b.itm", item_bytes({}));
+        c.fault(sys);
+        const scanned s = scan(sys);
+        EXPECT_EQ(s.err, std::string("Working on a.itm\n") + c.err + "b.itm\n");
+        EXPECT_EQ(s.output, "b.itm\r\n");
+        EXPECT_EQ(s.ear_count, 2);
+        EXPECT_EQ(s.failed, c.failed);
+        EXPECT_EQ(sys.open_output_calls, c.output_opened ? 2 : 1);
+    }
+}
+
+// What was opened is checked, not what was listed or looked up: an entry
+// swapped for a FIFO or a directory after that is never read as an item.
+TEST(scan_item_files, entry_swapped_after_its_lookup_is_not_read) {
+    for (const bool says_kind : {true, false}) {
+        for (const node_kind swapped_in : {node_kind::fifo, node_kind::directory}) {
+            SCOPED_TRACE(std::string(says_kind ? "listed by kind" : "listed unclassified") +
+                         (swapped_in == node_kind::fifo ? ", a FIFO" : ", a directory"));
+            memory_system sys;
+            sys.listing_says_kind = says_kind;
+            sys.add_file("file.itm", item_bytes({})).add_file("target", item_bytes({}));
+            sys.add_link("link.itm", "target");
+            sys.before_item_open = [&](const std::string& name) {
+                node n;
+                n.kind = swapped_in;
+                n.content = item_bytes({});  // what a writer would put into the FIFO
+                sys.add_node(name == "link.itm" ? "target" : name, n);
+            };
+            const scanned s = scan(sys);
+            EXPECT_EQ(s.err,
+                      "Working on file.itm\n\nfile.itm is not there\n"
+                      "link.itm\n\nlink.itm is not there\n");
+            EXPECT_EQ(s.output, "");
+            EXPECT_FALSE(s.failed);
+        }
     }
 }
 
@@ -213,6 +283,8 @@ TEST(scan_item_files, listing_that_fails_ends_the_scan_as_its_end_would_and_fail
         steps.end = [&] { trace += ";end"; };
         const scanned s = scan(sys, steps);
         EXPECT_EQ(trace, c.trace);
+        EXPECT_EQ(s.err.find("\n. could not be read\n") != std::string::npos, true)
+            << "the failed listing is not said";
         EXPECT_EQ(s.out, c.out);
         EXPECT_EQ(s.output, c.rows);
         EXPECT_TRUE(s.failed);
