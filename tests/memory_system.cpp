@@ -15,7 +15,7 @@ using ears::sys_result;
 memory_system& memory_system::add_node(const std::string& name, const node& n) {
     const auto it = find(name);
     if (it != entries_.end()) it->second = n;
-    else entries_.emplace_back(name, n);
+    else append(name, n);
     return *this;
 }
 
@@ -40,15 +40,26 @@ memory_system& memory_system::add_link(const std::string& name, const std::strin
     return add_node(name, n);
 }
 
+void memory_system::append(const std::string& name, const node& n) {
+    index_[name] = entries_.size();
+    entries_.emplace_back(name, n);
+}
+
+void memory_system::erase(std::vector<std::pair<std::string, node>>::iterator it) {
+    entries_.erase(it);
+    index_.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].first] = i;
+}
+
 std::vector<std::pair<std::string, node>>::iterator memory_system::find(const std::string& name) {
-    return std::find_if(entries_.begin(), entries_.end(),
-                        [&](const auto& e) { return e.first == name; });
+    const auto at = index_.find(name);
+    return at == index_.end() ? entries_.end() : entries_.begin() + static_cast<long>(at->second);
 }
 
 std::vector<std::pair<std::string, node>>::const_iterator memory_system::find(
     const std::string& name) const {
-    return std::find_if(entries_.begin(), entries_.end(),
-                        [&](const auto& e) { return e.first == name; });
+    const auto at = index_.find(name);
+    return at == index_.end() ? entries_.end() : entries_.begin() + static_cast<long>(at->second);
 }
 
 bool memory_system::has(const std::string& name) const { return find(name) != entries_.end(); }
@@ -100,17 +111,17 @@ int memory_system::sweep_error(bool opening) const {
 }
 
 sys_result memory_system::output_exists(const std::string& path) {
-    if (sweep_hits()) return sys_result::failure(ERROR_IO);
+    if (sweep_hits("output_exists")) return sys_result::failure(ERROR_IO);
     return has(path) ? sys_result{} : sys_result::failure(ERROR_NO_ENTRY);
 }
 
 sys_result memory_system::remove_file(const std::string& path) {
-    if (sweep_hits()) return sys_result::failure(ERROR_IO);
+    if (sweep_hits("remove_file")) return sys_result::failure(ERROR_IO);
     const auto it = find(path);
     if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
     if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
     if (it->second.kind == node_kind::directory) return sys_result::failure(ERROR_IS_DIRECTORY);
-    entries_.erase(it);
+    erase(it);
     return {};
 }
 
@@ -124,7 +135,7 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
         if (found->second.kind != node_kind::file) return {item_status::not_a_file, -1, 0};
     }
     if (before_item_open) before_item_open(entry.name);
-    if (sweep_hits()) return {item_status::unreadable, -1, sweep_error(true)};
+    if (sweep_hits("open_item")) return {item_status::unreadable, -1, sweep_error(true)};
     const auto* found = resolve(entry.name, error);
     if (found == nullptr) return {item_status::missing, -1, error};
     const node& n = found->second;
@@ -141,7 +152,7 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
 }
 
 sys_result memory_system::open_output(const std::string& path, bool truncate) {
-    if (sweep_hits()) return sys_result::failure(sweep_error(true));
+    if (sweep_hits("open_output")) return sys_result::failure(sweep_error(true));
     const int call = ++open_output_calls;
     const auto fault = open_output_fails.find(call);
     if (fault != open_output_fails.end()) return sys_result::failure(fault->second);
@@ -150,7 +161,7 @@ sys_result memory_system::open_output(const std::string& path, bool truncate) {
         if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
         node created;
         created.mode = 0664 & ~creation_mask;
-        entries_.emplace_back(path, created);
+        append(path, created);
         return {open_descriptor(path, true), 0};
     }
     node& n = it->second;
@@ -168,7 +179,7 @@ sys_result memory_system::open_output(const std::string& path, bool truncate) {
 }
 
 sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
-    if (sweep_hits()) return sys_result::failure(ERROR_IO);
+    if (sweep_hits("read")) return sys_result::failure(ERROR_IO);
     const auto fault = read_fails.find(++read_calls);
     if (fault != read_fails.end()) return sys_result::failure(fault->second);
     const auto it = open_.find(fd);
@@ -189,7 +200,7 @@ sys_result memory_system::write(int fd, const void* data, std::size_t size) {
     const auto it = open_.find(fd);
     if (it == open_.end() || !it->second.writing) return sys_result::failure(ERROR_IO);
     std::size_t n = size;
-    if (sweep_hits() && size > 0) {
+    if (sweep_hits("write") && size > 0) {
         if (sweep_how != sweep_fault::short_write) return sys_result::failure(sweep_error(false));
         n = size / 2;
     }
@@ -207,7 +218,7 @@ sys_result memory_system::close(int fd) {
     if (it == open_.end()) return sys_result::failure(ERROR_IO);
     const bool writing = it->second.writing;
     open_.erase(it);
-    if (sweep_hits()) return sys_result::failure(ERROR_IO);
+    if (sweep_hits("close")) return sys_result::failure(ERROR_IO);
     if (!writing) return {};
     const auto fault = close_fails.find(++output_close_calls);
     if (fault != close_fails.end()) return sys_result::failure(fault->second);
@@ -223,7 +234,7 @@ public:
 
     listing_step next(ears::directory_entry& entry) override {
         if (static_cast<int>(at_) == owner_.listing_fails_at) return listing_step::failed;
-        if (owner_.sweep_hits()) return listing_step::failed;
+        if (owner_.sweep_hits("list")) return listing_step::failed;
         if (at_ == entries_.size()) return listing_step::end;
         entry = entries_[at_++];
         if (owner_.on_listed) owner_.on_listed(entry.name);

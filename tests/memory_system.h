@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "system.h"
@@ -103,8 +104,14 @@ public:
     int calls = 0;
     int sweep_call = 0;
     sweep_fault sweep_how = sweep_fault::io_error;
-    // Counts a call; true when it is the one the sweep makes fail.
-    bool sweep_hits() { return ++calls == sweep_call; }
+    std::string swept;  // the kind of call the sweep made fail, once it has
+    // Counts a call of kind `call`; true when it is the one the sweep makes
+    // fail.
+    bool sweep_hits(const char* call) {
+        if (++calls != sweep_call) return false;
+        swept = call;
+        return true;
+    }
 
     // Counts of calls, for placing faults and for checking.
     int open_output_calls = 0;
@@ -141,7 +148,12 @@ private:
     int open_descriptor(const std::string& name, bool writing);
     int sweep_error(bool opening) const;
 
+    // Adds an entry at the end of the listing order.
+    void append(const std::string& name, const node& n);
+    void erase(std::vector<std::pair<std::string, node>>::iterator it);
+
     std::vector<std::pair<std::string, node>> entries_;
+    std::unordered_map<std::string, std::size_t> index_;  // name -> place in entries_
     std::map<int, open_file> open_;
     int next_fd_ = 3;
 };

@@ -22,21 +22,6 @@ const std::string& START = PAGES_START;
 const std::string& PROMPT = PAGES_PROMPT;
 const std::string& NO_ITEMS = PAGES_NO_ITEMS;
 
-// Compares a stored page with its expectation, after checking that its
-// date stamp is a second of the run.
-void expect_page(const std::string& stored, const std::string& expected_lf,
-                 const run_result& result) {
-    std::string expected = crlf(expected_lf);
-    const std::size_t at = expected.find(STAMP);
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_GE(stored.size(), at + 26);
-    const std::string stamp = stored.substr(at, 24) + "\n";
-    EXPECT_EQ(stored.substr(at + 24, 2), "\r\n");
-    expect_stamp_in_run(stamp, result);
-    expected.replace(at, STAMP.size(), crlf(stamp));
-    EXPECT_EQ(stored, expected);
-}
-
 class earpages_test : public temp_dir_test {
 protected:
     std::map<std::string, item_fields> items;

@@ -114,8 +114,8 @@ class unlistable_directory_test : public posix_modes_test<>,
                                   public ::testing::WithParamInterface<program> {};
 
 // A directory the user may write but not list is not an empty one: the run
-// ends as at the end of the listing, with exit status 1. earlist has
-// written its header by then; earpages has written nothing.
+// says so and ends as at the end of the listing, with exit status 1.
+// earlist has written its header by then; earpages has written nothing.
 TEST_P(unlistable_directory_test, is_not_an_empty_one) {
     const bool earlist = GetParam() == program::earlist;
     put("a.itm", item_bytes({}));
@@ -125,7 +125,7 @@ TEST_P(unlistable_directory_test, is_not_an_empty_one) {
     const run_result result = run(GetParam(), dir, options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, earlist ? LISTING_NO_ITEMS : PAGES_NO_ITEMS);
-    EXPECT_EQ(result.err, earlist ? "" : PAGES_START);
+    EXPECT_EQ(result.err, (earlist ? "" : PAGES_START) + "\n. could not be read\n");
     if (earlist) {
         const std::string stored = read_file(path("ears_dir.txt"));
         EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result))));

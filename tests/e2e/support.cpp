@@ -122,6 +122,10 @@ run_result run(program which, const std::string& dir, const run_options& options
 
     std::string command = "cd " + quote(dir) + " && ";
     if (options.unprivileged) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (!options.env.empty()) {
+        command += "env ";
+        for (const std::string& setting : options.env) command += quote(setting) + " ";
+    }
     command += "timeout 60 ";
     if (const char* runner = std::getenv("EARS_TEST_RUNNER")) command += std::string(runner) + " ";
     std::string typed = options.program_name.empty() ? program_path(which) : options.program_name;
@@ -201,6 +205,19 @@ std::string link_to_outside_file(const std::string& root, const std::string& lin
     return target;
 }
 
+double cpu_seconds(int pid) {
+    // Fields 14 and 15 of /proc/PID/stat, after the name in parentheses:
+    // user and system time in clock ticks.
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 run_result run_answering_late(program which, const std::string& dir, const std::string& prompt,
                               const std::string& output, const std::string& old) {
     run_result result;
@@ -216,12 +233,21 @@ run_result run_answering_late(program which, const std::string& dir, const std::
     ::close(input[0]);
     ::close(err);
     EXPECT_TRUE(wait_for_file_text(err_file, prompt)) << "no prompt came";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The wait is a real one: the process sleeps, it does not spin. (A
+    // wrapper such as valgrind stands between, so only the program itself
+    // is measured.)
+    const bool measured = std::getenv("EARS_TEST_RUNNER") == nullptr;
+    const double cpu_before = measured ? cpu_seconds(pid) : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(measured ? 1000 : 300));
+    if (measured) {
+        EXPECT_LT(cpu_seconds(pid) - cpu_before, 0.2) << "the prompt spun the processor";
+    }
     EXPECT_TRUE(still_running(pid)) << "the prompt did not wait";
     EXPECT_EQ(read_file(dir + "/" + output), old) << "the output changed before Enter";
+    // Enter alone must end the wait; the input stays open meanwhile.
     EXPECT_EQ(::write(input[1], "\n", 1), 1);
+    result.status = wait_program(pid, 30);
     ::close(input[1]);
-    result.status = wait_program(pid);
     result.finished = std::time(nullptr);
     result.err = read_file(err_file);
     return result;
@@ -264,6 +290,13 @@ bool release_fifo_writer(int pid, const std::string& fifo) {
     wait_program(pid, 10);
     if (reader >= 0) ::close(reader);
     return blocked;
+}
+
+std::vector<std::string> fault_env(const std::string& fault, const std::string& name) {
+    // A sanitized program wants its runtime first among the libraries; the
+    // fault library only passes calls on to it.
+    return {"LD_PRELOAD=" FAULT_SHIM_PATH, "ASAN_OPTIONS=verify_asan_link_order=0",
+            "EARS_FAULT=" + fault, "EARS_FAULT_NAME=" + name};
 }
 
 bool running_as_root() { return ::geteuid() == 0; }
@@ -311,6 +344,21 @@ void expect_stamp_in_run(const std::string& stamp, const run_result& result) {
         if (stamp == text) return;
     }
     ADD_FAILURE() << "date stamp '" << stamp << "' is not a second of the run";
+}
+
+// Compares a stored page with its expectation, after checking that its
+// date stamp is a second of the run.
+void expect_page(const std::string& stored, const std::string& expected_lf,
+                 const run_result& result) {
+    std::string expected = crlf(expected_lf);
+    const std::size_t at = expected.find(STAMP);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(stored.size(), at + 26);
+    const std::string stamp = stored.substr(at, 24) + "\n";
+    EXPECT_EQ(stored.substr(at + 24, 2), "\r\n");
+    expect_stamp_in_run(stamp, result);
+    expected.replace(at, STAMP.size(), crlf(stamp));
+    EXPECT_EQ(stored, expected);
 }
 
 void temp_dir_test::SetUp() {

@@ -47,7 +47,12 @@ struct run_options {
     bool closed_console = false;  // standard output and error closed
     bool unprivileged = false;  // run as nobody
     std::string program_name;   // how the program is typed; default its path
+    std::vector<std::string> env;  // NAME=value settings for the program
 };
+
+// The settings that preload the fault library into a program (see
+// fault_shim.cpp): `fault` happens to the file `name`.
+std::vector<std::string> fault_env(const std::string& fault, const std::string& name);
 
 std::string program_path(program which);
 
@@ -68,14 +73,18 @@ int start_program(program which, const std::string& dir, const child_streams& st
 int wait_program(int pid, int timeout_seconds = 60);
 bool still_running(int pid);
 
+// The processor time a running process has used so far, in seconds.
+double cpu_seconds(int pid);
+
 // Makes `link` a symbolic link to a file outside the collection, writable
 // by all and holding "TARGET\r\n"; returns the file's path.
 std::string link_to_outside_file(const std::string& root, const std::string& link);
 
 // Runs a program whose standard input is a non-blocking pipe with nothing
 // in it yet. Once its standard error holds `prompt`, checks that the run
-// keeps waiting and that `output` (a path in `dir`) still holds `old`, then
-// sends Enter and waits for the end of the run.
+// keeps waiting, without using the processor, and that `output` (a path in
+// `dir`) still holds `old`, then sends Enter and waits for the end of the
+// run.
 run_result run_answering_late(program which, const std::string& dir, const std::string& prompt,
                               const std::string& output, const std::string& old);
 
@@ -105,6 +114,11 @@ std::string listing_stamp_of(const std::string& stored, const run_result& result
 // Checks that `stamp` is a date stamp of a second between the run's start
 // and end, in local time (give or take a second under Wine).
 void expect_stamp_in_run(const std::string& stamp, const run_result& result);
+
+// Compares a stored page with its expectation (LF line ends, STAMP for the
+// date stamp), after checking that its date stamp is a second of the run.
+void expect_page(const std::string& stored, const std::string& expected_lf,
+                 const run_result& result);
 
 class temp_dir_test : public ::testing::Test {
 protected:

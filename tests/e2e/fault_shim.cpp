@@ -1,0 +1,152 @@
+// Faults at the level of the system calls, for the end-to-end tests: a
+// library that the tests preload into a program (LD_PRELOAD) so that the
+// real program meets a disk or a directory that misbehaves in a chosen way.
+// It acts only on the name in EARS_FAULT_NAME:
+//
+//   EARS_FAULT=read_error  every read of that file fails with EIO
+//   EARS_FAULT=open_error  its open fails with EMFILE (no descriptors left)
+//   EARS_FAULT=vanish      it is removed just before its open
+//   EARS_FAULT=fifo        it is swapped for a FIFO just before its open
+//
+// EARS_FAULT_UNCLASSIFIED=1 makes the directory listing say nothing of any
+// entry's kind (as some file systems do), and EARS_FAULT_NO_NULL=1 makes the
+// null device impossible to open. EARS_FAULT_REPORT names a file into which
+// the program's end writes which of its standard descriptors are open.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int faulty_fd = -1;
+
+bool is(const char* variable, const char* value) {
+    const char* set = std::getenv(variable);
+    return set != nullptr && std::strcmp(set, value) == 0;
+}
+
+bool is_fault_name(const char* path) {
+    const char* name = std::getenv("EARS_FAULT_NAME");
+    return name != nullptr && path != nullptr && std::strcmp(path, name) == 0;
+}
+
+template <class F>
+F next(const char* symbol) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, symbol));
+}
+
+// What happens to the named file before the real open; -1 with errno set
+// when the open is to fail instead.
+int before_open(const char* path) {
+    if (path != nullptr && std::strcmp(path, "/dev/null") == 0 && is("EARS_FAULT_NO_NULL", "1")) {
+        errno = EACCES;
+        return -1;
+    }
+    if (!is_fault_name(path)) return 0;
+    if (is("EARS_FAULT", "open_error")) {
+        errno = EMFILE;
+        return -1;
+    }
+    if (is("EARS_FAULT", "vanish")) ::unlink(path);
+    if (is("EARS_FAULT", "fifo")) {
+        ::unlink(path);
+        ::mkfifo(path, 0644);
+    }
+    return 0;
+}
+
+int opened(const char* path, int fd) {
+    if (fd >= 0 && is_fault_name(path)) faulty_fd = fd;
+    return fd;
+}
+
+using open_function = int (*)(const char*, int, ...);
+using read_function = ssize_t (*)(int, void*, size_t);
+using readdir_function = dirent* (*)(DIR*);
+using readdir64_function = dirent64* (*)(DIR*);
+
+int open_with(const char* symbol, const char* path, int flags, mode_t mode) {
+    if (before_open(path) != 0) return -1;
+    return opened(path, next<open_function>(symbol)(path, flags, mode));
+}
+
+ssize_t read_with(const char* symbol, int fd, void* buffer, size_t size) {
+    if (fd == faulty_fd && is("EARS_FAULT", "read_error")) {
+        errno = EIO;
+        return -1;
+    }
+    return next<read_function>(symbol)(fd, buffer, size);
+}
+
+mode_t mode_argument(int flags, va_list args) {
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+}  // namespace
+
+// At the end of the program: "012" less the standard descriptors that are
+// closed by then. Only the first process to end writes it: the program
+// ends before the wrappers that started it (timeout).
+__attribute__((destructor)) void report_standard_descriptors() {
+    const char* report = std::getenv("EARS_FAULT_REPORT");
+    if (report == nullptr) return;
+    char held[4] = {};
+    int n = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0) held[n++] = static_cast<char>('0' + fd);
+    }
+    const int out = next<open_function>("open")(report, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (out < 0) return;
+    (void)!::write(out, held, static_cast<size_t>(n));
+    next<int (*)(int)>("close")(out);
+}
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_argument(flags, args);
+    va_end(args);
+    return open_with("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_argument(flags, args);
+    va_end(args);
+    return open_with("open64", path, flags, mode);
+}
+
+int close(int fd) {
+    if (fd == faulty_fd) faulty_fd = -1;
+    return next<int (*)(int)>("close")(fd);
+}
+
+ssize_t read(int fd, void* buffer, size_t size) { return read_with("read", fd, buffer, size); }
+
+ssize_t __read_chk(int fd, void* buffer, size_t size, size_t) {
+    return read_with("read", fd, buffer, size);
+}
+
+dirent* readdir(DIR* dir) {
+    dirent* entry = next<readdir_function>("readdir")(dir);
+    if (entry != nullptr && is("EARS_FAULT_UNCLASSIFIED", "1")) entry->d_type = DT_UNKNOWN;
+    return entry;
+}
+
+dirent64* readdir64(DIR* dir) {
+    dirent64* entry = next<readdir64_function>("readdir64")(dir);
+    if (entry != nullptr && is("EARS_FAULT_UNCLASSIFIED", "1")) entry->d_type = DT_UNKNOWN;
+    return entry;
+}
+
+}  // extern "C"

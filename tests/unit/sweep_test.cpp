@@ -1,0 +1,167 @@
+// Every call of a run fails once: for each program, over a collection with
+// an old output, ears, a non-ear, an empty item, an item whose block ends in
+// CR and, for earpages, a page break, the run is done once cleanly and then
+// once for each call of the file system, that call failing in each way that
+// fits it. Whatever fails, no ear may go missing in silence.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "expected_output.h"
+#include "listing.h"
+#include "memory_system.h"
+#include "pages.h"
+
+namespace ears {
+namespace {
+
+using ears_test::item_bytes;
+using ears_test::memory_system;
+using ears_test::node_kind;
+using ears_test::sweep_fault;
+
+struct swept_program {
+    const char* name;
+    bool (*run)(system_interface&);
+    void (*fill)(memory_system&);
+    std::set<std::string> outputs;
+};
+
+void fill_common(memory_system& sys) {
+    sys.add_file("notes.txt", "not an item");
+    sys.add_file("non_ear.itm", item_bytes({"Sword", 20, 9, false}));
+    sys.add_file("empty.itm", "");
+    // The block ends in CR: one more byte is read to settle it.
+    sys.add_file("cr_last.itm", item_bytes({"Crane", 19, 5, true}).substr(0, 511) + "\r\n");
+    sys.input = "\n";
+}
+
+void fill_listing(memory_system& sys) {
+    sys.add_file("ears_dir.txt", "OLD LISTING\r\n");
+    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    fill_common(sys);
+    sys.add_file("b.itm", item_bytes({"Sly", 21, 12, true}));
+}
+
+void fill_pages(memory_system& sys) {
+    sys.add_file("ears_zek1.htm", "OLD PAGE\r\n");
+    for (int i = 1; i < EARS_PER_PAGE; ++i) {
+        sys.add_file("ear" + std::to_string(i) + ".itm", item_bytes({"E", 21, 1, true}));
+    }
+    fill_common(sys);  // the 200th ear, then the page break before the next item
+    sys.add_file("last.itm", item_bytes({"Last", 20, 2, true}));
+}
+
+void PrintTo(const swept_program& p, std::ostream* os) { *os << p.name; }
+
+const swept_program PROGRAMS[] = {
+    {"earlist", run_listing, fill_listing, {"ears_dir.txt"}},
+    {"earpages", run_pages, fill_pages, {"ears_zek1.htm", "ears_zek2.htm"}},
+};
+
+// The directory as names with their kinds and contents.
+std::map<std::string, std::string> contents(const memory_system& sys) {
+    std::map<std::string, std::string> result;
+    for (const std::string& name : sys.names()) {
+        const auto& n = sys.at(name);
+        result[name] = std::to_string(static_cast<int>(n.kind)) + ":" + n.content;
+    }
+    return result;
+}
+
+std::set<std::string> lines_of(const std::string& text) {
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+    return lines;
+}
+
+// What is wrong with a run whose call `call` failed, measured against the
+// clean run; empty when nothing is.
+std::string check_faulty_run(const swept_program& p, const memory_system& clean,
+                             const std::map<std::string, std::string>& before,
+                             const memory_system& sys, bool ok) {
+    if (sys.swept.empty()) return "the sweep's call was never made";
+    if (sys.open_descriptors() != 0) return "a descriptor was left open";
+    const auto after = contents(sys);
+    bool outputs_same = true;
+    for (const std::string& output : p.outputs) {
+        const auto a = before.find(output);
+        const auto b = after.find(output);
+        if ((a == before.end()) != (b == after.end()) || (a != before.end() && a->second != b->second))
+            outputs_same = false;
+    }
+    for (const auto& [name, content] : after) {
+        if (p.outputs.count(name) != 0) continue;
+        const auto a = before.find(name);
+        if (a == before.end() || a->second != content) return name + " changed";
+    }
+    for (const auto& [name, content] : before) {
+        if (p.outputs.count(name) == 0 && after.count(name) == 0) return name + " was removed";
+    }
+    if (ok && !outputs_same) return "exit status 0, but the outputs differ from the clean run's";
+    if (!outputs_same) {
+        const std::set<std::string> clean_lines = lines_of(clean.err);
+        bool says_why = false;
+        for (const std::string& line : lines_of(sys.err)) {
+            if (!line.empty() && clean_lines.count(line) == 0) says_why = true;
+        }
+        // A text write that falls short is not reported (only field writes
+        // are); the exit status is what tells of it.
+        if (!says_why && sys.swept != "write")
+            return "the outputs differ, and standard error does not say why:\n" + sys.err;
+    }
+    return "";
+}
+
+class sweep_test : public ::testing::TestWithParam<swept_program> {};
+
+TEST_P(sweep_test, every_call_fails_once_and_nothing_is_lost_in_silence) {
+    const swept_program& p = GetParam();
+    memory_system collection;
+    p.fill(collection);
+    memory_system clean = collection;
+    ASSERT_TRUE(p.run(clean)) << clean.err;
+    ASSERT_EQ(clean.open_descriptors(), 0);
+    const int calls = clean.calls;
+    ASSERT_GT(calls, 0);
+    const auto clean_contents = contents(clean);
+
+    int runs = 0;
+    int faults_that_showed = 0;
+    std::map<int, std::string> kinds;  // calls that can fail in more than one way
+    for (int call = 1; call <= calls; ++call) {
+        for (const sweep_fault how :
+             {sweep_fault::io_error, sweep_fault::exhausted, sweep_fault::short_write}) {
+            // Calls that fail in one way only are swept once.
+            if (how != sweep_fault::io_error && kinds.count(call) == 0) continue;
+            if (how == sweep_fault::short_write && kinds[call] != "write") continue;
+            memory_system sys = collection;
+            sys.sweep_call = call;
+            sys.sweep_how = how;
+            const bool ok = p.run(sys);
+            ++runs;
+            kinds[call] = sys.swept;
+            if (kinds[call] != "write" && kinds[call] != "open_item" && kinds[call] != "open_output")
+                kinds.erase(call);
+            if (!ok) ++faults_that_showed;
+            const std::string problem = check_faulty_run(p, clean, clean_contents, sys, ok);
+            ASSERT_EQ(problem, "") << sys.swept << ", call " << call << " of " << calls
+                                   << ", failing as " << static_cast<int>(how);
+        }
+    }
+    // Most calls matter: a sweep whose faults never showed would test nothing.
+    EXPECT_GT(faults_that_showed, runs / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(both_programs, sweep_test, ::testing::ValuesIn(PROGRAMS),
+                         [](const ::testing::TestParamInfo<swept_program>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace ears
