@@ -31,14 +31,28 @@ bool read_one_more(void* context, unsigned char& byte) {
     return n.value == 1;
 }
 
+// The number of leading bytes that the translation leaves as they are:
+// those before the first CR or 0x1A.
+int plain_prefix(const unsigned char* bytes, int raw) {
+    const auto* end = bytes + raw;
+    const auto* cr = static_cast<const unsigned char*>(std::memchr(bytes, CR, static_cast<std::size_t>(raw)));
+    const auto* stop = cr != nullptr ? cr : end;
+    const auto* eot = static_cast<const unsigned char*>(
+        std::memchr(bytes, END_OF_TEXT, static_cast<std::size_t>(stop - bytes)));
+    return static_cast<int>((eot != nullptr ? eot : stop) - bytes);
+}
+
 }  // namespace
 
 const class_table EARPAGES_CLASSES = {CLASS_ROWS, 4};
 const class_table EARLIST_CLASSES = {CLASS_ROWS, 3};
 
+
 int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* context) {
-    int delivered = 0;
-    for (int i = 0; i < raw; ++i) {
+    // Most blocks hold no CR and no 0x1A: they are delivered whole, and the
+    // byte-by-byte rules start only where the first such byte stands.
+    int delivered = plain_prefix(bytes, raw);
+    for (int i = delivered; i < raw; ++i) {
         const unsigned char c = bytes[i];
         if (c == END_OF_TEXT) break;
         if (c == CR) {
