@@ -14,10 +14,23 @@ bool matches_item_pattern(std::string_view name) {
     return true;
 }
 
+const std::string_view EARS_VERSION_TEXT = EARS_VERSION;
+
 int run_program(system_interface& sys, int argc, const char* const* argv,
-                std::string_view usage_head, program_run run) {
-    if (argc >= 2 && argv[1] != nullptr && argv[1][0] == '-' &&
-        (argv[1][1] == '?' || argv[1][1] == 'h' || argv[1][1] == 'H')) {
+                std::string_view program_name, std::string_view usage_head, program_run run) {
+    const std::string_view first = argc >= 2 && argv[1] != nullptr ? argv[1] : "";
+    // A user asking for help or the version must never start a run, which
+    // would write an output file wherever they happen to be.
+    if (first == "--version") {
+        std::string line(program_name);
+        line += " ";
+        line += EARS_VERSION_TEXT;
+        line += "\n";
+        sys.write_console(console_stream::output, line);
+        return 0;
+    }
+    if (first == "--help" || (first.size() >= 2 && first[0] == '-' &&
+                              (first[1] == '?' || first[1] == 'h' || first[1] == 'H'))) {
         const std::string program = argc >= 1 && argv[0] != nullptr ? argv[0] : "";
         std::string usage(usage_head);
         usage += "\nusage: " + program + "\n   or: " + program +

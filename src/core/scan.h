@@ -42,11 +42,15 @@ bool matches_item_pattern(std::string_view name);
 // A program's run: true when it did its whole job.
 using program_run = bool (*)(system_interface& sys);
 
+// The version of both programs, as the build gives it.
+extern const std::string_view EARS_VERSION_TEXT;
+
 // Prints the usage for a help switch (-?, -h, -H as the first two
-// characters of the first argument), otherwise calls `run`. Returns the exit
-// status: 0 when the run did its job, 1 when it did not.
+// characters of the first argument, or --help), "NAME VERSION" for
+// --version, otherwise calls `run`. Returns the exit status: 0 when the run
+// did its job, 1 when it did not.
 int run_program(system_interface& sys, int argc, const char* const* argv,
-                std::string_view usage_head, program_run run);
+                std::string_view program_name, std::string_view usage_head, program_run run);
 
 // Announces an existing output file and waits for Enter (or end of input).
 // Returns whether the file existed.

@@ -2,6 +2,6 @@
 #include "scan.h"
 
 int main(int argc, char** argv) {
-    return ears::run_program(ears::real_system(), argc, argv, ears::EARLIST_USAGE_HEAD,
+    return ears::run_program(ears::real_system(), argc, argv, "earlist", ears::EARLIST_USAGE_HEAD,
                              ears::run_listing);
 }

@@ -2,6 +2,6 @@
 #include "scan.h"
 
 int main(int argc, char** argv) {
-    return ears::run_program(ears::real_system(), argc, argv, ears::EARPAGES_USAGE_HEAD,
+    return ears::run_program(ears::real_system(), argc, argv, "earpages", ears::EARPAGES_USAGE_HEAD,
                              ears::run_pages);
 }

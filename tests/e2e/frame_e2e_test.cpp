@@ -55,9 +55,10 @@ TEST_P(help_switch_test, prints_the_usage_and_writes_nothing) {
 }
 
 const help_case HELP_CASES[] = {
-    {program::earlist, "-?"},  {program::earlist, "-h"},  {program::earlist, "-H"},
-    {program::earlist, "-help"}, {program::earpages, "-?"}, {program::earpages, "-h"},
-    {program::earpages, "-H"}, {program::earpages, "-help"},
+    {program::earlist, "-?"},     {program::earlist, "-h"},  {program::earlist, "-H"},
+    {program::earlist, "-help"},  {program::earlist, "--help"}, {program::earpages, "-?"},
+    {program::earpages, "-h"},    {program::earpages, "-H"}, {program::earpages, "-help"},
+    {program::earpages, "--help"},
 };
 
 INSTANTIATE_TEST_SUITE_P(both_programs, help_switch_test, ::testing::ValuesIn(HELP_CASES),
@@ -65,7 +66,32 @@ INSTANTIATE_TEST_SUITE_P(both_programs, help_switch_test, ::testing::ValuesIn(HE
                              return std::string(param.param.which == program::earlist
                                                     ? "earlist_"
                                                     : "earpages_") +
-                                    std::to_string(param.index % 4);
+                                    std::to_string(param.index % 5);
+                         });
+
+class version_test : public temp_dir_test, public ::testing::WithParamInterface<program> {};
+
+// --version answers with the program's name and the project's version, on
+// standard output, and starts no run: no prompt, no file.
+TEST_P(version_test, prints_one_line_and_writes_nothing) {
+    const bool earlist = GetParam() == program::earlist;
+    put("a.itm", item_bytes({}));
+    put(earlist ? "ears_dir.txt" : "ears_zek1.htm", "OLD\r\n");
+    run_options options;
+    options.args = {"--version"};
+    const run_result result = run(GetParam(), dir, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string(earlist ? "earlist" : "earpages") + " 1.0.0\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(read_file(path(earlist ? "ears_dir.txt" : "ears_zek1.htm")), "OLD\r\n");
+    EXPECT_FALSE(file_exists(path(earlist ? "ears_zek1.htm" : "ears_dir.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(both_programs, version_test,
+                         ::testing::Values(program::earlist, program::earpages),
+                         [](const ::testing::TestParamInfo<program>& param) {
+                             return std::string(param.param == program::earlist ? "earlist"
+                                                                                : "earpages");
                          });
 
 struct locked_link_case {

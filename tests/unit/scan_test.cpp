@@ -37,14 +37,15 @@ TEST(run_program, answers_only_a_help_switch_in_the_first_argument) {
         {{"prog", "-?"}, true},    {{"prog", "-h"}, true},        {{"prog", "-H"}, true},
         {{"prog", "-help"}, true}, {{"prog", "-R"}, false},       {{"prog", "/?"}, false},
         {{"prog", "help"}, false}, {{"prog", "-R", "-h"}, false}, {{"prog"}, false},
-        {{"prog", "-"}, false},    {{"prog", ""}, false},
+        {{"prog", "-"}, false},    {{"prog", ""}, false},     {{"prog", "--help"}, true},
+        {{"prog", "--helpme"}, false}, {{"prog", "--"}, false},   {{"prog", "-R", "--help"}, false},
     };
     static bool ran = false;
     for (const args_case& c : cases) {
         SCOPED_TRACE(std::string(c.argv.size() > 1 ? c.argv[1] : "(none)"));
         memory_system sys;
         ran = false;
-        const int status = run_program(sys, static_cast<int>(c.argv.size()), c.argv.data(),
+        const int status = run_program(sys, static_cast<int>(c.argv.size()), c.argv.data(), "prog",
                                        "HEAD\n", [](system_interface&) { return ran = true; });
         EXPECT_EQ(status, 0);
         EXPECT_EQ(ran, !c.help);
@@ -54,7 +55,17 @@ TEST(run_program, answers_only_a_help_switch_in_the_first_argument) {
     }
     memory_system sys;
     const char* argv[] = {"prog"};
-    EXPECT_EQ(run_program(sys, 1, argv, "", [](system_interface&) { return false; }), 1);
+    EXPECT_EQ(run_program(sys, 1, argv, "prog", "", [](system_interface&) { return false; }), 1);
+}
+
+TEST(run_program, version_answers_the_name_and_the_build_version_without_a_run) {
+    memory_system sys;
+    const char* argv[] = {"./some/path/earlist.exe", "--version", "-h"};
+    const int status = run_program(sys, 3, argv, "earlist", "HEAD\n",
+                                   [](system_interface&) { return ADD_FAILURE(), true; });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(sys.out, "earlist 1.0.0\n");
+    EXPECT_EQ(sys.err, "");
 }
 
 // A row writer that writes the item's name, so a test sees which items got
