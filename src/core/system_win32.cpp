@@ -1,12 +1,14 @@
-// The system interface on Windows.
+// The system interface on Windows. Names travel through the programs as
+// UTF-8, as on Linux, and meet the system only through its wide-character
+// ("W") calls: every listed entry is opened as itself, whatever its name,
+// never as a look-alike of the process's code page or a short name.
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
 #include <ctime>
+#include <string>
 
 #include "system.h"
 
@@ -16,18 +18,84 @@ namespace {
 
 sys_result answer(long value) { return value >= 0 ? sys_result{value, 0} : sys_result::failure(errno); }
 
-// Files are opened in binary mode underneath, shared with other processes:
-// the programs do their own line-end translation.
-int open_shared(const char* name, int flags, int mode) {
-    return _sopen(name, flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, mode);
+std::wstring wide(const std::string& utf8) {
+    const int size = static_cast<int>(utf8.size());
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, &out[0], n);
+    return out;
 }
+
+std::string utf8(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return {};
+    std::string out(static_cast<std::size_t>(n - 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+// What a system error says about a name: it leads nowhere; it is there but
+// may not be opened (its permissions, or it is no file); or the system
+// failed (no handles left, a sharing or lock violation by another process,
+// an I/O error), which loses the item and fails the run.
+item_status status_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_CANT_RESOLVE_FILENAME: return item_status::missing;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_DIRECTORY: return item_status::not_a_file;
+        default: return item_status::unreadable;
+    }
+}
+
+// The error number the run keeps for a system error.
+int error_number_of(DWORD error) {
+    switch (status_of(error)) {
+        case item_status::missing: return ENOENT;
+        case item_status::not_a_file: return EACCES;
+        default: break;
+    }
+    switch (error) {
+        case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return ENOMEM;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EACCES;
+        default: return EIO;
+    }
+}
+
+sys_result failure_of(DWORD error) { return sys_result::failure(error_number_of(error)); }
+
+// The handle as a descriptor of the C runtime, which owns it from then on.
+int descriptor_of(HANDLE handle, int flags) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) CloseHandle(handle);
+    return fd;
+}
+
+// A regular file on a disk: not a directory, a device, a pipe or a
+// reparse point (a symbolic link or a junction).
+bool is_regular_disk_file(HANDLE handle) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!GetFileInformationByHandle(handle, &info)) return false;
+    return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 class win32_listing final : public directory_listing {
 public:
     win32_listing() {
         // Every name, filtered by the caller: a "*.itm" search would also
         // match 8.3 short names such as those of a.itmx or a.itm~.
-        find_ = FindFirstFileA("*", &data_);
+        find_ = FindFirstFileW(L"*", &data_);
         pending_ = find_ != INVALID_HANDLE_VALUE;
         // An empty directory (the root of a drive has no "." entry) is not a
         // failure.
@@ -41,10 +109,10 @@ public:
 
     listing_step next(directory_entry& entry) override {
         if (find_ == INVALID_HANDLE_VALUE) return failed_ ? listing_step::failed : listing_step::end;
-        if (!pending_ && !FindNextFileA(find_, &data_))
+        if (!pending_ && !FindNextFileW(find_, &data_))
             return GetLastError() == ERROR_NO_MORE_FILES ? listing_step::end : listing_step::failed;
         pending_ = false;
-        entry.name.assign(data_.cFileName);
+        entry.name = utf8(data_.cFileName);
         const DWORD attributes = data_.dwFileAttributes;
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.kind = entry_kind::unknown;
         else if (attributes & FILE_ATTRIBUTE_DIRECTORY) entry.kind = entry_kind::other;
@@ -54,53 +122,67 @@ public:
 
 private:
     HANDLE find_;
-    WIN32_FIND_DATAA data_ {};
+    WIN32_FIND_DATAW data_ {};
     bool pending_ = false;  // data_ holds an entry not yet handed out
     bool failed_ = false;   // the listing could not be started
 };
 
 class win32_system final : public system_interface {
 public:
-    // GetFileAttributesA looks at a link itself, so a dangling one counts.
+    // GetFileAttributesW looks at a link itself, so a dangling one counts.
     sys_result output_exists(const std::string& path) override {
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return {};
-        return sys_result::failure(ENOENT);
+        if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return {};
+        return failure_of(GetLastError());
     }
 
+    // DeleteFileW removes a symbolic link itself, never what it points to.
     sys_result remove_file(const std::string& path) override {
-        return answer(_unlink(path.c_str()));
+        if (DeleteFileW(wide(path).c_str())) return {};
+        return failure_of(GetLastError());
     }
 
     item_open open_item(const directory_entry& entry) override {
-        const char* name = entry.name.c_str();
         if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
-        const DWORD attributes = GetFileAttributesA(name);
-        if (attributes == INVALID_FILE_ATTRIBUTES) return {item_status::missing, -1, ENOENT};
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {item_status::not_a_file, -1, 0};
-        const int fd = open_shared(name, _O_RDONLY, 0);
-        if (fd < 0) {
-            // A link whose target is gone is there by its attributes but
-            // opens as missing.
-            const int error = errno;
-            return {error == ENOENT ? item_status::missing : item_status::not_a_file, -1, error};
+        // Shared with every other process, reading, writing or deleting; a
+        // link is followed to its file.
+        const HANDLE handle = CreateFileW(wide(entry.name).c_str(), GENERIC_READ, SHARE_ALL,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            return {status_of(error), -1, error_number_of(error)};
         }
-        // Only disk files: a device name such as CON must not wait for input.
-        if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
-            _close(fd);
+        // What was opened is checked: a device name such as CON must not
+        // wait for input, and nothing but a regular disk file is read.
+        if (!is_regular_disk_file(handle)) {
+            CloseHandle(handle);
             return {item_status::not_a_file, -1, 0};
         }
+        const int fd = descriptor_of(handle, _O_RDONLY);
+        if (fd < 0) return {item_status::unreadable, -1, EMFILE};
         return {item_status::opened, fd, 0};
     }
 
     sys_result open_output(const std::string& path, bool truncate) override {
-        // A name that is a reparse point (a symbolic link or a junction) is
-        // never opened, so nothing is written through it to a file elsewhere.
-        const DWORD attributes = GetFileAttributesA(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or a junction
+        // itself, not what it points to; the handle then shows it, and it
+        // is closed unwritten. So nothing is ever written through a link,
+        // and nothing lies between the check and the open.
+        const HANDLE handle =
+            CreateFileW(wide(path).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+        if (!is_regular_disk_file(handle)) {
+            CloseHandle(handle);
             return sys_result::failure(EACCES);
-        int flags = _O_WRONLY | _O_APPEND | _O_CREAT;
-        if (truncate) flags |= _O_TRUNC;
-        return answer(open_shared(path.c_str(), flags, _S_IREAD | _S_IWRITE));
+        }
+        if (truncate && !SetEndOfFile(handle)) {  // the new handle stands at offset 0
+            const DWORD error = GetLastError();
+            CloseHandle(handle);
+            return failure_of(error);
+        }
+        const int fd = descriptor_of(handle, _O_WRONLY | _O_APPEND);
+        if (fd < 0) return sys_result::failure(EMFILE);
+        return {fd, 0};
     }
 
     sys_result read(int fd, void* buffer, std::size_t size) override {
@@ -117,8 +199,20 @@ public:
         return std::make_unique<win32_listing>();
     }
 
+    // Names are UTF-8, as on Linux. A real console is given them through
+    // its wide-character call, so that they show as they were typed; a
+    // file or a pipe takes the UTF-8 bytes.
     void write_console(console_stream stream, std::string_view text) override {
         const int fd = stream == console_stream::output ? 1 : 2;
+        const HANDLE handle = GetStdHandle(stream == console_stream::output ? STD_OUTPUT_HANDLE
+                                                                            : STD_ERROR_HANDLE);
+        DWORD mode = 0;
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+            const std::wstring shown = wide(std::string(text));
+            DWORD written = 0;
+            WriteConsoleW(handle, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
+            return;
+        }
         const char* data = text.data();
         std::size_t size = text.size();
         while (size > 0) {

@@ -136,6 +136,34 @@ TEST_F(earlist_test, entries_that_are_not_files_get_no_line_and_never_hang) {
     EXPECT_EQ(stored, crlf(expected));
 }
 
+// Names outside any one code page, and a look-alike pair: every item is
+// read from its own file, and its name is written as UTF-8, the same bytes
+// on Linux and on Windows (in the listing and in console messages).
+TEST_F(earlist_test, names_of_any_letters_are_listed_once_each_from_their_own_file) {
+    const std::map<std::string, std::string> ears = {
+        {"\xCE\xA9mega.itm", "Alice"},            // Greek capital omega
+        {"Omega.itm", "Bob"},                        // its look-alike
+        {"\xC5\x81ukasz.itm", "Carol"},            // Polish L with stroke
+        {"caf\xC3\xA9.itm", "Dave"},               // accented Latin
+        {"\xE6\x97\xA5\xE6\x9C\xAC.itm", "Eve"},  // CJK
+    };
+    for (const auto& [file, name] : ears) put(file, item_bytes({name, 20, 7, true}));
+    const std::string not_a_file = "\xD0\x94ir.itm";  // Cyrillic De
+    ASSERT_EQ(::mkdir(path(not_a_file).c_str(), 0755), 0);
+    const run_result result = run(program::earlist, dir);
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> order = reported_order(result.err, dir);
+    EXPECT_EQ(result.err, visits(order, {{not_a_file, "\n" + not_a_file + " is not there\n"}}));
+    const std::string stored = read_file(path("ears_dir.txt"));
+    std::string expected = listing_header(listing_stamp_of(stored, result));
+    int number = 1;
+    for (const std::string& file : order) {
+        if (file != not_a_file) expected += listing_line(number++, file, ears.at(file), "Warrior", 7);
+    }
+    EXPECT_EQ(number, 6);
+    EXPECT_EQ(stored, crlf(expected));
+}
+
 TEST_F(earlist_test, closed_console_streams_never_leak_into_the_listing) {
     if (std::getenv("EARS_TEST_RUNNER") != nullptr)
         GTEST_SKIP() << "a wrapper (Wine, valgrind) keeps the console streams for itself";
