@@ -47,8 +47,21 @@ else()
     install(FILES ${CMAKE_BINARY_DIR}/compressed/earlist.1.gz
                   ${CMAKE_BINARY_DIR}/compressed/earpages.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES docs/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
+    install(FILES docs/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz LICENSE
             DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+            RENAME ears)
+    # The files a real install put in place (a package build installs into
+    # a DESTDIR and is not recorded), for the uninstall target: cpack
+    # rewrites install_manifest.txt with its own paths.
+    install(CODE "if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+        string(REPLACE \";\" \"\\n\" list \"\${CMAKE_INSTALL_MANIFEST_FILES}\")
+        file(WRITE \"${CMAKE_BINARY_DIR}/installed_files.txt\" \"\${list}\\n\")
+    endif()")
+    add_custom_target(uninstall
+        COMMAND ${CMAKE_COMMAND} -DLIST=${CMAKE_BINARY_DIR}/installed_files.txt
+            -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+        COMMENT "Removing what cmake --install put in place")
 endif()
 
 set(CPACK_PACKAGE_NAME "ears")
