@@ -1,7 +1,7 @@
-# Checks one manual page: groff with every warning on, and mandoc's lint
+# Checks one manual page: groff (tables through tbl) with every warning on, and mandoc's lint
 # where mandoc is given; any output fails.
 #   cmake -DGROFF=... [-DMANDOC=...] -DPAGE=... -P check_manpage.cmake
-execute_process(COMMAND ${GROFF} -man -ww -z ${PAGE}
+execute_process(COMMAND ${GROFF} -t -man -ww -z ${PAGE}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
     message(FATAL_ERROR "${PAGE}: groff: ${out}${err}")

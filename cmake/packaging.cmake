@@ -7,16 +7,18 @@ if(WIN32)
     # and the manual pages rendered to HTML, since Windows has no man.
     install(TARGETS earlist earpages RUNTIME DESTINATION .)
     install(FILES docs/README-windows.txt DESTINATION . RENAME README.txt)
+    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
     find_program(MANDOC mandoc)
     if(MANDOC)
         set(manual_html "")
-        foreach(page earlist earpages)
-            set(html ${CMAKE_BINARY_DIR}/manual/${page}.html)
+        foreach(page earlist.1 earpages.1 ears-itm.5)
+            get_filename_component(name ${page} NAME_WE)
+            set(html ${CMAKE_BINARY_DIR}/manual/${name}.html)
             add_custom_command(OUTPUT ${html}
                 COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC}
-                    -DPAGE=${PROJECT_SOURCE_DIR}/docs/${page}.1 -DOUT=${html}
+                    -DPAGE=${PROJECT_SOURCE_DIR}/docs/${page} -DOUT=${html}
                     -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
-                DEPENDS ${PROJECT_SOURCE_DIR}/docs/${page}.1
+                DEPENDS ${PROJECT_SOURCE_DIR}/docs/${page}
                     ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
                 COMMENT "Rendering the manual page of ${page} to HTML")
             list(APPEND manual_html ${html})
@@ -33,7 +35,7 @@ else()
     # (gzip -9n: no name or time stamp inside, so the bytes are reproducible).
     find_program(GZIP gzip REQUIRED)
     set(compressed "")
-    foreach(source IN ITEMS docs/earlist.1 docs/earpages.1 docs/changelog)
+    foreach(source IN ITEMS docs/earlist.1 docs/earpages.1 docs/ears-itm.5 docs/changelog)
         get_filename_component(name ${source} NAME)
         set(copy ${CMAKE_BINARY_DIR}/compressed/${name})
         add_custom_command(OUTPUT ${copy}.gz
@@ -47,6 +49,7 @@ else()
     install(FILES ${CMAKE_BINARY_DIR}/compressed/earlist.1.gz
                   ${CMAKE_BINARY_DIR}/compressed/earpages.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${CMAKE_BINARY_DIR}/compressed/ears-itm.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
     install(FILES docs/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz LICENSE
             DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
