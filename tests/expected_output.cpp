@@ -122,24 +122,25 @@ class_row class_of(unsigned char code) {
 }
 
 expected_run expect_pages_run(const std::vector<std::string>& order,
-                              const std::map<std::string, item_fields>& items, bool prompt) {
+                              const std::map<std::string, item_fields>& items,
+                              const std::vector<int>& rows_per_page, bool prompt) {
     expected_run e;
     e.err = PAGES_START + (prompt ? PAGES_PROMPT : "");
     if (order.empty()) return e;
     e.err += "Opening " + page_name(1) + "\n";
     e.pages.push_back(page_header(1));
-    int ear = 1, before = 1, page = 1;
+    int ear = 1;
+    std::size_t page = 0;  // index into rows_per_page
+    int rows = 0;          // on the page being filled
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0) {
-            const bool raised = ear != before;
-            before = ear;
-            if (raised && (ear - 1) % 200 == 0) {
-                e.err += "Closing " + page_name(page) + "\n";
-                e.pages.back() += page_footer(page, true);
-                ++page;
-                e.err += "Opening " + page_name(page) + "\n";
-                e.pages.push_back(page_header(page));
-            }
+        if (i > 0 && page + 1 < rows_per_page.size() && rows == rows_per_page[page]) {
+            const int number = static_cast<int>(page + 1);
+            e.err += "Closing " + page_name(number) + "\n";
+            e.pages.back() += page_footer(number, true);
+            ++page;
+            rows = 0;
+            e.err += "Opening " + page_name(number + 1) + "\n";
+            e.pages.push_back(page_header(number + 1));
         }
         e.err += (i == 0 ? "Working on " : "") + order[i] + "\n";
         const auto it = items.find(order[i]);
@@ -152,10 +153,32 @@ expected_run expect_pages_run(const std::vector<std::string>& order,
         const class_row c = class_of(f.class_code);
         e.pages.back() += page_row(ear++, html_escaped(f.name), c.name, c.graphic,
                                    static_cast<signed char>(f.level));
+        ++rows;
     }
-    e.err += "Closing " + page_name(page) + "\n";
-    e.pages.back() += page_footer(page, false);
+    e.err += "Closing " + page_name(static_cast<int>(page + 1)) + "\n";
+    e.pages.back() += page_footer(static_cast<int>(page + 1), false);
     return e;
 }
+
+namespace {
+
+std::vector<int> first(int n) {
+    std::vector<int> positions;
+    for (int i = 0; i < n; ++i) positions.push_back(i);
+    return positions;
+}
+
+}  // namespace
+
+const std::vector<paging_case> PAGING_CASES = {
+    {"one_ear_one_page_no_links", 1, {}, {1}},
+    {"exactly_200_ears_one_page_no_links", 200, {}, {200}},
+    {"ears_201_two_pages_linked_both_ways", 201, {}, {200, 1}},
+    {"a_non_ear_after_the_200th_ear_begins_an_empty_page_2", 201, {-1}, {200, 0}},
+    {"three_non_ears_then_an_ear_after_the_200th_one_break", 204, {200, 201, 202}, {200, 1}},
+    {"ears_190_of_250_entries_one_page", 250, first(60), {190}},
+    {"ears_401_page_2_links_both_ways_page_3_back_only", 401, {}, {200, 200, 1}},
+    {"ears_600_three_full_pages_and_no_fourth", 600, {}, {200, 200, 200}},
+};
 
 }  // namespace ears_test

@@ -48,15 +48,31 @@ struct class_row {
 };
 class_row class_of(unsigned char code);
 
-// What an earpages run over `order` must leave: pages (LF line ends, STAMP in
-// each header) and the standard error stream. Entries missing from `items`
-// give no row and no message (empty files).
 struct expected_run {
     std::vector<std::string> pages;
     std::string err;
 };
+
+// What an earpages run over `order` must leave: pages (LF line ends, STAMP
+// in each header) and the standard error stream. The answer is stated, not
+// worked out: page p holds the next `rows_per_page[p]` ears in order, and is
+// closed right after its last row, before the next item's name, when a
+// further page is stated. Entries missing from `items` give no row and no
+// message (empty files).
 expected_run expect_pages_run(const std::vector<std::string>& order,
                               const std::map<std::string, item_fields>& items,
-                              bool prompt = false);
+                              const std::vector<int>& rows_per_page, bool prompt = false);
+
+// The paging cases that both the in-memory and the end-to-end tests run:
+// `items` ear files in listing order, those at `non_ears` (positions in
+// listing order, negative from the end) made other items, and the rows
+// each page must hold.
+struct paging_case {
+    const char* name;  // what the case shows, as the test instance's name
+    int items;
+    std::vector<int> non_ears;
+    std::vector<int> rows_per_page;
+};
+extern const std::vector<paging_case> PAGING_CASES;
 
 }  // namespace ears_test

@@ -48,16 +48,15 @@ protected:
         }
     }
 
-    run_result run_and_check(const run_options& options = {}, bool prompt = false,
-                             std::size_t pages_expected = 0) {
+    // Runs earpages and checks its pages, whose rows are `rows_per_page`.
+    run_result run_and_check(const std::vector<int>& rows_per_page,
+                             const run_options& options = {}, bool prompt = false) {
         const run_result result = run(program::earpages, dir, options);
-        const expected_run e = expect_pages_run(reported_order(result.err, dir), items, prompt);
+        const expected_run e =
+            expect_pages_run(reported_order(result.err, dir), items, rows_per_page, prompt);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, e.err);
-        if (pages_expected) {
-            EXPECT_EQ(e.pages.size(), pages_expected);
-        }
         for (std::size_t p = 0; p < e.pages.size(); ++p) {
             SCOPED_TRACE(page_name(static_cast<int>(p + 1)));
             expect_page(read_file(path(page_name(static_cast<int>(p + 1)))), e.pages[p], result);
@@ -79,22 +78,12 @@ TEST_F(earpages_test, single_page_with_every_class_non_ears_and_hostile_names) {
     add_item("amp.itm", {"Tom & Jerry's &amp;", 21, 3, true});
     put("empty.itm", "");
     put("decoy.itmx", item_bytes({}));
-    run_and_check({}, false, 1);
+    run_and_check({8});
     const std::string page = read_file(path("ears_zek1.htm"));
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_EQ(page.find("onerror=\"x"), std::string::npos);
     EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
 }
-
-struct paging_case {
-    const char* what;
-    int items;
-    std::vector<int> non_ears;  // positions in listing order made non-ears
-    std::size_t pages;
-};
-
-// Names the case in test output (the bytes of the struct are not all set).
-void PrintTo(const paging_case& c, std::ostream* os) { *os << c.what; }
 
 class earpages_paging_test : public earpages_test,
                              public ::testing::WithParamInterface<paging_case> {};
@@ -103,28 +92,12 @@ TEST_P(earpages_paging_test, pages_of_two_hundred_ears_on_a_real_disk) {
     const paging_case& c = GetParam();
     add_ears(c.items);
     if (!c.non_ears.empty()) make_non_ears_at(c.non_ears);
-    run_and_check({}, false, c.pages);
+    run_and_check(c.rows_per_page);
 }
-
-std::vector<int> first(int n) {
-    std::vector<int> positions;
-    for (int i = 0; i < n; ++i) positions.push_back(i);
-    return positions;
-}
-
-const paging_case PAGING_CASES[] = {
-    {"exactly 200 ears: one page, no links", 200, {}, 1},
-    {"201 ears: two pages linked both ways", 201, {}, 2},
-    {"200 ears then a non-ear last: page 2 begun with no rows", 201, {-1}, 2},
-    {"the 200th ear, three non-ears, an ear: one break, ear 201 on page 2", 204, {200, 201, 202},
-     2},
-    {"250 entries of which 190 are ears: one page", 250, first(60), 1},
-    {"401 ears: page 2 links both ways, page 3 back only", 401, {}, 3},
-};
 
 INSTANTIATE_TEST_SUITE_P(paging, earpages_paging_test, ::testing::ValuesIn(PAGING_CASES),
                          [](const ::testing::TestParamInfo<paging_case>& param) {
-                             return "case_" + std::to_string(param.index);
+                             return std::string(param.param.name);
                          });
 
 TEST_F(earpages_test, four_hundred_fifty_items_with_non_ears_and_empty_files_mixed_in) {
@@ -133,20 +106,20 @@ TEST_F(earpages_test, four_hundred_fifty_items_with_non_ears_and_empty_files_mix
     for (int i = 0; i < 20; ++i) positions.push_back(i * 21 + 3);
     make_non_ears_at(positions);
     for (int i = 0; i < 10; ++i) put("empty" + std::to_string(i) + ".itm", "");
-    run_and_check({}, false, 3);
+    run_and_check({200, 200, 20});
 }
 
 TEST_F(earpages_test, prompt_only_for_the_first_page_and_old_later_pages_stay) {
     add_ears(201);
     put("ears_zek2.htm", "OLD PAGE 2\r\n");
     put("ears_zek4.htm", "OLD PAGE 4\r\n");
-    run_and_check({}, false, 2);
+    run_and_check({200, 1});
     EXPECT_EQ(read_file(path("ears_zek4.htm")), "OLD PAGE 4\r\n");
 
     put("ears_zek1.htm", "OLD PAGE 1\r\n");
     run_options options;
     options.input = "\n";
-    run_and_check(options, true, 2);
+    run_and_check({200, 1}, options, true);
     EXPECT_EQ(read_file(path("ears_zek4.htm")), "OLD PAGE 4\r\n");
 }
 
@@ -174,7 +147,8 @@ TEST_F(earpages_test, page_header_that_cannot_be_created_ends_the_run_with_statu
     const std::vector<std::string> order = program_order(dir);
     const run_result result = run(program::earpages, dir);
     EXPECT_EQ(result.status, 1);
-    expected_run e = expect_pages_run(std::vector<std::string>(order.begin(), order.begin() + 200), items);
+    expected_run e =
+        expect_pages_run(std::vector<std::string>(order.begin(), order.begin() + 200), items, {200});
     // The footer of page 1 links on to the page that could not be written.
     const std::string last_footer = page_footer(1, false);
     e.pages[0].replace(e.pages[0].size() - last_footer.size(), last_footer.size(), page_footer(1, true));
@@ -200,8 +174,9 @@ TEST_F(earpages_permissions_test, first_header_that_cannot_be_created) {
 
 TEST_F(earpages_permissions_test, page_that_cannot_be_removed_starts_empty_all_the_same) {
     add_ears(3);
-    run_and_check(locked_old_output(dir, "ears_zek1.htm", "OLD CONTENT THAT MUST GO\r\n", 0666),
-                  true, 1);
+    run_and_check({3},
+                  locked_old_output(dir, "ears_zek1.htm", "OLD CONTENT THAT MUST GO\r\n", 0666),
+                  true);
 }
 
 TEST_F(earpages_permissions_test, old_page_that_can_be_neither_removed_nor_written) {
@@ -224,7 +199,8 @@ TEST_F(earpages_permissions_test, later_page_link_that_cannot_be_removed_ends_th
         run(program::earpages, dir, locked_old_output(dir, "ears_zek1.htm", "OLD\r\n", 0666));
     EXPECT_EQ(result.status, 1);
     expected_run e =
-        expect_pages_run(std::vector<std::string>(order.begin(), order.begin() + 200), items, true);
+        expect_pages_run(std::vector<std::string>(order.begin(), order.begin() + 200), items, {200},
+                         true);
     const std::string last_footer = page_footer(1, false);
     e.pages[0].replace(e.pages[0].size() - last_footer.size(), last_footer.size(), page_footer(1, true));
     EXPECT_EQ(result.err, e.err + "Opening ears_zek2.htm\n"
@@ -243,7 +219,7 @@ TEST_F(earpages_posix_test, dangling_page_links_are_replaced_by_files) {
     ASSERT_EQ(::symlink("../elsewhere/two", path("ears_zek2.htm").c_str()), 0);
     run_options options;
     options.input = "\n";
-    run_and_check(options, /*prompt=*/true, 2);
+    run_and_check({200, 1}, options, /*prompt=*/true);
     for (const char* page : {"ears_zek1.htm", "ears_zek2.htm"}) {
         struct stat st {};
         ASSERT_EQ(::lstat(path(page).c_str(), &st), 0);
@@ -280,8 +256,7 @@ TEST_F(earpages_posix_test, standard_error_without_a_reader_leaves_every_page_wh
     result.finished = std::time(nullptr);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(out_file), "");
-    const expected_run e = expect_pages_run(item_order(dir), items);
-    ASSERT_EQ(e.pages.size(), 3u);
+    const expected_run e = expect_pages_run(item_order(dir), items, {200, 200, 1});
     for (std::size_t p = 0; p < e.pages.size(); ++p) {
         SCOPED_TRACE(page_name(static_cast<int>(p + 1)));
         expect_page(read_file(path(page_name(static_cast<int>(p + 1)))), e.pages[p], result);
@@ -294,7 +269,7 @@ TEST_F(earpages_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
     const run_result result = run_answering_late(program::earpages, dir, START + PROMPT,
                                                  "ears_zek1.htm", "OLD PAGE 1\r\n");
     EXPECT_EQ(result.status, 0);
-    const expected_run e = expect_pages_run(reported_order(result.err, dir), items, true);
+    const expected_run e = expect_pages_run(reported_order(result.err, dir), items, {2}, true);
     EXPECT_EQ(result.err, e.err);
     expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
 }

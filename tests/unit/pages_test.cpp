@@ -46,7 +46,7 @@ collection add_items(memory_system& sys, int count, const std::vector<int>& non_
         std::snprintf(name, sizeof name, "ear%03d.itm", i);
         item_fields f{"P" + std::to_string(i), static_cast<unsigned char>(19 + i % 5),
                       static_cast<unsigned char>(i % 256), true};
-        for (const int at : non_ears) f.is_ear = f.is_ear && at != i;
+        for (const int at : non_ears) f.is_ear = f.is_ear && (at < 0 ? count + at : at) != i;
         sys.add_file(name, item_bytes(f));
         c.order.push_back(name);
         c.items[name] = f;
@@ -64,52 +64,23 @@ void expect_pages(const memory_system& sys, const std::vector<std::string>& page
     EXPECT_FALSE(sys.has(page_name(static_cast<int>(pages.size() + 1))));
 }
 
-struct paging_case {
-    const char* what;
-    int items;
-    std::vector<int> non_ears;
-    std::size_t pages;
-};
-
-// Names the case in test output (the bytes of the struct are not all set).
-void PrintTo(const paging_case& c, std::ostream* os) { *os << c.what; }
-
-class paging_test : public ::testing::TestWithParam<paging_case> {};
+class paging_test : public ::testing::TestWithParam<ears_test::paging_case> {};
 
 TEST_P(paging_test, breaks_after_every_two_hundredth_ear_when_another_item_follows) {
-    const paging_case& c = GetParam();
+    const ears_test::paging_case& c = GetParam();
     memory_system sys;
     const collection items = add_items(sys, c.items, c.non_ears);
     EXPECT_TRUE(run_pages(sys));
-    const expected_run e = expect_pages_run(items.order, items.items);
-    EXPECT_EQ(e.pages.size(), c.pages);
+    const expected_run e = expect_pages_run(items.order, items.items, c.rows_per_page);
     EXPECT_EQ(sys.out, "");
     EXPECT_EQ(sys.err, e.err);
     expect_pages(sys, e.pages);
     EXPECT_EQ(sys.open_descriptors(), 0);
 }
 
-std::vector<int> range(int from, int to) {
-    std::vector<int> r;
-    for (int i = from; i < to; ++i) r.push_back(i);
-    return r;
-}
-
-const paging_case PAGING_CASES[] = {
-    {"one ear: one page, no links", 1, {}, 1},
-    {"exactly 200 ears: one page, no links", 200, {}, 1},
-    {"201 ears: two pages linked both ways", 201, {}, 2},
-    {"200 ears then a non-ear: page 2 begun with no rows", 201, {200}, 2},
-    {"the 200th ear, three non-ears, an ear: one break, ear 201 on page 2", 204,
-     {200, 201, 202}, 2},
-    {"250 entries of which 190 are ears: one page", 250, range(0, 60), 1},
-    {"401 ears: page 2 links both ways, page 3 back only", 401, {}, 3},
-    {"600 ears: three full pages and no fourth", 600, {}, 3},
-};
-
-INSTANTIATE_TEST_SUITE_P(run_pages, paging_test, ::testing::ValuesIn(PAGING_CASES),
-                         [](const ::testing::TestParamInfo<paging_case>& param) {
-                             return "case_" + std::to_string(param.index);
+INSTANTIATE_TEST_SUITE_P(run_pages, paging_test, ::testing::ValuesIn(ears_test::PAGING_CASES),
+                         [](const ::testing::TestParamInfo<ears_test::paging_case>& param) {
+                             return std::string(param.param.name);
                          });
 
 // Names come from other players: & < > " become character references in
@@ -134,7 +105,7 @@ TEST(run_pages, names_are_escaped_and_every_class_has_its_picture) {
         c.items[name] = fields;
     }
     EXPECT_TRUE(run_pages(sys));
-    const expected_run e = expect_pages_run(c.order, c.items);
+    const expected_run e = expect_pages_run(c.order, c.items, {8});
     EXPECT_EQ(sys.err, e.err);
     expect_pages(sys, e.pages);
     const std::string& page = sys.at("ears_zek1.htm").content;
@@ -154,8 +125,8 @@ TEST(run_pages, header_or_footer_that_cannot_be_written_ends_the_run) {
     memory_system reference;
     const collection items = add_items(reference, 201);
     const std::vector<std::string> first_200(items.order.begin(), items.order.begin() + 200);
-    const expected_run two_pages = expect_pages_run(items.order, items.items);
-    const expected_run one_page = expect_pages_run(first_200, items.items);
+    const expected_run two_pages = expect_pages_run(items.order, items.items, {200, 1});
+    const expected_run one_page = expect_pages_run(first_200, items.items, {200});
     const std::string page1_body =
         one_page.pages[0].substr(0, one_page.pages[0].size() - page_footer(1, false).size());
 
@@ -207,7 +178,7 @@ TEST(run_pages, failed_close_or_short_write_of_a_page_fails_the_run_and_goes_on)
         const collection items = add_items(sys, 2);
         c.fault(sys);
         EXPECT_FALSE(run_pages(sys));
-        const expected_run e = expect_pages_run(items.order, items.items);
+        const expected_run e = expect_pages_run(items.order, items.items, {2});
         EXPECT_EQ(sys.err, e.err);
         expect_pages(sys, e.pages);
     }
@@ -242,7 +213,7 @@ TEST(run_pages, prompt_for_the_first_page_only_and_old_pages_removed_when_begun)
     EXPECT_TRUE(run_pages(sys));
     EXPECT_EQ(sys.waits, 1);
     EXPECT_EQ(during_wait, "OLD PAGE 1\r\n");
-    const expected_run e = expect_pages_run(items.order, items.items, /*prompt=*/true);
+    const expected_run e = expect_pages_run(items.order, items.items, {200, 1}, /*prompt=*/true);
     EXPECT_EQ(sys.err, e.err);
     expect_pages(sys, e.pages);  // ears_zek3.htm is not there
     // Begun pages were removed and created again, with the creation mode.
@@ -277,7 +248,8 @@ TEST(run_pages, page_links_are_replaced_or_refused_never_followed) {
         EXPECT_EQ(sys.at("victim").content, "NOT YOURS\r\n");
         const std::vector<std::string> first_200(items.order.begin(), items.order.begin() + 200);
         const expected_run e =
-            expect_pages_run(removable ? items.order : first_200, items.items, /*prompt=*/true);
+            removable ? expect_pages_run(items.order, items.items, {200, 1}, /*prompt=*/true)
+                      : expect_pages_run(first_200, items.items, {200}, /*prompt=*/true);
         if (removable) {
             EXPECT_EQ(sys.err, e.err);
             expect_pages(sys, e.pages);
