@@ -142,7 +142,7 @@ void check_short_write(const std::string& bytes) {
     sys.write_stops[1] = {room, ears_test::ERROR_NO_SPACE};
     for (int call = 2; call <= static_cast<int>(pieces.size()) + 1; ++call)
         sys.write_stops[call] = {0, ears_test::ERROR_NO_SPACE};
-    unit.write(run, fd, "p.htm");
+    write_unit_to(run, fd, "p.htm", unit);
     check(sys.at("p.htm").content == model_file);
     check(sys.err == model_err);
     check(run.failed() == model_failed);

@@ -16,10 +16,65 @@ void close_output_file(run_state& run, file_handle& file) {
     if (!run.note(file.close()).ok()) run.fail();
 }
 
+namespace {
+
+// Reports a text or field that was not stored whole: a field with its
+// message and the error number the process holds; a text not at all.
+void report_short(run_state& run, const std::string& path, const output_unit::piece& p) {
+    if (!p.checked) return;  // short texts are not reported
+    std::string message = "\nError! writing ";
+    message += field_message_name(*p.checked);
+    message += " to " + path + "\n";
+    run.print_error(message);
+    run.print_error("errno = " + std::to_string(run.error_number()) + "\n");
+}
+
+// Writes one piece on its own; false when it stored less than all.
+bool write_piece(run_state& run, int fd, const std::string& path, const output_unit& unit,
+                 const output_unit::piece& p) {
+    const std::size_t size = p.end - p.begin;
+    const sys_result n = run.note(run.sys.write(fd, unit.bytes().data() + p.begin, size));
+    if (n.ok() && static_cast<std::size_t>(n.value) == size) return true;
+    // The error number is the failed write's own, or whatever an earlier
+    // failure left when part of the data was stored.
+    report_short(run, path, p);
+    return false;
+}
+
+}  // namespace
+
+void write_unit_to(run_state& run, int fd, const std::string& path, output_unit& unit) {
+    const std::string& bytes = unit.bytes();
+    const std::vector<output_unit::piece>& pieces = unit.pieces();
+    const std::size_t total = bytes.size();
+    const sys_result n = total > 0 ? run.note(run.sys.write(fd, bytes.data(), total)) : sys_result{};
+    if (n.ok() && static_cast<std::size_t>(n.value) == total) {
+        unit.clear();
+        return;
+    }
+    const std::size_t stored = n.ok() ? static_cast<std::size_t>(n.value) : 0;
+    std::size_t next = 0;  // first piece still to be written
+    // Pieces wholly stored (empty ones at the stop included) are done.
+    while (next < pieces.size() && pieces[next].end <= stored) ++next;
+    if (next < pieces.size() && (!n.ok() || pieces[next].begin < stored)) {
+        // The write stopped inside this piece (or failed at its start): it
+        // is the short or failed write.
+        report_short(run, path, pieces[next]);
+        run.fail();
+        ++next;
+    }
+    // A stop between two pieces is no short write of either: the rest are
+    // written as they would have been on their own.
+    for (; next < pieces.size(); ++next) {
+        if (!write_piece(run, fd, path, unit, pieces[next])) run.fail();
+    }
+    unit.clear();
+}
+
 bool write_unit(run_state& run, const std::string& path, bool begin, output_unit& unit) {
     file_handle file = open_output_file(run, path, begin);
     if (!file.is_open()) return false;
-    unit.write(run, file.fd(), path);
+    write_unit_to(run, file.fd(), path, unit);
     close_output_file(run, file);
     return true;
 }

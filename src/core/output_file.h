@@ -19,6 +19,16 @@ file_handle open_output_file(run_state& run, const std::string& path, bool begin
 // Closes an output file; a failed close marks the run failed.
 void close_output_file(run_state& run, file_handle& file);
 
+// Writes `unit` to the open output `fd` and leaves it empty. When that one
+// write stores everything, the file holds exactly what separate writes of
+// its texts and fields would have stored. When it stores less, the text or
+// field in which it stopped counts as the short write, and the rest are
+// written one by one, so the file and the messages are what separate writes
+// could have given and no byte is written twice. A short field write is
+// reported against `path` with the field's message and "errno = %d"; any
+// short write, text or field, marks the run failed.
+void write_unit_to(run_state& run, int fd, const std::string& path, output_unit& unit);
+
 // Opens `path` for one unit of writing (see open_output_file), writes
 // `unit` and closes the file. Returns false when the file could not be
 // opened.

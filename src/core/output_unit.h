@@ -11,8 +11,6 @@
 
 namespace ears {
 
-struct run_state;
-
 // The fields whose writes are checked; each has its own error message.
 enum class field {
     ear_count_string,
@@ -29,37 +27,28 @@ std::string_view field_message_name(field f);
 void add_text_mode(std::string& out, std::string_view data);
 
 // One unit of writing (a header, a row, a footer) gathered in memory with
-// its line ends already translated, then stored with one write.
-//
-// When that write stores everything, the file holds exactly what separate
-// writes of its texts and fields would have stored. When it stores less, the
-// text or field in which it stopped counts as the short write, and the rest
-// are written one by one, so the file and the messages are what separate
-// writes could have given and no byte is written twice.
+// its line ends already translated, so that it can be stored with one write
+// (write_unit_to in output_file). It remembers where each of its texts and
+// fields lies, so that a write that falls short can be told apart piece by
+// piece. It builds bytes only; it does no I/O.
 class output_unit {
 public:
-    void add_text(std::string_view data);
-    void add_field(ears::field which, std::string_view data);
-
-    // Writes the unit to `fd` and leaves it empty. A short field write is
-    // reported against `path` with the field's message and "errno = %d";
-    // any short write, text or field, marks the run failed.
-    void write(run_state& run, int fd, const std::string& path);
-
-    void clear();
-    const std::string& bytes() const { return translated_; }
-
-private:
+    // One text or field of the unit: its translated bytes [begin, end).
     struct piece {
-        std::size_t begin;  // translated bytes [begin, end)
+        std::size_t begin;
         std::size_t end;
         std::optional<ears::field> checked;  // empty for a text
     };
 
+    void add_text(std::string_view data);
+    void add_field(ears::field which, std::string_view data);
+    void clear();
+
+    const std::string& bytes() const { return translated_; }
+    const std::vector<piece>& pieces() const { return pieces_; }
+
+private:
     void add(std::string_view data, std::optional<ears::field> checked);
-    // Writes one piece on its own; false when it stored less than all.
-    bool write_piece(run_state& run, int fd, const std::string& path, const piece& p);
-    void report(run_state& run, const std::string& path, const piece& p);
 
     std::string translated_;
     std::vector<piece> pieces_;

@@ -49,14 +49,14 @@ void add_listing_line(output_unit& line, const item_block& block, const std::str
 void write_listing_header(run_state& run, int fd) {
     run.unit.clear();
     add_listing_header(run.unit, run.sys.now());
-    run.unit.write(run, fd, run.output_path);
+    write_unit_to(run, fd, run.output_path, run.unit);
 }
 
 void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         int fd) {
     run.unit.clear();
     add_listing_line(run.unit, block, item_name, run.ear_count);
-    run.unit.write(run, fd, run.output_path);
+    write_unit_to(run, fd, run.output_path, run.unit);
 }
 
 bool run_listing(system_interface& sys) {

@@ -105,7 +105,7 @@ void write_ear_row(run_state& run, const item_block& block, const std::string&, 
         run.print_error("\nNOT AN EAR! count=" + std::to_string(run.ear_count) + "\n");
         return;
     }
-    run.unit.write(run, fd, run.output_path);
+    write_unit_to(run, fd, run.output_path, run.unit);
 }
 
 bool write_page_header(run_state& run, int page_count, const std::string& path) {

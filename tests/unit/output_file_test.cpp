@@ -48,7 +48,7 @@ TEST(output_unit, whole_unit_is_one_write) {
     run_state run(sys);
     output_unit unit;
     add_row(unit);
-    unit.write(run, open_page(sys), "p.htm");
+    write_unit_to(run, open_page(sys), "p.htm", unit);
     EXPECT_EQ(sys.at("p.htm").content, ROW_BYTES);
     EXPECT_EQ(sys.write_sizes, (std::vector<std::size_t>{17}));
     EXPECT_EQ(sys.err, "");
@@ -108,7 +108,7 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
         }
         output_unit unit;
         add_row(unit);
-        unit.write(run, fd, "p.htm");
+        write_unit_to(run, fd, "p.htm", unit);
         EXPECT_EQ(sys.at("p.htm").content, c.full_after ? ROW_BYTES.substr(0, c.stored) : c.file);
         EXPECT_EQ(sys.err, c.err);
         EXPECT_EQ(sys.write_sizes, c.writes);
@@ -128,7 +128,7 @@ TEST(output_unit, a_stop_at_every_position_leaves_what_separate_writes_would) {
             sys.write_stops[call] = {call == 1 ? stored : 0, ERROR_NO_SPACE};
         output_unit unit;
         add_row(unit);
-        unit.write(run, fd, "p.htm");
+        write_unit_to(run, fd, "p.htm", unit);
         EXPECT_EQ(sys.at("p.htm").content, ROW_BYTES.substr(0, stored));
         EXPECT_TRUE(run.failed());
         // Fields wholly before the stop are never reported.

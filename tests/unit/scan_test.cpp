@@ -73,7 +73,7 @@ TEST(run_program, version_answers_the_name_and_the_build_version_without_a_run) 
 void write_name_row(run_state& run, const item_block&, const std::string& item_name, int fd) {
     output_unit row;
     row.add_text(item_name + "\n");
-    row.write(run, fd, run.output_path);
+    write_unit_to(run, fd, run.output_path, row);
     ++run.ear_count;
 }
 
