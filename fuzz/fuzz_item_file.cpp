@@ -31,9 +31,9 @@ void check_line_ends(const std::string& stored) {
 void check_item(const std::string& bytes) {
     memory_system sys;
     sys.add_file("fuzz.itm", bytes);
-    const int fd = sys.open_item({"fuzz.itm", ears::entry_kind::regular}).fd;
+    const ears::item_handle item = ears::open_item_file(sys, {"fuzz.itm", ears::entry_kind::regular});
     ears::item_block block;
-    const long delivered = ears::read_item_block(sys, fd, block).value;
+    const long delivered = ears::read_item_block(sys, item.file, block).value;
     const std::size_t raw = std::min<std::size_t>(bytes.size(), ears::ITEM_BLOCK_SIZE);
     check(delivered >= 0 && delivered <= ears::ITEM_BLOCK_SIZE);
     check(static_cast<std::size_t>(delivered) <= raw);

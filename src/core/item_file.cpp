@@ -70,7 +70,17 @@ int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* c
     return delivered;
 }
 
-sys_result read_item_block(system_interface& sys, int fd, item_block& block) {
+item_handle open_item_file(system_interface& sys, const directory_entry& entry) {
+    const item_open opened = sys.open_item(entry);
+    item_handle item;
+    item.status = opened.status;
+    item.error = opened.error;
+    if (opened.status == item_status::opened) item.file = file_handle(sys, opened.fd);
+    return item;
+}
+
+sys_result read_item_block(system_interface& sys, const file_handle& item, item_block& block) {
+    const int fd = item.fd();
     // Zero-filled so that fields past a short file's end read as zeros and
     // the name always finds an end inside the buffer.
     std::memset(block.bytes, 0, sizeof block.bytes);

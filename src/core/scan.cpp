@@ -75,46 +75,44 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
 
 }  // namespace
 
-void process_item_file(run_state& run, const directory_entry& entry, row_writer write_row) {
-    const item_open opened = run.sys.open_item(entry);
-    run.note_error(opened.error);
-    switch (opened.status) {
+void process_item_file(run_state& run, const directory_entry& entry, const row_writer& write_row) {
+    item_handle item = open_item_file(run.sys, entry);
+    run.note_error(item.error);
+    switch (item.status) {
         case item_status::opened: break;
         case item_status::missing: run.print_error("Problem locating file!\n"); return;
         case item_status::not_a_file: run.print_error("\n" + entry.name + " is not there\n"); return;
         case item_status::unreadable: report_unreadable(run, entry.name); return;
     }
-    file_handle item(run.sys, opened.fd);
     file_handle output = open_output_file(run, run.output_path);
     if (!output.is_open()) return;
     item_block block;
-    const sys_result delivered = run.note(read_item_block(run.sys, item.fd(), block));
+    const sys_result delivered = run.note(read_item_block(run.sys, item.file, block));
     // An empty item gives no row and no message; a read that failed is no
     // empty item.
     if (!delivered.ok()) report_unreadable(run, entry.name);
     else if (delivered.value > 0) write_row(run, block, entry.name, output.fd());
-    run.note(item.close());
+    run.note(item.file.close());
     close_output_file(run, output);
 }
 
-bool scan_item_files(run_state& run, const scan_steps& steps) {
+void scan_item_files(run_state& run, const scan_steps& steps) {
     std::unique_ptr<directory_listing> listing = run.sys.list_directory();
     directory_entry entry;
     if (!next_item(*listing, entry, run)) {
         run.print_output(steps.no_items_message);
-        return false;
+        return;
     }
-    if (steps.first && !steps.first()) return true;
+    if (steps.first && !steps.first()) return;
 
     run.print_error("Working on " + entry.name + "\n");
     process_item_file(run, entry, steps.write_row);
     while (next_item(*listing, entry, run)) {
-        if (steps.between && !steps.between()) return true;
+        if (steps.between && !steps.between()) return;
         run.print_error(entry.name + "\n");
         process_item_file(run, entry, steps.write_row);
     }
     if (steps.end) steps.end();
-    return true;
 }
 
 }  // namespace ears

@@ -20,11 +20,11 @@ constexpr std::string_view service_name = "Emberfall Online";
 
 // Decodes the block and writes its row (if any) to the open output `fd`,
 // raising the run's `ear_count` once for each record written.
-using row_writer = void (*)(run_state& run, const item_block& block, const std::string& item_name,
-                            int fd);
+using row_writer =
+    std::function<void(run_state& run, const item_block& block, const std::string& item_name, int fd)>;
 
 struct scan_steps {
-    row_writer write_row = nullptr;
+    row_writer write_row;
     // Once the search has found an item file, before its name is printed.
     // Returns false when the run must end.
     std::function<bool()> first;
@@ -40,7 +40,7 @@ struct scan_steps {
 bool matches_item_pattern(std::string_view name);
 
 // A program's run: true when it did its whole job.
-using program_run = bool (*)(system_interface& sys);
+using program_run = std::function<bool(system_interface& sys)>;
 
 // The version of both programs, as the build gives it.
 extern const std::string_view EARS_VERSION_TEXT;
@@ -56,13 +56,13 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 // Returns whether the file existed.
 bool confirm_overwrite(run_state& run, const std::string& path);
 
-// Visits every item file in listing order. Returns false when the directory
-// held none (after printing the no-item message). A listing that fails ends
-// the scan as its end would, and marks the run failed.
-bool scan_item_files(run_state& run, const scan_steps& steps);
+// Visits every item file in listing order; prints the no-item message when
+// the directory holds none. A listing that fails ends the scan as its end
+// would, and is said and marks the run failed.
+void scan_item_files(run_state& run, const scan_steps& steps);
 
 // Takes one item file through the existence test, the opens, the read and
 // the row writer.
-void process_item_file(run_state& run, const directory_entry& item, row_writer write_row);
+void process_item_file(run_state& run, const directory_entry& item, const row_writer& write_row);
 
 }  // namespace ears

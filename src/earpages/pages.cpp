@@ -127,34 +127,41 @@ bool write_page_footer(run_state& run, int page, const std::string& path,
     return true;
 }
 
+page_run::page_run(system_interface& sys) : run(sys) {}
+
+bool page_run::begin_first_page() {
+    run.output_path = page_file_name(1);
+    return write_page_header(run, page_count, run.output_path);
+}
+
+bool page_run::break_page_when_full() {
+    const bool raised = run.ear_count != ear_count_before_item;
+    ear_count_before_item = run.ear_count;
+    const int listed = run.ear_count - 1;
+    if (!raised || listed <= 0 || listed % EARS_PER_PAGE != 0) return true;
+    if (!write_page_footer(run, page_count, run.output_path, prior_page_name, true)) return false;
+    ++page_count;
+    run.output_path = page_file_name(page_count);
+    return write_page_header(run, page_count, run.output_path);
+}
+
+void page_run::close_last_page() {
+    write_page_footer(run, page_count, run.output_path, prior_page_name, false);
+}
+
 bool run_pages(system_interface& sys) {
-    run_state run(sys);
-    int page_count = 1;
-    std::string prior_page_name = page_file_name(1);
-    run.print_error("Starting page_count is " + std::to_string(page_count) + ", ear_count is " +
-                    std::to_string(run.ear_count) + "\n");
+    page_run pages(sys);
+    run_state& run = pages.run;
+    run.print_error("Starting page_count is " + std::to_string(pages.page_count) +
+                    ", ear_count is " + std::to_string(run.ear_count) + "\n");
     run.output_path = page_file_name(1);
     confirm_overwrite(run, run.output_path);
 
-    int ear_count_before_item = run.ear_count;
     scan_steps steps;
     steps.write_row = write_ear_row;
-    steps.first = [&] { return write_page_header(run, 1, run.output_path); };
-    steps.between = [&] {
-        const bool raised = run.ear_count != ear_count_before_item;
-        ear_count_before_item = run.ear_count;
-        const int listed = run.ear_count - 1;
-        if (!raised || listed <= 0 || listed % EARS_PER_PAGE != 0) return true;
-        if (!write_page_footer(run, page_count, run.output_path, prior_page_name, true)) {
-            return false;
-        }
-        ++page_count;
-        run.output_path = page_file_name(page_count);
-        return write_page_header(run, page_count, run.output_path);
-    };
-    steps.end = [&] {
-        write_page_footer(run, page_count, run.output_path, prior_page_name, false);
-    };
+    steps.first = [&] { return pages.begin_first_page(); };
+    steps.between = [&] { return pages.break_page_when_full(); };
+    steps.end = [&] { pages.close_last_page(); };
     steps.no_items_message = "Can't find any *.itm files in this directory!!\n";
     scan_item_files(run, steps);
     return !run.failed();

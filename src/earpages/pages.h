@@ -40,6 +40,29 @@ bool write_page_header(run_state& run, int page_count, const std::string& path);
 bool write_page_footer(run_state& run, int page, const std::string& path,
                        std::string& prior_page_name, bool page_follows);
 
+// One run of earpages: what it owns besides the run's own state, and the
+// three steps it plugs into the scan.
+struct page_run {
+    explicit page_run(system_interface& sys);
+
+    run_state run;
+    int page_count = 1;  // the page being filled
+    // Where the next Prior Page link points.
+    std::string prior_page_name = page_file_name(1);
+    // The run's ear_count before the item just processed: a page breaks
+    // only after an item that listed an ear.
+    int ear_count_before_item = 1;
+
+    // Once an item file has been found: page 1's header. False ends the run.
+    bool begin_first_page();
+    // Between two items: after the item that listed the 200th, 400th, ...
+    // ear, the page's footer with a Next Page link and the next page's
+    // header. False ends the run.
+    bool break_page_when_full();
+    // After the last item: the last page's footer.
+    void close_last_page();
+};
+
 // Returns false when the run did not do its whole job.
 bool run_pages(system_interface& sys);
 

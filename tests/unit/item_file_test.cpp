@@ -13,9 +13,9 @@ namespace {
 using ears_test::memory_system;
 
 // An item file of these bytes, opened in a memory system.
-int open_item_of(memory_system& sys, const std::string& bytes) {
+file_handle open_item_of(memory_system& sys, const std::string& bytes) {
     sys.add_file("a.itm", bytes);
-    return sys.open_item({"a.itm", entry_kind::regular}).fd;
+    return open_item_file(sys, {"a.itm", entry_kind::regular}).file;
 }
 
 struct read_case {
@@ -49,7 +49,7 @@ TEST(read_item_block, translates_line_ends_and_end_of_text) {
     for (const read_case& c : cases) {
         SCOPED_TRACE(c.what);
         memory_system sys;
-        const int fd = open_item_of(sys, c.file);
+        const file_handle fd = open_item_of(sys, c.file);
         item_block block;
         EXPECT_EQ(read_item_block(sys, fd, block).value, c.delivered);
         EXPECT_EQ(block.count, c.delivered);
@@ -73,7 +73,7 @@ TEST(read_item_block, asks_for_one_more_byte_only_after_a_final_cr) {
 
 TEST(read_item_block, failed_read_answers_its_error) {
     memory_system sys;
-    const int fd = open_item_of(sys, "abc");
+    const file_handle fd = open_item_of(sys, "abc");
     sys.read_fails[1] = ears_test::ERROR_IO;
     item_block block;
     const sys_result result = read_item_block(sys, fd, block);
@@ -84,7 +84,7 @@ TEST(read_item_block, failed_read_answers_its_error) {
 TEST(read_item_block, bytes_past_the_delivered_count_stay_raw_and_the_rest_is_zero) {
     // 0x1A at 2: the raw bytes after it stay where the read put them.
     memory_system sys;
-    const int fd = open_item_of(sys, "ab\x1A\r\ncd");
+    const file_handle fd = open_item_of(sys, "ab\x1A\r\ncd");
     item_block block;
     std::memset(block.bytes, 0x55, sizeof block.bytes);
     ASSERT_EQ(read_item_block(sys, fd, block).value, 2);

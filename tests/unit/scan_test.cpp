@@ -40,13 +40,12 @@ TEST(run_program, answers_only_a_help_switch_in_the_first_argument) {
         {{"prog", "-"}, false},    {{"prog", ""}, false},     {{"prog", "--help"}, true},
         {{"prog", "--helpme"}, false}, {{"prog", "--"}, false},   {{"prog", "-R", "--help"}, false},
     };
-    static bool ran = false;
     for (const args_case& c : cases) {
         SCOPED_TRACE(std::string(c.argv.size() > 1 ? c.argv[1] : "(none)"));
         memory_system sys;
-        ran = false;
+        bool ran = false;
         const int status = run_program(sys, static_cast<int>(c.argv.size()), c.argv.data(), "prog",
-                                       "HEAD\n", [](system_interface&) { return ran = true; });
+                                       "HEAD\n", [&](system_interface&) { return ran = true; });
         EXPECT_EQ(status, 0);
         EXPECT_EQ(ran, !c.help);
         EXPECT_EQ(sys.out, c.help ? "HEAD\n\nusage: prog\n   or: prog -R (recursively works on "
@@ -318,11 +317,10 @@ TEST(scan_item_files, steps_run_in_order_and_the_first_or_between_step_can_end_t
         SCOPED_TRACE(c.what);
         memory_system sys;
         sys.add_file("a.itm", "a").add_file("b.itm", "b").add_file("c.itm", "c");
-        static std::string trace;
-        trace.clear();
+        std::string trace;
         int betweens = 0;
         scan_steps steps;
-        steps.write_row = [](run_state&, const item_block&, const std::string& name, int) {
+        steps.write_row = [&](run_state&, const item_block&, const std::string& name, int) {
             trace += ";row(" + name + ")";
         };
         steps.first = [&] { trace += "first"; return c.first_goes_on; };
