@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "item_file.h"
-#include "listing.h"
-#include "pages.h"
+#include "core/item_file.h"
+#include "earlist/listing.h"
+#include "earpages/pages.h"
 
 namespace {
 

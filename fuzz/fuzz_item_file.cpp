@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "item_file.h"
-#include "listing.h"
+#include "core/item_file.h"
+#include "earlist/listing.h"
 #include "memory_system.h"
-#include "output_file.h"
-#include "pages.h"
+#include "core/output_file.h"
+#include "earpages/pages.h"
 
 namespace {
 

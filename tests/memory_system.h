@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "system.h"
+#include "core/system.h"
 
 namespace ears_test {
 

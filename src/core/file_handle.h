@@ -1,7 +1,7 @@
 // An open descriptor that closes itself.
 #pragma once
 
-#include "system.h"
+#include "core/system.h"
 
 namespace ears {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "file_handle.h"
-#include "system.h"
+#include "core/file_handle.h"
+#include "core/system.h"
 
 namespace ears {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "file_handle.h"
-#include "output_unit.h"
-#include "run_state.h"
+#include "core/file_handle.h"
+#include "core/output_unit.h"
+#include "core/run_state.h"
 
 namespace ears {
 

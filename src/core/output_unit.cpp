@@ -1,4 +1,4 @@
-#include "output_unit.h"
+#include "core/output_unit.h"
 
 namespace ears {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "output_unit.h"
-#include "system.h"
+#include "core/output_unit.h"
+#include "core/system.h"
 
 namespace ears {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "system.h"
+#include "core/system.h"
 
 namespace ears {
 

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <string>
 
-#include "system.h"
+#include "core/system.h"
 
 namespace ears {
 

@@ -1,6 +1,6 @@
-#include "listing.h"
+#include "earlist/listing.h"
 
-#include "scan.h"
+#include "core/scan.h"
 
 namespace ears {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "item_file.h"
-#include "output_file.h"
-#include "run_state.h"
-#include "system.h"
+#include "core/item_file.h"
+#include "core/output_file.h"
+#include "core/run_state.h"
+#include "core/system.h"
 
 namespace ears {
 

@@ -1,5 +1,5 @@
-#include "listing.h"
-#include "scan.h"
+#include "earlist/listing.h"
+#include "core/scan.h"
 
 int main(int argc, char** argv) {
     return ears::run_program(ears::real_system(), argc, argv, "earlist", ears::EARLIST_USAGE_HEAD,

@@ -1,5 +1,5 @@
-#include "pages.h"
-#include "scan.h"
+#include "earpages/pages.h"
+#include "core/scan.h"
 
 int main(int argc, char** argv) {
     return ears::run_program(ears::real_system(), argc, argv, "earpages", ears::EARPAGES_USAGE_HEAD,

@@ -1,6 +1,6 @@
-#include "pages.h"
+#include "earpages/pages.h"
 
-#include "scan.h"
+#include "core/scan.h"
 
 namespace ears {
 

@@ -1,4 +1,4 @@
-#include "item_file.h"
+#include "core/item_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // earlist's whole run in memory: the listing's bytes, the prompt, links in
 // the way, and every output failure.
-#include "listing.h"
+#include "earlist/listing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // earpages' whole run in memory: every page break, every header and footer
 // that cannot be written, links in the way, and the prompt.
-#include "pages.h"
+#include "earpages/pages.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "expected_output.h"
-#include "listing.h"
+#include "earlist/listing.h"
 #include "memory_system.h"
-#include "pages.h"
+#include "earpages/pages.h"
 
 namespace ears {
 namespace {
