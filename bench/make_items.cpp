@@ -12,25 +12,12 @@
 #include <string>
 #include <system_error>
 
+#include "expected_output.h"
+
 namespace {
 
-constexpr int BLOCK = 512;
-
-struct item {
-    std::string name;
-    int class_code;
-    int level;
-    bool ear;
-};
-
-std::string bytes_of(const item& it) {
-    std::string b(BLOCK, '\0');
-    b.replace(100, it.name.size(), it.name);
-    b[224] = static_cast<char>(it.class_code);
-    b[228] = static_cast<char>(it.level);
-    b[392] = static_cast<char>(it.ear ? 23 : 5);
-    return b;
-}
+using ears_test::item_bytes;
+using ears_test::item_fields;
 
 bool write(const std::string& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -45,7 +32,7 @@ bool write(const std::string& path, const std::string& bytes) {
 bool make_sample(const std::string& dir) {
     const struct {
         const char* file;
-        item it;
+        item_fields it;
     } sample[] = {
         {"morgana.itm", {"Morgana", 19, 40, true}},
         {"brakk.itm", {"Brakk the Bold", 20, 37, true}},
@@ -56,11 +43,11 @@ bool make_sample(const std::string& dir) {
         {"sword.itm", {"Longsword of Dawn", 20, 9, false}},
     };
     for (const auto& s : sample) {
-        if (!write(dir + "/" + s.file, bytes_of(s.it))) return false;
+        if (!write(dir + "/" + s.file, item_bytes(s.it))) return false;
     }
     // An odd one: a CR LF pair near the start moves every field one byte on,
     // and the text-mode read moves it back.
-    std::string odd = bytes_of({"Oddity", 19, 23, true});
+    std::string odd = item_bytes({"Oddity", 19, 23, true});
     odd.insert(20, "\r");
     odd[21] = '\n';
     return write(dir + "/oddity.itm", odd) && write(dir + "/empty.itm", "") &&
@@ -76,14 +63,14 @@ bool make_count(long n, const std::string& dir) {
         return static_cast<unsigned>(state >> 33);
     };
     for (long i = 0; i < n; ++i) {
-        item it;
+        item_fields it;
         const unsigned parts = 2 + next() % 3;
         for (unsigned p = 0; p < parts; ++p) it.name += syllables[next() % 12];
         it.name[0] = static_cast<char>(it.name[0] - 'a' + 'A');
-        it.class_code = 19 + static_cast<int>(next() % 5);
-        it.level = 1 + static_cast<int>(next() % 60);
-        it.ear = next() % 10 != 0;
-        std::string b = bytes_of(it);
+        it.class_code = static_cast<unsigned char>(19 + next() % 5);
+        it.level = static_cast<unsigned char>(1 + next() % 60);
+        it.is_ear = next() % 10 != 0;
+        std::string b = item_bytes(it);
         if (next() % 20 == 0) {  // a CR LF pair before the name
             b.insert(40, "\r");
             b[41] = '\n';

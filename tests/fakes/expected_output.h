@@ -16,7 +16,8 @@ struct item_fields {
     bool is_ear = true;
 };
 
-// A 512-byte item file with the fields at their offsets and zeros elsewhere.
+// A 512-byte item file with the fields at their offsets and zeros elsewhere;
+// the type code is 23 for an ear, 5 for anything else.
 std::string item_bytes(const item_fields& fields);
 
 // Text as it is stored in an output file: every LF as CR LF.

@@ -7,7 +7,7 @@ std::string item_bytes(const item_fields& fields) {
     b.replace(100, fields.name.size(), fields.name);
     b[224] = static_cast<char>(fields.class_code);
     b[228] = static_cast<char>(fields.level);
-    if (fields.is_ear) b[392] = 23;
+    b[392] = static_cast<char>(fields.is_ear ? 23 : 5);  // 5: a weapon, say
     return b;
 }
 
