@@ -75,15 +75,14 @@ TEST_F(earlist_test, lists_every_item_file_in_listing_order) {
 
     const std::vector<std::string> order = reported_order(result.err, dir);
     ASSERT_EQ(order.size(), std::size(entries) + 2);
-    const std::string stored = read_file(path("ears_dir.txt"));
-    std::string expected = listing_header(listing_stamp_of(stored, result));
+    std::string expected;
     int number = 1;
     for (const std::string& file : order) {
         const auto e = by_file.find(file);
         if (e == by_file.end()) continue;  // empty: no line, no number
         expected += listing_line(number++, file, e->second->name, e->second->class_name, e->second->level);
     }
-    EXPECT_EQ(stored, crlf(expected));
+    expect_listing(read_file(path("ears_dir.txt")), expected, result);
     EXPECT_EQ(result.err, visits(order, {}));
 }
 
@@ -96,9 +95,8 @@ TEST_F(earlist_test, entries_that_are_not_files_get_no_line_and_never_hang) {
         const run_result result = run(program::earlist, dir);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, visits(reported_order(result.err, dir), messages));
-        const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
-                               listing_line(1, "good.itm", "Good", "Sorcerer", 1)));
+        expect_listing(read_file(path("ears_dir.txt")),
+                       listing_line(1, "good.itm", "Good", "Sorcerer", 1), result);
         return;
     }
     ASSERT_EQ(::mkfifo(path("pipe.itm").c_str(), 0644), 0);
@@ -126,14 +124,13 @@ TEST_F(earlist_test, entries_that_are_not_files_get_no_line_and_never_hang) {
         {"loop.itm", "Problem locating file!\n"},
     });
     EXPECT_EQ(result.err, visits(order, messages));
-    const std::string stored = read_file(path("ears_dir.txt"));
-    std::string expected = listing_header(listing_stamp_of(stored, result));
+    std::string expected;
     int number = 1;
     for (const std::string& file : order) {
         if (file == "good.itm" || file == "alias.itm")
             expected += listing_line(number++, file, "Good", "Sorcerer", 1);
     }
-    EXPECT_EQ(stored, crlf(expected));
+    expect_listing(read_file(path("ears_dir.txt")), expected, result);
 }
 
 // Names outside any one code page, and a look-alike pair: every item is
@@ -154,14 +151,13 @@ TEST_F(earlist_test, names_of_any_letters_are_listed_once_each_from_their_own_fi
     EXPECT_EQ(result.status, 0);
     const std::vector<std::string> order = reported_order(result.err, dir);
     EXPECT_EQ(result.err, visits(order, {{not_a_file, "\n" + not_a_file + " is not there\n"}}));
-    const std::string stored = read_file(path("ears_dir.txt"));
-    std::string expected = listing_header(listing_stamp_of(stored, result));
+    std::string expected;
     int number = 1;
     for (const std::string& file : order) {
         if (file != not_a_file) expected += listing_line(number++, file, ears.at(file), "Warrior", 7);
     }
     EXPECT_EQ(number, 6);
-    EXPECT_EQ(stored, crlf(expected));
+    expect_listing(read_file(path("ears_dir.txt")), expected, result);
 }
 
 TEST_F(earlist_test, closed_console_streams_never_leak_into_the_listing) {
@@ -175,9 +171,8 @@ TEST_F(earlist_test, closed_console_streams_never_leak_into_the_listing) {
     options.closed_console = true;
     const run_result result = run(program::earlist, dir, options);
     EXPECT_EQ(result.status, 0);
-    const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
-                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+    expect_listing(read_file(path("ears_dir.txt")),
+                   listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
 }
 
 TEST_F(earlist_test, no_item_file_leaves_the_header_only) {
@@ -186,8 +181,7 @@ TEST_F(earlist_test, no_item_file_leaves_the_header_only) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, NO_ITEMS);
     EXPECT_EQ(result.err, "");
-    const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result))));
+    expect_listing(read_file(path("ears_dir.txt")), "", result);
 }
 
 TEST_F(earlist_test, existing_listing_is_announced_waited_for_and_replaced) {
@@ -222,9 +216,8 @@ TEST_F(earlist_test, existing_listing_is_announced_waited_for_and_replaced) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
-        const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
-                               listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+        expect_listing(read_file(path("ears_dir.txt")),
+                       listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
     }
 }
 
@@ -236,8 +229,7 @@ TEST_F(earlist_test, prompt_comes_before_the_search) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, NO_ITEMS);
     EXPECT_EQ(result.err, PROMPT);
-    const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result))));
+    expect_listing(read_file(path("ears_dir.txt")), "", result);
 }
 
 TEST_F(earlist_test, other_arguments_run_normally) {
@@ -252,9 +244,8 @@ TEST_F(earlist_test, other_arguments_run_normally) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "Working on a.itm\n");
-        const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
-                               listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+        expect_listing(read_file(path("ears_dir.txt")),
+                       listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
     }
 }
 
@@ -278,9 +269,8 @@ TEST_F(earlist_permissions_test, listing_that_cannot_be_removed_starts_empty_all
         locked_old_output(dir, "ears_dir.txt", "OLD LINES THAT MUST NOT STAY\r\n", 0666));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
-    const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
-                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+    expect_listing(read_file(path("ears_dir.txt")),
+                   listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
 }
 
 TEST_F(earlist_permissions_test, unreadable_item_is_not_there_and_created_listing_is_0664) {
@@ -291,8 +281,7 @@ TEST_F(earlist_permissions_test, unreadable_item_is_not_there_and_created_listin
     const run_result result = run(program::earlist, dir, options);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Working on a.itm\n\na.itm is not there\n");
-    const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result))));
+    expect_listing(read_file(path("ears_dir.txt")), "", result);
     struct stat st {};
     ASSERT_EQ(::stat(path("ears_dir.txt").c_str(), &st), 0);
     const mode_t mask = ::umask(0);
@@ -316,9 +305,8 @@ TEST_F(earlist_posix_test, dangling_listing_link_is_announced_and_replaced_by_a_
     struct stat st {};
     ASSERT_EQ(::lstat(path("ears_dir.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
-                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+    expect_listing(read_file(path("ears_dir.txt")),
+                   listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
     EXPECT_FALSE(file_exists(root + "/elsewhere/file"));
 }
 
@@ -334,9 +322,8 @@ TEST_F(earlist_posix_test, fifo_item_and_a_link_to_it_are_never_opened) {
     EXPECT_EQ(result.err, visits(reported_order(result.err, dir),
                                  {{"pipe.itm", "\npipe.itm is not there\n"},
                                   {"alias.itm", "\nalias.itm is not there\n"}}));
-    const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
-                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+    expect_listing(read_file(path("ears_dir.txt")),
+                   listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
 }
 
 TEST_F(earlist_posix_test, console_that_cannot_be_written_never_changes_the_run) {
@@ -374,14 +361,13 @@ TEST_F(earlist_posix_test, console_that_cannot_be_written_never_changes_the_run)
         result.status = wait_program(pid);
         result.finished = std::time(nullptr);
         EXPECT_EQ(result.status, 0);
-        const std::string stored = read_file(path("ears_dir.txt"));
-        std::string expected = listing_header(listing_stamp_of(stored, result));
+        std::string expected;
         int number = 1;
         for (const std::string& file : item_order(dir)) {
             const int n = std::stoi(file.substr(1));
             expected += listing_line(number++, file, "P" + std::to_string(n), "Warrior", n);
         }
-        EXPECT_EQ(stored, crlf(expected));
+        expect_listing(read_file(path("ears_dir.txt")), expected, result);
     }
 }
 
@@ -392,9 +378,8 @@ TEST_F(earlist_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
         run_answering_late(program::earlist, dir, PROMPT, "ears_dir.txt", "OLD\r\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, PROMPT + "Working on a.itm\n");
-    const std::string stored = read_file(path("ears_dir.txt"));
-    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
-                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+    expect_listing(read_file(path("ears_dir.txt")),
+                   listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
 }
 
 }  // namespace

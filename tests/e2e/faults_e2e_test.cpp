@@ -42,9 +42,8 @@ protected:
 
     // The listing holds b.itm's line alone, as ear number 1.
     void expect_only_b_listed(const run_result& result) {
-        const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
-                               listing_line(1, "b.itm", "Sly", "Rogue", 12)));
+        expect_listing(read_file(path("ears_dir.txt")),
+                       listing_line(1, "b.itm", "Sly", "Rogue", 12), result);
     }
 
     // The console of a run that visits a.itm, then b.itm, with `message`
@@ -250,9 +249,7 @@ TEST_F(faults_test, leases_of_other_processes_are_waited_for) {
     EXPECT_GE(took, std::chrono::milliseconds(1500)) << "the run did not wait for the leases";
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Working on a.itm\n");
-    const std::string stored = read_file(listing);
-    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) +
-                           listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+    expect_listing(read_file(listing), listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
 }
 
 }  // namespace

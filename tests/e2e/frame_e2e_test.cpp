@@ -153,8 +153,7 @@ TEST_P(unlistable_directory_test, is_not_an_empty_one) {
     EXPECT_EQ(result.out, earlist ? LISTING_NO_ITEMS : PAGES_NO_ITEMS);
     EXPECT_EQ(result.err, (earlist ? "" : PAGES_START) + "\n. could not be read\n");
     if (earlist) {
-        const std::string stored = read_file(path("ears_dir.txt"));
-        EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result))));
+        expect_listing(read_file(path("ears_dir.txt")), "", result);
     }
     EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,65 +115,113 @@ std::string shown_program_name(const std::string& typed) {
     return shown;
 }
 
+namespace {
+
+// The words of EARS_TEST_RUNNER (a wrapper such as "valgrind -q ..." or
+// "wine"), split at spaces.
+std::vector<std::string> runner_words() {
+    std::vector<std::string> words;
+    const char* runner = std::getenv("EARS_TEST_RUNNER");
+    std::istringstream in(runner != nullptr ? runner : "");
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// Opens what a standard stream of the child is to be: -2 leaves it closed,
+// -1 is the null device, anything else a descriptor of ours.
+int stream_source(int fd, bool writing) {
+    if (fd >= 0 || fd == -2) return fd;
+    return ::open("/dev/null", writing ? O_WRONLY : O_RDONLY);
+}
+
+}  // namespace
+
+int spawn_program(program which, const std::string& dir, const spawn_options& options) {
+    // Everything the child needs is made before the fork: after it, only
+    // calls that are safe in a child of a threaded process.
+    std::vector<std::string> words = runner_words();
+    words.push_back(options.program_name.empty() ? program_path(which) : options.program_name);
+    for (const std::string& a : options.args) words.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    std::vector<std::string> settings = options.env;
+    std::vector<char*> env_changes;
+    for (std::string& setting : settings) env_changes.push_back(&setting[0]);
+    const int sources[3] = {stream_source(options.streams.in, false),
+                            stream_source(options.streams.out, true),
+                            stream_source(options.streams.err, true)};
+
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        for (const int fd : sources) {
+            if (fd >= 0 && fd != options.streams.in && fd != options.streams.out &&
+                fd != options.streams.err)
+                ::close(fd);
+        }
+        return pid;
+    }
+    // In the child. Each source moves above the standard numbers first, so
+    // that placing one never closes another.
+    int high[3];
+    for (int i = 0; i < 3; ++i) high[i] = sources[i] >= 0 ? ::fcntl(sources[i], F_DUPFD, 10) : -1;
+    for (int i = 0; i < 3; ++i) {
+        if (high[i] >= 0) ::dup2(high[i], i);
+        else ::close(i);
+    }
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    for (char* setting : env_changes) ::putenv(setting);
+    if (options.unprivileged) {
+        const gid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(126);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
 run_result run(program which, const std::string& dir, const run_options& options) {
     run_result result;
     const std::string base = dir + "/../";
     const std::string out = base + "stdout", err = base + "stderr", in = base + "stdin";
     write_file(in, options.input);
 
-    std::string command = "cd " + quote(dir) + " && ";
-    if (options.unprivileged) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    if (!options.env.empty()) {
-        command += "env ";
-        for (const std::string& setting : options.env) command += quote(setting) + " ";
-    }
-    command += "timeout 60 ";
-    if (const char* runner = std::getenv("EARS_TEST_RUNNER")) command += std::string(runner) + " ";
-    std::string typed = options.program_name.empty() ? program_path(which) : options.program_name;
+    spawn_options spawn;
+    spawn.args = options.args;
+    spawn.env = options.env;
+    spawn.unprivileged = options.unprivileged;
+    spawn.program_name = options.program_name;
     if (options.unprivileged) {
         // The build tree may lie where the unprivileged user cannot reach:
         // run a copy from the test's own directory.
         const std::string copy = base + (which == program::earlist ? "earlist" : "earpages");
         write_file(copy, read_file(program_path(which)));
         ::chmod(copy.c_str(), 0755);
-        typed = copy;
+        spawn.program_name = copy;
     }
-    command += quote(typed);
-    for (const std::string& a : options.args) command += " " + quote(a);
-    command += options.closed_input ? " <&-" : " <" + quote(in);
-    command += options.closed_console ? " >&- 2>&-" : " >" + quote(out) + " 2>" + quote(err);
+    const int in_fd = options.closed_input ? -2 : ::open(in.c_str(), O_RDONLY);
+    const int out_fd = options.closed_console ? -2 : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = options.closed_console ? -2 : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    spawn.streams = {in_fd, out_fd, err_fd};
 
     result.started = std::time(nullptr);
-    const int status = std::system(command.c_str());
+    const int pid = spawn_program(which, dir, spawn);
+    for (const int fd : {in_fd, out_fd, err_fd}) {
+        if (fd >= 0) ::close(fd);
+    }
+    result.status = wait_program(pid, 60);
     result.finished = std::time(nullptr);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = read_file(out);
     result.err = read_file(err);
     return result;
 }
 
 int start_program(program which, const std::string& dir, const child_streams& streams) {
-    const std::string program_file = program_path(which);
-    std::string runner;
-    if (const char* set = std::getenv("EARS_TEST_RUNNER")) runner = set;
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    // In the child: only async-signal-safe calls until exec.
-    const int null_in = ::open("/dev/null", O_RDONLY);
-    const int null_out = ::open("/dev/null", O_WRONLY);
-    ::dup2(streams.in >= 0 ? streams.in : null_in, 0);
-    ::dup2(streams.out >= 0 ? streams.out : null_out, 1);
-    ::dup2(streams.err >= 0 ? streams.err : null_out, 2);
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    if (runner.empty()) {
-        ::execl(program_file.c_str(), program_file.c_str(), static_cast<char*>(nullptr));
-    } else {
-        const std::string command = runner + " \"$0\"";
-        ::execl("/bin/sh", program_file.c_str(), "-c", command.c_str(), program_file.c_str(),
-                static_cast<char*>(nullptr));
-    }
-    ::_exit(127);
+    spawn_options options;
+    options.streams = streams;
+    return spawn_program(which, dir, options);
 }
 
 int wait_program(int pid, int timeout_seconds) {
@@ -348,6 +397,11 @@ void expect_stamp_in_run(const std::string& stamp, const run_result& result) {
 
 // Compares a stored page with its expectation, after checking that its
 // date stamp is a second of the run.
+void expect_listing(const std::string& stored, const std::string& lines_lf,
+                    const run_result& result) {
+    EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) + lines_lf));
+}
+
 void expect_page(const std::string& stored, const std::string& expected_lf,
                  const run_result& result) {
     std::string expected = crlf(expected_lf);

@@ -56,18 +56,31 @@ std::vector<std::string> fault_env(const std::string& fault, const std::string& 
 
 std::string program_path(program which);
 
-// Runs a program with `dir` as its current directory, bounded by a timeout.
+// Runs a program with `dir` as its current directory and waits for its end,
+// killing it after 60 s.
 run_result run(program which, const std::string& dir, const run_options& options = {});
 
 // A program started with chosen descriptors as its standard streams, for
-// consoles that a shell redirection cannot make: a pipe without a reader,
-// input that is non-blocking. -1 stands for /dev/null.
+// consoles that a redirection to a file cannot make: a pipe without a
+// reader, input that is non-blocking. -1 stands for the null device, -2 for
+// a stream left closed.
 struct child_streams {
     int in = -1;
     int out = -1;
     int err = -1;
 };
 int start_program(program which, const std::string& dir, const child_streams& streams);
+
+// How a program is started: by fork and exec, never through a shell, in
+// `dir`, through EARS_TEST_RUNNER where it is set.
+struct spawn_options {
+    std::vector<std::string> args;
+    std::vector<std::string> env;  // NAME=value settings added for the program
+    bool unprivileged = false;     // as nobody (uid and gid 65534, no groups)
+    std::string program_name;      // how the program is typed; default its path
+    child_streams streams;
+};
+int spawn_program(program which, const std::string& dir, const spawn_options& options);
 // The exit status of a started program, or -1 when it ended by a signal or
 // had to be killed after `timeout_seconds`.
 int wait_program(int pid, int timeout_seconds = 60);
@@ -114,6 +127,11 @@ std::string listing_stamp_of(const std::string& stored, const run_result& result
 // Checks that `stamp` is a date stamp of a second between the run's start
 // and end, in local time (give or take a second under Wine).
 void expect_stamp_in_run(const std::string& stamp, const run_result& result);
+
+// Compares a stored listing with its heading (the date stamp checked to be
+// a second of the run) followed by `lines_lf` (LF line ends).
+void expect_listing(const std::string& stored, const std::string& lines_lf,
+                    const run_result& result);
 
 // Compares a stored page with its expectation (LF line ends, STAMP for the
 // date stamp), after checking that its date stamp is a second of the run.
