@@ -151,11 +151,21 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
     return {item_status::opened, fd, 0};
 }
 
+void memory_system::fail_output_open(const std::string& name, int nth, int error) {
+    output_open_fails_[name][nth] = error;
+}
+
 sys_result memory_system::open_output(const std::string& path, bool truncate) {
     if (sweep_hits("open_output")) return sys_result::failure(sweep_error(true));
     const int call = ++open_output_calls;
     const auto fault = open_output_fails.find(call);
     if (fault != open_output_fails.end()) return sys_result::failure(fault->second);
+    const int nth = ++output_opens_[path];
+    const auto by_name = output_open_fails_.find(path);
+    if (by_name != output_open_fails_.end()) {
+        const auto at = by_name->second.find(nth);
+        if (at != by_name->second.end()) return sys_result::failure(at->second);
+    }
     const auto it = find(path);
     if (it == entries_.end()) {
         if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
@@ -209,6 +219,9 @@ sys_result memory_system::write(int fd, const void* data, std::size_t size) {
         if (stop->second.count == 0 && size > 0) return sys_result::failure(stop->second.error);
         n = std::min(size, stop->second.count);
     }
+    if (n > space_left) n = space_left;
+    if (n == 0 && size > 0) return sys_result::failure(ERROR_NO_SPACE);
+    space_left -= n;
     at(it->second.name).content.append(static_cast<const char*>(data), n);
     return {static_cast<long>(n), 0};
 }

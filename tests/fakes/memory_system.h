@@ -82,7 +82,15 @@ public:
     std::function<void()> on_wait;  // runs while the prompt waits
     ears::local_time clock{126, 11, 5, 6, 9, 7, 3};  // CLOCK_STAMP
 
-    // Faults, each at a 1-based call number of its kind of call.
+    // Faults placed by state. The `nth` open for writing of `name` (counted
+    // per name, from 1) fails with `error`:
+    void fail_output_open(const std::string& name, int nth, int error);
+    // The disk takes this many more bytes: a write stores what fits, and one
+    // that finds no room at all fails with ENOSPC.
+    std::size_t space_left = static_cast<std::size_t>(-1);
+
+    // Faults where the order of the calls is the point, each at a 1-based
+    // call number of its kind of call.
     std::map<int, int> open_output_fails;  // call -> error number
     struct stored_bytes {
         std::size_t count;  // bytes the write stores before it stops
@@ -151,6 +159,9 @@ private:
     // Adds an entry at the end of the listing order.
     void append(const std::string& name, const node& n);
     void erase(std::vector<std::pair<std::string, node>>::iterator it);
+
+    std::map<std::string, std::map<int, int>> output_open_fails_;  // name -> nth -> error
+    std::map<std::string, int> output_opens_;                      // name -> opens so far
 
     std::vector<std::pair<std::string, node>> entries_;
     std::unordered_map<std::string, std::size_t> index_;  // name -> place in entries_

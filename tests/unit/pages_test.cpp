@@ -116,9 +116,9 @@ TEST(run_pages, names_are_escaped_and_every_class_has_its_picture) {
               std::string::npos);
 }
 
-// 201 ears: the opens of a page file are, in order, page 1's header (1),
-// one for each of the first 200 items (2-201), page 1's footer (202),
-// page 2's header (203), the last item (204) and page 2's footer (205).
+// 201 ears make two pages. ears_zek1.htm is opened for its header, once for
+// each of the first 200 items and for its footer; ears_zek2.htm for its
+// header, the last item and its footer.
 TEST(run_pages, header_or_footer_that_cannot_be_written_ends_the_run) {
     const std::string unable1 = "\n unable to create ears file: ears_zek1.htm\n";
     const std::string unable2 = "\n unable to create ears file: ears_zek2.htm\n";
@@ -132,18 +132,20 @@ TEST(run_pages, header_or_footer_that_cannot_be_written_ends_the_run) {
 
     struct break_case {
         const char* what;
-        int failing_open;
+        const char* page;
+        int nth_open;  // of that page
         std::string err;
         std::vector<std::string> pages;
     };
+    const int after_200_rows = 1 + 200 + 1;  // header, rows, footer
     const break_case cases[] = {
-        {"page 1's header: nothing is written", 1,
+        {"page 1's header: nothing is written", "ears_zek1.htm", 1,
          ears_test::PAGES_START + "Opening ears_zek1.htm\n" + unable1, {}},
-        {"page 1's footer at the break: page 2 is never begun", 202, one_page.err + unable1,
-         {page1_body}},
-        {"page 2's header at the break: page 1 links on to it all the same", 203,
+        {"page 1's footer at the break: page 2 is never begun", "ears_zek1.htm", after_200_rows,
+         one_page.err + unable1, {page1_body}},
+        {"page 2's header at the break: page 1 links on to it all the same", "ears_zek2.htm", 1,
          one_page.err + "Opening ears_zek2.htm\n" + unable2, {page1_body + page_footer(1, true)}},
-        {"the last footer: page 2 is left without one", 205, two_pages.err + unable2,
+        {"the last footer: page 2 is left without one", "ears_zek2.htm", 3, two_pages.err + unable2,
          {two_pages.pages[0],
           two_pages.pages[1].substr(0, two_pages.pages[1].size() - page_footer(2, false).size())}},
     };
@@ -151,10 +153,28 @@ TEST(run_pages, header_or_footer_that_cannot_be_written_ends_the_run) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         add_items(sys, 201);
-        sys.open_output_fails[c.failing_open] = ears_test::ERROR_NO_SPACE;
+        sys.fail_output_open(c.page, c.nth_open, ears_test::ERROR_NO_SPACE);
         EXPECT_FALSE(run_pages(sys));
         EXPECT_EQ(sys.err, c.err);
         expect_pages(sys, c.pages);
+        EXPECT_EQ(sys.open_descriptors(), 0);
+    }
+}
+
+// A disk that fills up part-way: whatever the point, what is stored is the
+// start of the page the run would have written, and the run fails.
+TEST(run_pages, disk_that_fills_up_keeps_the_start_of_the_page_and_fails_the_run) {
+    memory_system clean;
+    add_items(clean, 3);
+    ASSERT_TRUE(run_pages(clean));
+    const std::string whole = clean.at("ears_zek1.htm").content;
+    for (std::size_t room = 0; room < whole.size(); room += 97) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        memory_system sys;
+        add_items(sys, 3);
+        sys.space_left = room;
+        EXPECT_FALSE(run_pages(sys));
+        EXPECT_EQ(sys.at("ears_zek1.htm").content, whole.substr(0, room));
         EXPECT_EQ(sys.open_descriptors(), 0);
     }
 }
