@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/system.h"
+#include "core/system_win32_errors.h"
 
 namespace ears {
 
@@ -32,42 +33,6 @@ std::string utf8(const wchar_t* text) {
     std::string out(static_cast<std::size_t>(n - 1), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
     return out;
-}
-
-// What a system error says about a name: it leads nowhere; it is there but
-// may not be opened (its permissions, or it is no file); or the system
-// failed (no handles left, a sharing or lock violation by another process,
-// an I/O error), which loses the item and fails the run.
-item_status status_of(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_CANT_RESOLVE_FILENAME: return item_status::missing;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_DIRECTORY: return item_status::not_a_file;
-        default: return item_status::unreadable;
-    }
-}
-
-// The error number the run keeps for a system error.
-int error_number_of(DWORD error) {
-    switch (status_of(error)) {
-        case item_status::missing: return ENOENT;
-        case item_status::not_a_file: return EACCES;
-        default: break;
-    }
-    switch (error) {
-        case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-        case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY: return ENOMEM;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION: return EACCES;
-        default: return EIO;
-    }
 }
 
 sys_result failure_of(DWORD error) { return sys_result::failure(error_number_of(error)); }
@@ -149,7 +114,7 @@ public:
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
-            return {status_of(error), -1, error_number_of(error)};
+            return {status_of_error(error), -1, error_number_of(error)};
         }
         // What was opened is checked: a device name such as CON must not
         // wait for input, and nothing but a regular disk file is read.
@@ -247,6 +212,37 @@ void prepare_console() {
 }
 
 }  // namespace
+
+item_status status_of_error(unsigned long error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_CANT_RESOLVE_FILENAME: return item_status::missing;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_DIRECTORY: return item_status::not_a_file;
+        default: return item_status::unreadable;
+    }
+}
+
+int error_number_of(unsigned long error) {
+    switch (status_of_error(error)) {
+        case item_status::missing: return ENOENT;
+        case item_status::not_a_file: return EACCES;
+        default: break;
+    }
+    switch (error) {
+        case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return ENOMEM;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EACCES;
+        default: return EIO;
+    }
+}
 
 system_interface& real_system() {
     static win32_system& system = [] () -> win32_system& {
