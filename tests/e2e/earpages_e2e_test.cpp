@@ -271,6 +271,7 @@ TEST_F(earpages_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
     EXPECT_EQ(result.status, 0);
     const expected_run e = expect_pages_run(reported_order(result.err, dir), items, {2}, true);
     EXPECT_EQ(result.err, e.err);
+    ASSERT_EQ(e.pages.size(), 1u) << "the run visited no item";
     expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
 }
 
