@@ -170,6 +170,8 @@ std::vector<int> first(int n) {
 
 }  // namespace
 
+void PrintTo(const paging_case& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<paging_case> PAGING_CASES = {
     {"one_ear_one_page_no_links", 1, {}, {1}},
     {"exactly_200_ears_one_page_no_links", 200, {}, {200}},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,5 +76,7 @@ struct paging_case {
     std::vector<int> rows_per_page;
 };
 extern const std::vector<paging_case> PAGING_CASES;
+// Names a case in test output (gtest would print its bytes, padding and all).
+void PrintTo(const paging_case& c, std::ostream* os);
 
 }  // namespace ears_test
