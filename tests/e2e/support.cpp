@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,7 +138,12 @@ int stream_source(int fd, bool writing) {
 int spawn_program(program which, const std::string& dir, const spawn_options& options) {
     // Everything the child needs is made before the fork: after it, only
     // calls that are safe in a child of a threaded process.
-    std::vector<std::string> words = runner_words();
+    std::vector<std::string> words;
+    if (options.unprivileged) {
+        // As nobody, with no supplementary groups, so that file modes bind.
+        words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    for (const std::string& word : runner_words()) words.push_back(word);
     words.push_back(options.program_name.empty() ? program_path(which) : options.program_name);
     for (const std::string& a : options.args) words.push_back(a);
     std::vector<char*> argv;
@@ -172,12 +176,6 @@ int spawn_program(program which, const std::string& dir, const spawn_options& op
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     for (char* setting : env_changes) ::putenv(setting);
-    if (options.unprivileged) {
-        const gid_t nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-            ::setresuid(nobody, nobody, nobody) != 0)
-            ::_exit(126);
-    }
     ::execvp(argv[0], argv.data());
     ::_exit(127);
 }

@@ -76,7 +76,7 @@ int start_program(program which, const std::string& dir, const child_streams& st
 struct spawn_options {
     std::vector<std::string> args;
     std::vector<std::string> env;  // NAME=value settings added for the program
-    bool unprivileged = false;     // as nobody (uid and gid 65534, no groups)
+    bool unprivileged = false;     // as nobody, through setpriv (uid and gid 65534, no groups)
     std::string program_name;      // how the program is typed; default its path
     child_streams streams;
 };
