@@ -34,9 +34,9 @@ bool read_one_more(void* context, unsigned char& byte) {
 // The number of leading bytes that the translation leaves as they are:
 // those before the first CR or 0x1A.
 int plain_prefix(const unsigned char* bytes, int raw) {
-    const auto* end = bytes + raw;
-    const auto* cr = static_cast<const unsigned char*>(std::memchr(bytes, CR, static_cast<std::size_t>(raw)));
-    const auto* stop = cr != nullptr ? cr : end;
+    const auto* cr =
+        static_cast<const unsigned char*>(std::memchr(bytes, CR, static_cast<std::size_t>(raw)));
+    const auto* stop = cr != nullptr ? cr : bytes + raw;
     const auto* eot = static_cast<const unsigned char*>(
         std::memchr(bytes, END_OF_TEXT, static_cast<std::size_t>(stop - bytes)));
     return static_cast<int>((eot != nullptr ? eot : stop) - bytes);
@@ -46,7 +46,6 @@ int plain_prefix(const unsigned char* bytes, int raw) {
 
 const class_table EARPAGES_CLASSES = {CLASS_ROWS, 4};
 const class_table EARLIST_CLASSES = {CLASS_ROWS, 3};
-
 
 int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* context) {
     // Most blocks hold no CR and no 0x1A: they are delivered whole, and the

@@ -21,7 +21,7 @@ constexpr unsigned char EAR_TYPE_CODE = 23;
 
 struct item_block {
     unsigned char bytes[ITEM_BLOCK_SIZE];
-    int count;  // bytes delivered by the text-mode read (0 after a failed one)
+    int count;  // bytes delivered by the text-mode read, when it succeeded
 };
 
 // Reads one more byte when the raw bytes end in CR; false at end of file.

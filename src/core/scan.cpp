@@ -14,7 +14,12 @@ bool matches_item_pattern(std::string_view name) {
     return true;
 }
 
-const std::string_view EARS_VERSION_TEXT = EARS_VERSION;
+namespace {
+
+// The version of both programs, as the build gives it.
+constexpr std::string_view EARS_VERSION_TEXT = EARS_VERSION;
+
+}  // namespace
 
 int run_program(system_interface& sys, int argc, const char* const* argv,
                 std::string_view program_name, std::string_view usage_head, program_run run) {

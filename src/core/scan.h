@@ -42,9 +42,6 @@ bool matches_item_pattern(std::string_view name);
 // A program's run: true when it did its whole job.
 using program_run = std::function<bool(system_interface& sys)>;
 
-// The version of both programs, as the build gives it.
-extern const std::string_view EARS_VERSION_TEXT;
-
 // Prints the usage for a help switch (-?, -h, -H as the first two
 // characters of the first argument, or --help), "NAME VERSION" for
 // --version, otherwise calls `run`. Returns the exit status: 0 when the run

@@ -199,12 +199,8 @@ public:
         // One read, as a line-buffered console gives it: it returns when
         // Enter is pressed, and at once at the end of input or on an error.
         char line[512];
-        for (;;) {
-            // Read straight into the buffer of known size, which the
-            // fortified build checks.
-            const ssize_t n = ::read(STDIN_FILENO, line, sizeof line);
-            if (n >= 0 || (errno != EINTR && !await_ready(STDIN_FILENO, errno, /*writing=*/false)))
-                break;
+        while (read_retrying(STDIN_FILENO, line, sizeof line) < 0 &&
+               await_ready(STDIN_FILENO, errno, /*writing=*/false)) {
         }
     }
 

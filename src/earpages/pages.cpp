@@ -129,10 +129,7 @@ bool write_page_footer(run_state& run, int page, const std::string& path,
 
 page_run::page_run(system_interface& sys) : run(sys) {}
 
-bool page_run::begin_first_page() {
-    run.output_path = page_file_name(1);
-    return write_page_header(run, page_count, run.output_path);
-}
+bool page_run::begin_first_page() { return write_page_header(run, page_count, run.output_path); }
 
 bool page_run::break_page_when_full() {
     const bool raised = run.ear_count != ear_count_before_item;

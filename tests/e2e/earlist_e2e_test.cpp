@@ -20,18 +20,6 @@ namespace {
 const std::string& PROMPT = LISTING_PROMPT;
 const std::string& NO_ITEMS = LISTING_NO_ITEMS;
 
-// The console of a run that visits `order`, with each item's own message.
-std::string visits(const std::vector<std::string>& order,
-                   const std::map<std::string, std::string>& message) {
-    std::string err;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        err += (i == 0 ? "Working on " : "") + order[i] + "\n";
-        const auto m = message.find(order[i]);
-        if (m != message.end()) err += m->second;
-    }
-    return err;
-}
-
 class earlist_test : public temp_dir_test {};
 
 TEST_F(earlist_test, lists_every_item_file_in_listing_order) {

@@ -93,7 +93,7 @@ mode_t mode_argument(int flags, va_list args) {
 
 // At the end of the program: "012" less the standard descriptors that are
 // closed by then. Only the first process to end writes it: the program
-// ends before the wrappers that started it (timeout).
+// ends before any wrapper around it that loads this library too.
 __attribute__((destructor)) void report_standard_descriptors() {
     const char* report = std::getenv("EARS_FAULT_REPORT");
     if (report == nullptr) return;

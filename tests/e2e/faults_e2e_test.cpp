@@ -46,15 +46,10 @@ protected:
                        listing_line(1, "b.itm", "Sly", "Rogue", 12), result);
     }
 
-    // The console of a run that visits a.itm, then b.itm, with `message`
+    // The console of a run that visits a.itm and b.itm, with `message`
     // after a.itm's name.
     std::string visits_with(const std::string& message) {
-        std::string err;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            err += (i == 0 ? "Working on " : "") + order[i] + "\n";
-            if (order[i] == "a.itm") err += message;
-        }
-        return err;
+        return visits(order, {{"a.itm", message}});
     }
 };
 
@@ -84,12 +79,8 @@ TEST_F(faults_test, page_row_that_cannot_be_read_is_said_and_fails_the_run) {
     options.env = fault_env("read_error", "a.itm");
     const run_result result = run(program::earpages, dir, options);
     EXPECT_EQ(result.status, 1);
-    std::string err = PAGES_START + "Opening ears_zek1.htm\n";
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        err += (i == 0 ? "Working on " : "") + order[i] + "\n";
-        if (order[i] == "a.itm") err += "\na.itm could not be read\n";
-    }
-    EXPECT_EQ(result.err, err + "Closing ears_zek1.htm\n");
+    EXPECT_EQ(result.err, PAGES_START + "Opening ears_zek1.htm\n" +
+                              visits_with("\na.itm could not be read\n") + "Closing ears_zek1.htm\n");
     expect_page(read_file(path("ears_zek1.htm")),
                 page_header(1) + page_row(1, "Sly", "Rogue", "rog_ear.gif", 12) +
                     page_footer(1, false),

@@ -72,6 +72,17 @@ std::vector<std::string> reported_order(const std::string& err, const std::strin
     return order;
 }
 
+std::string visits(const std::vector<std::string>& order,
+                   const std::map<std::string, std::string>& messages) {
+    std::string err;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        err += (i == 0 ? "Working on " : "") + order[i] + "\n";
+        const auto m = messages.find(order[i]);
+        if (m != messages.end()) err += m->second;
+    }
+    return err;
+}
+
 std::vector<std::string> program_order(const std::string& dir) {
     if (!under_wine()) return item_order(dir);
     const bool had_listing = file_exists(dir + "/ears_dir.txt");

@@ -7,6 +7,7 @@
 #include "expected_output.h"
 
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ struct run_options {
 std::vector<std::string> fault_env(const std::string& fault, const std::string& name);
 
 std::string program_path(program which);
+
+// The standard error of a scan that visits `order`: "Working on" the first
+// name, then each further name, each followed by its message in `messages`.
+std::string visits(const std::vector<std::string>& order,
+                   const std::map<std::string, std::string>& messages = {});
 
 // Runs a program with `dir` as its current directory and waits for its end,
 // killing it after 60 s.
