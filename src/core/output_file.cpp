@@ -12,18 +12,35 @@ file_handle open_output_file(run_state& run, const std::string& path, bool begin
     return {run.sys, static_cast<int>(opened.value)};
 }
 
-void close_output_file(run_state& run, file_handle& file) {
-    if (!run.note(file.close()).ok()) run.fail();
+void close_output_file(run_state& run, file_handle& file, const std::string& path) {
+    const sys_result closed = run.note(file.close());
+    if (closed.ok()) return;
+    // A network file system tells of a failed write-back only here: the
+    // file may be incomplete, and the user must know which.
+    run.print_error("\nError! closing " + path + "\n");
+    run.print_error("errno = " + std::to_string(closed.error) + "\n");
+    run.fail();
 }
 
 namespace {
 
-// Reports a text or field that was not stored whole: a field with its
-// message and the error number the process holds; a text not at all.
-void report_short(run_state& run, const std::string& path, const output_unit::piece& p) {
-    if (!p.checked) return;  // short texts are not reported
+// What has been said of one unit's short writes: a text that falls short
+// is said once a unit, since the file is incomplete either way; each
+// field keeps its own message.
+struct short_reports {
+    bool text_said = false;
+};
+
+// Reports a text or field that was not stored whole, with its message and
+// the error number the process holds.
+void report_short(run_state& run, const std::string& path, const output_unit::piece& p,
+                  short_reports& said) {
+    if (!p.checked) {
+        if (said.text_said) return;
+        said.text_said = true;
+    }
     std::string message = "\nError! writing ";
-    message += field_message_name(*p.checked);
+    message += p.checked ? field_message_name(*p.checked) : std::string_view("text");
     message += " to " + path + "\n";
     run.print_error(message);
     run.print_error("errno = " + std::to_string(run.error_number()) + "\n");
@@ -31,13 +48,13 @@ void report_short(run_state& run, const std::string& path, const output_unit::pi
 
 // Writes one piece on its own; false when it stored less than all.
 bool write_piece(run_state& run, int fd, const std::string& path, const output_unit& unit,
-                 const output_unit::piece& p) {
+                 const output_unit::piece& p, short_reports& said) {
     const std::size_t size = p.end - p.begin;
     const sys_result n = run.note(run.sys.write(fd, unit.bytes().data() + p.begin, size));
     if (n.ok() && static_cast<std::size_t>(n.value) == size) return true;
     // The error number is the failed write's own, or whatever an earlier
     // failure left when part of the data was stored.
-    report_short(run, path, p);
+    report_short(run, path, p, said);
     return false;
 }
 
@@ -53,20 +70,21 @@ void write_unit_to(run_state& run, int fd, const std::string& path, output_unit&
         return;
     }
     const std::size_t stored = n.ok() ? static_cast<std::size_t>(n.value) : 0;
+    short_reports said;
     std::size_t next = 0;  // first piece still to be written
     // Pieces wholly stored (empty ones at the stop included) are done.
     while (next < pieces.size() && pieces[next].end <= stored) ++next;
     if (next < pieces.size() && (!n.ok() || pieces[next].begin < stored)) {
         // The write stopped inside this piece (or failed at its start): it
         // is the short or failed write.
-        report_short(run, path, pieces[next]);
+        report_short(run, path, pieces[next], said);
         run.fail();
         ++next;
     }
     // A stop between two pieces is no short write of either: the rest are
     // written as they would have been on their own.
     for (; next < pieces.size(); ++next) {
-        if (!write_piece(run, fd, path, unit, pieces[next])) run.fail();
+        if (!write_piece(run, fd, path, unit, pieces[next], said)) run.fail();
     }
     unit.clear();
 }
@@ -75,7 +93,7 @@ bool write_unit(run_state& run, const std::string& path, bool begin, output_unit
     file_handle file = open_output_file(run, path, begin);
     if (!file.is_open()) return false;
     write_unit_to(run, file.fd(), path, unit);
-    close_output_file(run, file);
+    close_output_file(run, file, path);
     return true;
 }
 

@@ -16,8 +16,9 @@ namespace ears {
 // prints the creation failure message and marks the run failed.
 file_handle open_output_file(run_state& run, const std::string& path, bool begin = false);
 
-// Closes an output file; a failed close marks the run failed.
-void close_output_file(run_state& run, file_handle& file);
+// Closes the output file at `path`; a failed close is said, with the error
+// number, and marks the run failed.
+void close_output_file(run_state& run, file_handle& file, const std::string& path);
 
 // Writes `unit` to the open output `fd` and leaves it empty. When that one
 // write stores everything, the file holds exactly what separate writes of
@@ -25,8 +26,9 @@ void close_output_file(run_state& run, file_handle& file);
 // field in which it stopped counts as the short write, and the rest are
 // written one by one, so the file and the messages are what separate writes
 // could have given and no byte is written twice. A short field write is
-// reported against `path` with the field's message and "errno = %d"; any
-// short write, text or field, marks the run failed.
+// reported against `path` with the field's message and "errno = %d", the
+// first short text of the unit likewise as "text"; any short write marks
+// the run failed.
 void write_unit_to(run_state& run, int fd, const std::string& path, output_unit& unit);
 
 // Opens `path` for one unit of writing (see open_output_file), writes

@@ -34,8 +34,10 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
         sys.write_console(console_stream::output, line);
         return 0;
     }
-    if (first == "--help" || (first.size() >= 2 && first[0] == '-' &&
-                              (first[1] == '?' || first[1] == 'h' || first[1] == 'H'))) {
+    // "/?" is how a Windows user asks.
+    if (first == "--help" || first == "/?" ||
+        (first.size() >= 2 && first[0] == '-' &&
+         (first[1] == '?' || first[1] == 'h' || first[1] == 'H'))) {
         const std::string program = argc >= 1 && argv[0] != nullptr ? argv[0] : "";
         std::string usage(usage_head);
         usage += "\nusage: " + program + "\n   or: " + program +
@@ -58,8 +60,8 @@ namespace {
 
 // An item that exists but could not be read through a failure of the
 // system: the ear is missing from the output, so the run says so and fails.
-void report_unreadable(run_state& run, std::string_view name) {
-    run.print_error("\n" + std::string(name) + " could not be read\n");
+void report_unreadable(run_state& run, const std::string& name) {
+    run.print_error("\n" + name + " could not be read\n");
     run.fail();
 }
 
@@ -86,8 +88,8 @@ void process_item_file(run_state& run, const directory_entry& entry, const row_w
     switch (item.status) {
         case item_status::opened: break;
         case item_status::missing: run.print_error("Problem locating file!\n"); return;
-        case item_status::not_a_file: run.print_error("\n" + entry.name + " is not there\n"); return;
-        case item_status::unreadable: report_unreadable(run, entry.name); return;
+        case item_status::not_a_file: run.print_error("\n" + entry.shown() + " is not there\n"); return;
+        case item_status::unreadable: report_unreadable(run, entry.shown()); return;
     }
     file_handle output = open_output_file(run, run.output_path);
     if (!output.is_open()) return;
@@ -95,26 +97,31 @@ void process_item_file(run_state& run, const directory_entry& entry, const row_w
     const sys_result delivered = run.note(read_item_block(run.sys, item.file, block));
     // An empty item gives no row and no message; a read that failed is no
     // empty item.
-    if (!delivered.ok()) report_unreadable(run, entry.name);
-    else if (delivered.value > 0) write_row(run, block, entry.name, output.fd());
+    if (!delivered.ok()) report_unreadable(run, entry.shown());
+    else if (delivered.value > 0) write_row(run, block, entry.shown(), output.fd());
     run.note(item.file.close());
-    close_output_file(run, output);
+    close_output_file(run, output, run.output_path);
 }
 
-void scan_item_files(run_state& run, const scan_steps& steps) {
+std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
     std::unique_ptr<directory_listing> listing = run.sys.list_directory();
+    if (!listing) report_unreadable(run, ".");
+    return listing;
+}
+
+void scan_item_files(run_state& run, directory_listing& listing, const scan_steps& steps) {
     directory_entry entry;
-    if (!next_item(*listing, entry, run)) {
+    if (!next_item(listing, entry, run)) {
         run.print_output(steps.no_items_message);
         return;
     }
     if (steps.first && !steps.first()) return;
 
-    run.print_error("Working on " + entry.name + "\n");
+    run.print_error("Working on " + entry.shown() + "\n");
     process_item_file(run, entry, steps.write_row);
-    while (next_item(*listing, entry, run)) {
+    while (next_item(listing, entry, run)) {
         if (steps.between && !steps.between()) return;
-        run.print_error(entry.name + "\n");
+        run.print_error(entry.shown() + "\n");
         process_item_file(run, entry, steps.write_row);
     }
     if (steps.end) steps.end();

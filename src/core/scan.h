@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,7 @@ bool matches_item_pattern(std::string_view name);
 using program_run = std::function<bool(system_interface& sys)>;
 
 // Prints the usage for a help switch (-?, -h, -H as the first two
-// characters of the first argument, or --help), "NAME VERSION" for
+// characters of the first argument, --help, or /? as Windows users ask), "NAME VERSION" for
 // --version, otherwise calls `run`. Returns the exit status: 0 when the run
 // did its job, 1 when it did not.
 int run_program(system_interface& sys, int argc, const char* const* argv,
@@ -53,10 +54,16 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 // Returns whether the file existed.
 bool confirm_overwrite(run_state& run, const std::string& path);
 
-// Visits every item file in listing order; prints the no-item message when
-// the directory holds none. A listing that fails ends the scan as its end
-// would, and is said and marks the run failed.
-void scan_item_files(run_state& run, const scan_steps& steps);
+// Opens the current directory for listing. A run does this before
+// anything else, so that a directory it cannot list leaves every output as
+// it was: then ". could not be read" is said, the run is marked failed,
+// and the answer is null.
+std::unique_ptr<directory_listing> open_item_listing(run_state& run);
+
+// Visits every item file of `listing` in its order; prints the no-item
+// message when the directory holds none. A listing that fails part way
+// ends the scan as its end would, and is said and marks the run failed.
+void scan_item_files(run_state& run, directory_listing& listing, const scan_steps& steps);
 
 // Takes one item file through the existence test, the opens, the read and
 // the row writer.

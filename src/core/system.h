@@ -30,8 +30,17 @@ enum class entry_kind {
 };
 
 struct directory_entry {
+    // The name as the system gives it, in a form that opens the same entry
+    // again (on Windows, WTF-8, which also carries names that are not valid
+    // UTF-16).
     std::string name;
     entry_kind kind = entry_kind::unknown;
+    // The name as it is written into outputs and messages, when that
+    // differs from `name` (on Windows, an unpaired surrogate shown as
+    // U+FFFD); empty otherwise, which spares a copy per item.
+    std::string shown_name;
+
+    const std::string& shown() const { return shown_name.empty() ? name : shown_name; }
 };
 
 enum class listing_step { entry, end, failed };
@@ -82,23 +91,26 @@ public:
     virtual sys_result remove_file(const std::string& path) = 0;
 
     // The existence test and the read-only open of an item file in one
-    // step. An entry that is not a regular file is never opened, since
-    // opening a FIFO or a device can have effects of its own; the open never
-    // blocks on one. The listing's word is used to spare work: one listed
-    // as something else is turned away unopened, and a link or an
+    // step. An entry that is not a regular file is never read, since a
+    // FIFO or a device can have effects of its own; the open never blocks
+    // on one. The listing's word is used to spare work: one listed as
+    // something else is turned away unopened, and a link or an
     // unclassified entry is looked up and opened only when it leads to a
-    // regular file. Whatever was opened is checked again on the open
-    // descriptor, since the entry may have been swapped since it was
-    // listed. A file that another process holds a lease on is waited for,
-    // as an ordinary open would.
+    // regular file. A link is followed only to a file of the link's own
+    // owner: a neighbour's link to someone else's file is not there.
+    // Whatever was opened is checked again on the open descriptor, since
+    // the entry may have been swapped since it was listed. A file that
+    // another process holds a lease on is waited for, as an ordinary open
+    // would, but never longer than the system takes to break a lease.
     virtual item_open open_item(const directory_entry& entry) = 0;
 
     // Opens for writing at the end of the file, creating it with mode 0664
     // less the creation mask; `truncate` empties an existing file first. A
     // name that is a symbolic link is never opened (the open fails), so no
-    // run writes through a link to a file outside the current directory. An
-    // output that is a FIFO without a reader fails at once; a lease that
-    // another process holds is waited for.
+    // run writes through a link to a file outside the current directory.
+    // Anything but a regular file (a FIFO, with or without a reader; a
+    // device) is closed unwritten and the open fails. A lease that another
+    // process holds is waited for, within the same bound as for items.
     virtual sys_result open_output(const std::string& path, bool truncate) = 0;
 
     // Raw byte transfers, no translation.
@@ -106,6 +118,8 @@ public:
     virtual sys_result write(int fd, const void* data, std::size_t size) = 0;
     virtual sys_result close(int fd) = 0;
 
+    // Opens the current directory for listing; null when it cannot be
+    // listed at all (a directory one may enter but not read).
     virtual std::unique_ptr<directory_listing> list_directory() = 0;
 
     // Writes a whole message to the console. A console that cannot take it

@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "core/system.h"
@@ -36,19 +38,98 @@ item_status status_of_failure(int error) {
     }
 }
 
+// How long an open may wait for another process's lease (a file server's
+// oplock, an NFS delegation): the system breaks a lease itself after its
+// lease-break time, so one second more is enough for any holder that plays
+// by the rules. Read once, when the first lease is met.
+long lease_wait_limit_ms() {
+    static const long limit = [] {
+        long seconds = 45;  // the system's own default
+        const int fd = ::open("/proc/sys/fs/lease-break-time", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            char text[32] = {};
+            const ssize_t n = ::read(fd, text, sizeof text - 1);
+            ::close(fd);
+            char* end = nullptr;
+            const long read_seconds = n > 0 ? std::strtol(text, &end, 10) : -1;
+            if (end != text && read_seconds >= 0 && read_seconds < 24 * 3600) seconds = read_seconds;
+        }
+        return (seconds + 1) * 1000;
+    }();
+    return limit;
+}
+
+long now_ms() {
+    timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void interrupt_wait(int) {}
+
+// A timer that cuts a blocking call short: SIGALRM, without SA_RESTART,
+// when `ms` have passed, and every 50 ms after that, so that a signal that
+// came just before the call began to block cannot leave it blocked.
+// Restores what was there before, and errno, when it goes.
+class wait_timer {
+public:
+    explicit wait_timer(long ms) {
+        struct sigaction action {};
+        action.sa_handler = interrupt_wait;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGALRM, &action, &previous_);
+        itimerval timer {};
+        timer.it_value = {ms / 1000, static_cast<suseconds_t>((ms % 1000) * 1000)};
+        timer.it_interval = {0, 50 * 1000};
+        ::setitimer(ITIMER_REAL, &timer, nullptr);
+    }
+    ~wait_timer() {
+        const int saved = errno;
+        const itimerval off {};
+        ::setitimer(ITIMER_REAL, &off, nullptr);
+        ::sigaction(SIGALRM, &previous_, nullptr);
+        errno = saved;
+    }
+    wait_timer(const wait_timer&) = delete;
+    wait_timer& operator=(const wait_timer&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+bool is_busy(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
+
 // The opens are non-blocking, so that a FIFO can never hang a run. On a
-// regular file that another process holds a lease on (a file server's
-// oplock, an NFS delegation) such an open fails at once with EWOULDBLOCK,
-// having told the holder to give the lease up; the system breaks it itself
-// after its lease-break time. Trying again after a short pause waits for
-// it as an ordinary open would, without ever blocking on a FIFO swapped in
-// meanwhile.
+// regular file that another process holds a lease on, such an open fails
+// at once with EWOULDBLOCK, having told the holder to give the lease up.
+// Then a blocking open waits: the system lets it in the moment the lease
+// is given up or broken, with no polling pause to sit out. A timer bounds
+// that wait, and with it a FIFO swapped in meanwhile, and a holder that
+// takes its lease again at once; after it the open fails with EWOULDBLOCK.
 int open_waiting_for_lease(const char* name, int flags, mode_t mode = 0) {
-    constexpr timespec PAUSE {0, 10 * 1000 * 1000};
+    int fd;
+    do fd = ::open(name, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || !is_busy(errno)) return fd;
+
+    const long limit = lease_wait_limit_ms();
+    const long deadline = now_ms() + limit;
+    const wait_timer timer(limit);
     for (;;) {
-        const int fd = ::open(name, flags, mode);
-        if (fd >= 0 || (errno != EWOULDBLOCK && errno != EAGAIN && errno != EINTR)) return fd;
-        if (errno != EINTR) ::nanosleep(&PAUSE, nullptr);
+        fd = ::open(name, flags & ~O_NONBLOCK, mode);
+        if (fd >= 0) return fd;
+        const int error = errno;
+        if (error != EINTR && !is_busy(error)) return -1;
+        if (now_ms() >= deadline) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        // A file system that answers even a blocking open with EAGAIN is
+        // asked again after a pause, which the timer also cuts short.
+        if (error != EINTR) {
+            constexpr timespec PAUSE {0, 10 * 1000 * 1000};
+            ::nanosleep(&PAUSE, nullptr);
+        }
     }
 }
 
@@ -92,9 +173,7 @@ entry_kind kind_of(unsigned char type) {
 
 class posix_listing final : public directory_listing {
 public:
-    // A directory that cannot be opened gives a listing whose first step
-    // fails.
-    posix_listing() : dir_(::opendir(".")) {}
+    explicit posix_listing(DIR* dir) : dir_(dir) {}
     ~posix_listing() override {
         if (dir_ != nullptr) ::closedir(dir_);
     }
@@ -102,7 +181,6 @@ public:
     posix_listing& operator=(const posix_listing&) = delete;
 
     listing_step next(directory_entry& entry) override {
-        if (dir_ == nullptr) return listing_step::failed;
         // readdir tells its end from a failure only through errno.
         errno = 0;
         const dirent* found = ::readdir(dir_);
@@ -116,6 +194,60 @@ private:
     DIR* dir_;
 };
 
+// O_NONBLOCK: should the entry have been swapped for a FIFO since it was
+// looked at, the open still does not wait for a writer.
+constexpr int ITEM_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+item_open failed_item(int error) { return {status_of_failure(error), -1, error}; }
+
+// What was opened is what counts, not what was listed or looked up: the
+// entry may have been swapped for a FIFO or a directory since. Through a
+// link, the file must still belong to the link's owner.
+item_open checked_item(int fd, const struct stat* link) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {item_status::unreadable, -1, error};
+    }
+    if (!S_ISREG(st.st_mode) || (link != nullptr && st.st_uid != link->st_uid)) {
+        ::close(fd);
+        return {item_status::not_a_file, -1, 0};
+    }
+    return {item_status::opened, fd, 0};
+}
+
+// An entry the listing did not call a regular file, or one swapped for a
+// link since: looked at first, and opened only when it is a regular file
+// or a link to one. A link is followed only when the link and its file
+// have one owner, as careful web servers do: a neighbour who may write
+// into the directory must not have someone else's file (a system file
+// that only the user running the lister may read) read and published
+// through a link. After the open, the name must still be that same link.
+item_open open_looked_up(const char* name) {
+    struct stat link {};
+    if (::lstat(name, &link) != 0) return failed_item(errno);
+    if (!S_ISLNK(link.st_mode)) {
+        if (!S_ISREG(link.st_mode)) return {item_status::not_a_file, -1, 0};
+        const int fd = open_waiting_for_lease(name, ITEM_FLAGS | O_NOFOLLOW);
+        return fd >= 0 ? checked_item(fd, nullptr) : failed_item(errno);
+    }
+    struct stat target {};
+    if (::stat(name, &target) != 0) return failed_item(errno);
+    if (!S_ISREG(target.st_mode) || target.st_uid != link.st_uid)
+        return {item_status::not_a_file, -1, 0};
+    const int fd = open_waiting_for_lease(name, ITEM_FLAGS);
+    if (fd < 0) return failed_item(errno);
+    const item_open opened = checked_item(fd, &link);
+    struct stat again {};
+    if (opened.status == item_status::opened &&
+        (::lstat(name, &again) != 0 || again.st_ino != link.st_ino || again.st_dev != link.st_dev)) {
+        ::close(fd);
+        return {item_status::not_a_file, -1, 0};
+    }
+    return opened;
+}
+
 class posix_system final : public system_interface {
 public:
     sys_result output_exists(const std::string& path) override {
@@ -128,31 +260,15 @@ public:
     }
 
     item_open open_item(const directory_entry& entry) override {
-        const char* name = entry.name.c_str();
         if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
-        struct stat st {};
-        if (entry.kind == entry_kind::unknown) {
-            // The existence test follows the link to what it leads to; only
-            // a regular file is opened.
-            if (::stat(name, &st) != 0) return {status_of_failure(errno), -1, errno};
-            if (!S_ISREG(st.st_mode)) return {item_status::not_a_file, -1, 0};
+        if (entry.kind == entry_kind::regular) {
+            // O_NOFOLLOW: an entry swapped for a link since it was listed
+            // is looked at as a link below, never simply followed.
+            const int fd = open_waiting_for_lease(entry.name.c_str(), ITEM_FLAGS | O_NOFOLLOW);
+            if (fd >= 0) return checked_item(fd, nullptr);
+            if (errno != ELOOP) return failed_item(errno);
         }
-        // O_NONBLOCK: should the entry have been swapped for a FIFO since it
-        // was looked at, the open still does not wait for a writer.
-        const int fd = open_waiting_for_lease(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return {status_of_failure(errno), -1, errno};
-        // What was opened is what counts, not what was listed or looked up:
-        // the entry may have been swapped for a FIFO or a directory since.
-        if (::fstat(fd, &st) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return {item_status::unreadable, -1, error};
-        }
-        if (!S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return {item_status::not_a_file, -1, 0};
-        }
-        return {item_status::opened, fd, 0};
+        return open_looked_up(entry.name.c_str());
     }
 
     sys_result open_output(const std::string& path, bool truncate) override {
@@ -162,7 +278,18 @@ public:
         // once instead of hanging the run.
         int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         if (truncate) flags |= O_TRUNC;
-        return answer(open_waiting_for_lease(path.c_str(), flags, 0664));
+        const int fd = open_waiting_for_lease(path.c_str(), flags, 0664);
+        if (fd < 0) return sys_result::failure(errno);
+        // What was opened is checked, as for items: a FIFO that has a
+        // reader (swapped in since the last unit, say) opens, and must not
+        // be handed the rows.
+        struct stat st {};
+        const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
+        if (error != 0) {
+            ::close(fd);
+            return sys_result::failure(error);
+        }
+        return {fd, 0};
     }
 
     sys_result read(int fd, void* buffer, std::size_t size) override {
@@ -179,7 +306,9 @@ public:
     }
 
     std::unique_ptr<directory_listing> list_directory() override {
-        return std::make_unique<posix_listing>();
+        DIR* dir = ::opendir(".");
+        if (dir == nullptr) return nullptr;
+        return std::make_unique<posix_listing>(dir);
     }
 
     void write_console(console_stream stream, std::string_view text) override {

@@ -61,18 +61,20 @@ void write_listing_line(run_state& run, const item_block& block, const std::stri
 
 bool run_listing(system_interface& sys) {
     run_state run(sys);
+    const std::unique_ptr<directory_listing> items = open_item_listing(run);
+    if (!items) return false;
     run.output_path = LISTING_PATH;
     if (confirm_overwrite(run, run.output_path)) run.note(sys.remove_file(run.output_path));
 
     file_handle listing = open_output_file(run, run.output_path, /*begin=*/true);
     if (!listing.is_open()) return false;
     write_listing_header(run, listing.fd());
-    close_output_file(run, listing);
+    close_output_file(run, listing, run.output_path);
 
     scan_steps steps;
     steps.write_row = write_listing_line;
     steps.no_items_message = "Can't find any .itm files in this directory!!\n";
-    scan_item_files(run, steps);
+    scan_item_files(run, *items, steps);
     return !run.failed();
 }
 

@@ -149,6 +149,8 @@ void page_run::close_last_page() {
 bool run_pages(system_interface& sys) {
     page_run pages(sys);
     run_state& run = pages.run;
+    const std::unique_ptr<directory_listing> items = open_item_listing(run);
+    if (!items) return false;
     run.print_error("Starting page_count is " + std::to_string(pages.page_count) +
                     ", ear_count is " + std::to_string(run.ear_count) + "\n");
     run.output_path = page_file_name(1);
@@ -160,7 +162,7 @@ bool run_pages(system_interface& sys) {
     steps.between = [&] { return pages.break_page_when_full(); };
     steps.end = [&] { pages.close_last_page(); };
     steps.no_items_message = "Can't find any *.itm files in this directory!!\n";
-    scan_item_files(run, steps);
+    scan_item_files(run, *items, steps);
     return !run.failed();
 }
 

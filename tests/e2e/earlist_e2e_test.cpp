@@ -222,8 +222,8 @@ TEST_F(earlist_test, prompt_comes_before_the_search) {
 
 TEST_F(earlist_test, other_arguments_run_normally) {
     put("a.itm", item_bytes({"Brakk", 20, 37, true}));
-    for (std::vector<std::string> args : {std::vector<std::string>{"-R"}, {"/?"}, {"help"},
-                                          {"-R", "-h"}, {"x", "-?"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"-R"}, {"//?"}, {"/h"},
+                                          {"help"}, {"-R", "-h"}, {"x", "-?"}}) {
         SCOPED_TRACE(args[0]);
         ::unlink(path("ears_dir.txt").c_str());
         run_options options;

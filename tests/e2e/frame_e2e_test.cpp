@@ -58,7 +58,7 @@ const help_case HELP_CASES[] = {
     {program::earlist, "-?"},     {program::earlist, "-h"},  {program::earlist, "-H"},
     {program::earlist, "-help"},  {program::earlist, "--help"}, {program::earpages, "-?"},
     {program::earpages, "-h"},    {program::earpages, "-H"}, {program::earpages, "-help"},
-    {program::earpages, "--help"},
+    {program::earpages, "--help"},  {program::earlist, "/?"},  {program::earpages, "/?"},
 };
 
 INSTANTIATE_TEST_SUITE_P(both_programs, help_switch_test, ::testing::ValuesIn(HELP_CASES),
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(both_programs, help_switch_test, ::testing::ValuesIn(HE
                              return std::string(param.param.which == program::earlist
                                                     ? "earlist_"
                                                     : "earpages_") +
-                                    std::to_string(param.index % 5);
+                                    std::to_string(param.index);
                          });
 
 class version_test : public temp_dir_test, public ::testing::WithParamInterface<program> {};
@@ -139,23 +139,29 @@ INSTANTIATE_TEST_SUITE_P(
 class unlistable_directory_test : public posix_modes_test<>,
                                   public ::testing::WithParamInterface<program> {};
 
-// A directory the user may write but not list is not an empty one: the run
-// says so and ends as at the end of the listing, with exit status 1.
-// earlist has written its header by then; earpages has written nothing.
-TEST_P(unlistable_directory_test, is_not_an_empty_one) {
-    const bool earlist = GetParam() == program::earlist;
+// A directory the user may enter and write but not list is not an empty
+// one, and a run there touches nothing: before any prompt, heading or
+// removal it finds that it cannot list the directory, says so, and ends
+// with exit status 1, every old output as it was.
+TEST_P(unlistable_directory_test, touches_nothing_and_says_so) {
     put("a.itm", item_bytes({}));
-    ::chmod(dir.c_str(), 0333);  // nobody may create files here, not list them
+    put("ears_dir.txt", "OLD LISTING\r\n");
+    put("ears_zek1.htm", "OLD PAGE\r\n");
+    ::chmod(path("ears_dir.txt").c_str(), 0666);
+    ::chmod(path("ears_zek1.htm").c_str(), 0666);
+    ::chmod(dir.c_str(), 0333);  // nobody may list entries here
     run_options options;
     options.unprivileged = true;
+    options.input = "\n";
     const run_result result = run(GetParam(), dir, options);
+    ::chmod(dir.c_str(), 0755);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, earlist ? LISTING_NO_ITEMS : PAGES_NO_ITEMS);
-    EXPECT_EQ(result.err, (earlist ? "" : PAGES_START) + "\n. could not be read\n");
-    if (earlist) {
-        expect_listing(read_file(path("ears_dir.txt")), "", result);
-    }
-    EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "\n. could not be read\n");
+    EXPECT_EQ(read_file(path("ears_dir.txt")), "OLD LISTING\r\n");
+    EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE\r\n");
+    EXPECT_EQ(item_order(dir), std::vector<std::string>{"a.itm"});
+    EXPECT_FALSE(file_exists(path("ears_zek2.htm")));
 }
 
 INSTANTIATE_TEST_SUITE_P(both_programs, unlistable_directory_test,

@@ -50,12 +50,12 @@ private:
     bool mounted_ = false;
 };
 
-// Takes the field error reports out of a console stream, checking their
-// form, and returns what is left.
+// Takes the reports of short writes (of fields, and of a unit's texts) out
+// of a console stream, checking their form, and returns what is left.
 std::string without_field_errors(const std::string& err, const std::string& path, int& reports,
                                  std::vector<int>& errnos) {
     const std::regex report("\nError! writing (ear_count_string|offset_name|offset_class|"
-                            "offset_level|graphic_ear|file_name) to " + path +
+                            "offset_level|graphic_ear|file_name|text) to " + path +
                             "\nerrno = (-?[0-9]+)\n");
     std::string rest;
     auto begin = std::sregex_iterator(err.begin(), err.end(), report);

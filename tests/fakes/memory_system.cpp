@@ -33,10 +33,12 @@ memory_system& memory_system::add(const std::string& name, node_kind kind) {
     return add_node(name, n);
 }
 
-memory_system& memory_system::add_link(const std::string& name, const std::string& target) {
+memory_system& memory_system::add_link(const std::string& name, const std::string& target,
+                                       unsigned owner) {
     node n;
     n.kind = node_kind::link;
     n.target = target;
+    n.owner = owner;
     return add_node(name, n);
 }
 
@@ -110,6 +112,13 @@ int memory_system::sweep_error(bool opening) const {
     return opening ? ERROR_TOO_MANY_OPEN : ERROR_NO_SPACE;
 }
 
+bool memory_system::same_owner_through_link(const std::string& name,
+                                            const std::pair<std::string, node>& file) const {
+    const auto it = find(name);
+    return it == entries_.end() || it->second.kind != node_kind::link ||
+           it->second.owner == file.second.owner;
+}
+
 sys_result memory_system::output_exists(const std::string& path) {
     if (sweep_hits("output_exists")) return sys_result::failure(ERROR_IO);
     return has(path) ? sys_result{} : sys_result::failure(ERROR_NO_ENTRY);
@@ -133,6 +142,7 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
         const auto* found = resolve(entry.name, error);
         if (found == nullptr) return {item_status::missing, -1, error};
         if (found->second.kind != node_kind::file) return {item_status::not_a_file, -1, 0};
+        if (!same_owner_through_link(entry.name, *found)) return {item_status::not_a_file, -1, 0};
     }
     if (before_item_open) before_item_open(entry.name);
     if (sweep_hits("open_item")) return {item_status::unreadable, -1, sweep_error(true)};
@@ -142,9 +152,10 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
     if (!n.readable) return {item_status::not_a_file, -1, ERROR_ACCESS};
     if (n.open_error != 0) return {item_status::unreadable, -1, n.open_error};
     if (n.kind == node_kind::directory) return {item_status::not_a_file, -1, 0};
-    // Whatever was opened is checked, and anything but a file let go unread.
+    // Whatever was opened is checked, and anything but a file of the
+    // link's owner let go unread.
     const int fd = open_descriptor(found->first, false);
-    if (n.kind != node_kind::file) {
+    if (n.kind != node_kind::file || !same_owner_through_link(entry.name, *found)) {
         open_.erase(fd);
         return {item_status::not_a_file, -1, 0};
     }
@@ -274,12 +285,13 @@ entry_kind listed_kind(node_kind kind) {
 }  // namespace
 
 std::unique_ptr<ears::directory_listing> memory_system::list_directory() {
+    if (sweep_hits("open_listing") || !listable_directory) return nullptr;
     // The entries as they are when the listing starts; files the run
     // creates later are not listed.
     std::vector<ears::directory_entry> listed;
     for (const auto& e : entries_) {
         listed.push_back(
-            {e.first, listing_says_kind ? listed_kind(e.second.kind) : entry_kind::unknown});
+            {e.first, listing_says_kind ? listed_kind(e.second.kind) : entry_kind::unknown, {}});
     }
     return std::make_unique<memory_listing>(*this, std::move(listed));
 }

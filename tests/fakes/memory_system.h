@@ -40,6 +40,7 @@ struct node {
     std::string content;       // a file's bytes
     std::string target;        // a link's target, a name in the same directory
     unsigned mode = 0644;      // permission bits
+    unsigned owner = 0;        // the owner's user id: a link is followed to its owner's files only
     bool readable = true;      // false: the open for reading is refused
     int open_error = 0;        // the open for reading fails with this error
     int read_error = 0;        // reads of it fail with this error
@@ -60,7 +61,7 @@ public:
     memory_system& add_file(const std::string& name, const std::string& content,
                             unsigned mode = 0644);
     memory_system& add(const std::string& name, node_kind kind);
-    memory_system& add_link(const std::string& name, const std::string& target);
+    memory_system& add_link(const std::string& name, const std::string& target, unsigned owner = 0);
     memory_system& add_node(const std::string& name, const node& n);
 
     bool has(const std::string& name) const;
@@ -71,6 +72,7 @@ public:
 
     // How the directory behaves as a whole.
     bool writable_directory = true;  // false: nothing can be created or removed
+    bool listable_directory = true;  // false: the directory may be entered, not listed
     bool listing_says_kind = true;   // false: every entry is listed unclassified
     unsigned creation_mask = 022;
 
@@ -154,6 +156,10 @@ private:
     // Follows links to the entry they lead to; null when they lead nowhere.
     const std::pair<std::string, node>* resolve(const std::string& name, int& error) const;
     int open_descriptor(const std::string& name, bool writing);
+    // False when `name` is a link and `file`, where it leads, has another
+    // owner.
+    bool same_owner_through_link(const std::string& name,
+                                 const std::pair<std::string, node>& file) const;
     int sweep_error(bool opening) const;
 
     // Adds an entry at the end of the listing order.

@@ -138,7 +138,7 @@ TEST(run_listing, every_output_failure_fails_the_run) {
          "\n unable to create ears file: ears_dir.txt\n", ""},
         {"the listing's close fails after the header",
          [](memory_system& s) { s.close_fails[1] = ears_test::ERROR_IO; },
-         "Working on a.itm\nb.itm\n", header + line_a +
+         "\nError! closing ears_dir.txt\nerrno = 5\nWorking on a.itm\nb.itm\n", header + line_a +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
         {"the listing cannot be opened for one item: that item is left out",
          [](memory_system& s) { s.open_output_fails[2] = ears_test::ERROR_ACCESS; },
@@ -146,7 +146,7 @@ TEST(run_listing, every_output_failure_fails_the_run) {
          header + line_b_as_1},
         {"a line's close fails",
          [](memory_system& s) { s.close_fails[2] = ears_test::ERROR_IO; },
-         "Working on a.itm\nb.itm\n", header + line_a +
+         "Working on a.itm\n\nError! closing ears_dir.txt\nerrno = 5\nb.itm\n", header + line_a +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
         // The error number is the one the existence test of the listing,
         // which was not there, left behind.

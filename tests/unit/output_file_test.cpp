@@ -72,27 +72,33 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
     const std::string count_msg = "\nError! writing ear_count_string to p.htm\n";
     const std::string name_msg = "\nError! writing offset_name to p.htm\n";
     const std::string graphic_msg = "\nError! writing graphic_ear to p.htm\n";
+    const std::string text_msg = "\nError! writing text to p.htm\n";
     const short_case cases[] = {
         // Stops inside the count: short, with the error number an earlier
-        // failure left (7 here); every later piece then fails on its own.
+        // failure left (7 here); every later piece then fails on its own,
+        // the texts said once for the unit.
         {"inside a field, disk full", 5, true,
-         count_msg + "errno = 7\n" + name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n",
+         count_msg + "errno = 7\n" + text_msg + "errno = 28\n" + name_msg + "errno = 28\n" +
+             graphic_msg + "errno = 28\n",
          {17, 2, 4, 0, 5}, true, ""},
-        // Stops inside the CR LF of a text: not reported; the next field
-        // fails on its own write.
+        // Stops inside the CR LF of a text: said once as a text; the next
+        // field fails on its own write.
         {"inside a text, disk full", 7, true,
-         name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n", {17, 4, 0, 5}, true, ""},
+         text_msg + "errno = 7\n" + name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n",
+         {17, 4, 0, 5}, true, ""},
         // Stops exactly between two pieces: the next one is written alone.
         {"on a boundary, disk full", 8, true,
          name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n", {17, 4, 0, 5}, true, ""},
         // Nothing stored: the first piece is the failed write, with its error.
         {"full from the start", 0, true,
-         count_msg + "errno = 28\n" + name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n",
+         text_msg + "errno = 28\n" + count_msg + "errno = 28\n" + name_msg + "errno = 28\n" +
+             graphic_msg + "errno = 28\n",
          {17, 2, 2, 4, 0, 5}, true, ""},
         // Later pieces that store in full get no message.
         {"inside a field, room after", 5, false, count_msg + "errno = 7\n", {17, 2, 4, 0, 5},
          true, "<TD>1\r\nGrimx.gif"},
-        {"inside a text, room after", 7, false, "", {17, 4, 0, 5}, true, "<TD>12\rGrimx.gif"},
+        {"inside a text, room after", 7, false, text_msg + "errno = 7\n", {17, 4, 0, 5}, true,
+         "<TD>12\rGrimx.gif"},
         // A stop between two pieces is no short write of either.
         {"on a boundary, room after", 8, false, "", {17, 4, 0, 5}, false, ROW_BYTES},
     };
@@ -147,7 +153,7 @@ TEST(write_unit, open_close_and_their_failures) {
     const unit_case cases[] = {
         {"stored and closed", false, false, true, false, ""},
         {"cannot be opened", true, false, false, true, "\n unable to create ears file: p.htm\n"},
-        {"the close fails", false, true, true, true, ""},
+        {"the close fails", false, true, true, true, "\nError! closing p.htm\nerrno = 5\n"},
     };
     for (const unit_case& c : cases) {
         SCOPED_TRACE(c.what);

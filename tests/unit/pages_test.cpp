@@ -179,27 +179,30 @@ TEST(run_pages, disk_that_fills_up_keeps_the_start_of_the_page_and_fails_the_run
     }
 }
 
-TEST(run_pages, failed_close_or_short_write_of_a_page_fails_the_run_and_goes_on) {
+TEST(run_pages, failed_close_of_a_page_is_said_fails_the_run_and_goes_on) {
     struct failure_case {
         const char* what;
-        std::function<void(memory_system&)> fault;
-        std::string err_insert;  // after "Working on ear000.itm\n"
+        int close_call;     // header 1, rows 2 and 3, footer 4
+        const char* after;  // the console line the message follows
     };
     const failure_case cases[] = {
-        {"the header's close", [](memory_system& s) { s.close_fails[1] = ears_test::ERROR_IO; },
-         ""},
-        {"a row's close", [](memory_system& s) { s.close_fails[2] = ears_test::ERROR_IO; }, ""},
-        {"the footer's close", [](memory_system& s) { s.close_fails[4] = ears_test::ERROR_IO; },
-         ""},
+        {"the header's close", 1, "Opening ears_zek1.htm\n"},
+        {"a row's close", 2, "Working on ear000.itm\n"},
+        {"the footer's close", 4, "Closing ears_zek1.htm\n"},
     };
+    const std::string message = "\nError! closing ears_zek1.htm\nerrno = 5\n";
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         const collection items = add_items(sys, 2);
-        c.fault(sys);
+        sys.close_fails[c.close_call] = ears_test::ERROR_IO;
         EXPECT_FALSE(run_pages(sys));
         const expected_run e = expect_pages_run(items.order, items.items, {2});
-        EXPECT_EQ(sys.err, e.err);
+        std::string err = e.err;
+        const std::size_t at = err.find(c.after);
+        ASSERT_NE(at, std::string::npos);
+        err.insert(at + std::string(c.after).size(), message);
+        EXPECT_EQ(sys.err, err);
         expect_pages(sys, e.pages);
     }
 }

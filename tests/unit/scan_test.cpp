@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "earlist/listing.h"
+#include "earpages/pages.h"
 #include "expected_output.h"
 #include "memory_system.h"
 
@@ -35,7 +37,8 @@ TEST(run_program, answers_only_a_help_switch_in_the_first_argument) {
     };
     const args_case cases[] = {
         {{"prog", "-?"}, true},    {{"prog", "-h"}, true},        {{"prog", "-H"}, true},
-        {{"prog", "-help"}, true}, {{"prog", "-R"}, false},       {{"prog", "/?"}, false},
+        {{"prog", "-help"}, true}, {{"prog", "-R"}, false},       {{"prog", "/?"}, true},
+        {{"prog", "//?"}, false},  {{"prog", "/h"}, false},
         {{"prog", "help"}, false}, {{"prog", "-R", "-h"}, false}, {{"prog"}, false},
         {{"prog", "-"}, false},    {{"prog", ""}, false},     {{"prog", "--help"}, true},
         {{"prog", "--helpme"}, false}, {{"prog", "--"}, false},   {{"prog", "-R", "--help"}, false},
@@ -87,7 +90,8 @@ scanned scan(memory_system& sys, scan_steps steps = {}) {
     run.output_path = "out.txt";
     if (!steps.write_row) steps.write_row = write_name_row;
     steps.no_items_message = "no items\n";
-    scan_item_files(run, steps);
+    const auto listing = open_item_listing(run);
+    if (listing) scan_item_files(run, *listing, steps);
     EXPECT_EQ(sys.open_descriptors(), 0) << "a descriptor was left open";
     return {sys.err, sys.out, sys.has("out.txt") ? sys.at("out.txt").content : "", run.failed(),
             run.ear_count};
@@ -264,7 +268,7 @@ TEST(scan_item_files, failed_close_of_the_output_fails_the_run) {
     sys.add_file("a.itm", item_bytes({}));
     sys.close_fails[1] = ears_test::ERROR_IO;
     const scanned s = scan(sys);
-    EXPECT_EQ(s.err, "Working on a.itm\n");
+    EXPECT_EQ(s.err, "Working on a.itm\n\nError! closing out.txt\nerrno = 5\n");
     EXPECT_TRUE(s.failed);
 }
 
@@ -357,6 +361,45 @@ TEST(confirm_overwrite, announces_any_name_that_is_taken_and_waits) {
                                        "Press CTRL-C to stop or ENTER to continue\n"
                                      : "");
         EXPECT_EQ(sys.input, c.present ? "next line\n" : "\nnext line\n");
+    }
+}
+
+// A directory that cannot be listed at all is found out before anything
+// else: no prompt, no start line, nothing removed or written.
+TEST(open_item_listing, unlistable_directory_touches_nothing_in_either_program) {
+    for (const auto run : {run_listing, run_pages}) {
+        SCOPED_TRACE(run == run_listing ? "earlist" : "earpages");
+        memory_system sys;
+        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("ears_dir.txt", "OLD\r\n").add_file("ears_zek1.htm", "OLD\r\n");
+        sys.listable_directory = false;
+        sys.input = "\n";
+        EXPECT_FALSE(run(sys));
+        EXPECT_EQ(sys.err, "\n. could not be read\n");
+        EXPECT_EQ(sys.out, "");
+        EXPECT_EQ(sys.waits, 0);
+        EXPECT_EQ(sys.at("ears_dir.txt").content, "OLD\r\n");
+        EXPECT_EQ(sys.at("ears_zek1.htm").content, "OLD\r\n");
+        EXPECT_EQ(sys.names().size(), 3u);
+    }
+}
+
+// A link is followed only to a file of the link's own owner; a
+// neighbour's link to someone else's file is not there.
+TEST(scan_item_files, link_is_read_only_within_one_owner) {
+    for (const bool says_kind : {true, false}) {
+        SCOPED_TRACE(says_kind ? "the listing says each entry's kind" : "the listing does not");
+        memory_system sys;
+        sys.listing_says_kind = says_kind;
+        sys.add_file("secret", item_bytes({"Secret", 19, 1, true}));
+        sys.add_file("mine", item_bytes({"Mine", 19, 1, true}));
+        sys.add_link("own.itm", "mine");
+        sys.add_link("planted.itm", "secret", 65534);
+        const scanned s = scan(sys);
+        EXPECT_EQ(s.err, "Working on own.itm\nplanted.itm\n\nplanted.itm is not there\n");
+        EXPECT_EQ(s.output, "own.itm\r\n");
+        EXPECT_FALSE(s.failed);
+        EXPECT_EQ(sys.at("secret").opens, 0);
     }
 }
 

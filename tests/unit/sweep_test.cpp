@@ -2,7 +2,8 @@
 // an old output, ears, a non-ear, an empty item, an item whose block ends in
 // CR and, for earpages, a page break, the run is done once cleanly and then
 // once for each call of the file system, that call failing in each way that
-// fits it. Whatever fails, no ear may go missing in silence.
+// fits it. Whatever fails, no ear may go missing in silence, and no run
+// fails without saying why.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -104,16 +105,15 @@ std::string check_faulty_run(const swept_program& p, const memory_system& clean,
         if (p.outputs.count(name) == 0 && after.count(name) == 0) return name + " was removed";
     }
     if (ok && !outputs_same) return "exit status 0, but the outputs differ from the clean run's";
-    if (!outputs_same) {
+    // A run that fails must say why: some line of standard error that the
+    // clean run did not print.
+    if (!ok) {
         const std::set<std::string> clean_lines = lines_of(clean.err);
         bool says_why = false;
         for (const std::string& line : lines_of(sys.err)) {
             if (!line.empty() && clean_lines.count(line) == 0) says_why = true;
         }
-        // A text write that falls short is not reported (only field writes
-        // are); the exit status is what tells of it.
-        if (!says_why && sys.swept != "write")
-            return "the outputs differ, and standard error does not say why:\n" + sys.err;
+        if (!says_why) return "exit status 1, and standard error does not say why:\n" + sys.err;
     }
     return "";
 }
