@@ -1,8 +1,9 @@
-// The second floor: exactly the eight calls per item file that a run of
+// The second floor: exactly the nine calls per item file that a run of
 // either program makes, and nothing else. Enumerate the current directory;
 // for every *.itm file write its name to standard error, open it, check
 // that it is a regular file, read 512 bytes and close it, then open
-// floor_out.txt for appending, write one line and close it.
+// floor_out.txt for appending, check that it is a regular file, write one
+// line and close it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +37,10 @@ int main() {
                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                              0664);
         if (out < 0) continue;
+        if (fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(out);
+            continue;
+        }
         // A line of the size of a listing line, with its CR LF.
         static const char line[] = "1\tname.itm\t\tGrimwald          Warrior   37\r\n"
                                    "******************************************************"

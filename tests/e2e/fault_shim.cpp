@@ -7,6 +7,11 @@
 //   EARS_FAULT=open_error  its open fails with EMFILE (no descriptors left)
 //   EARS_FAULT=vanish      it is removed just before its open
 //   EARS_FAULT=fifo        it is swapped for a FIFO just before its open
+//   EARS_FAULT=busy        every open of it fails with EAGAIN, as a file
+//                          system that never lets a lease go would answer
+//   EARS_FAULT=write_error every write to it fails with EIO
+//   EARS_FAULT=close_error every close of it fails with EIO (after closing,
+//                          as a network file system reports a lost write-back)
 //
 // EARS_FAULT_UNCLASSIFIED=1 makes the directory listing say nothing of any
 // entry's kind (as some file systems do), and EARS_FAULT_NO_NULL=1 makes the
@@ -52,6 +57,10 @@ int before_open(const char* path) {
     if (!is_fault_name(path)) return 0;
     if (is("EARS_FAULT", "open_error")) {
         errno = EMFILE;
+        return -1;
+    }
+    if (is("EARS_FAULT", "busy")) {
+        errno = EAGAIN;
         return -1;
     }
     if (is("EARS_FAULT", "vanish")) ::unlink(path);
@@ -127,8 +136,22 @@ int open64(const char* path, int flags, ...) {
 }
 
 int close(int fd) {
-    if (fd == faulty_fd) faulty_fd = -1;
-    return next<int (*)(int)>("close")(fd);
+    const bool faulty = fd == faulty_fd;
+    if (faulty) faulty_fd = -1;
+    const int closed = next<int (*)(int)>("close")(fd);
+    if (faulty && closed == 0 && is("EARS_FAULT", "close_error")) {
+        errno = EIO;
+        return -1;
+    }
+    return closed;
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+    if (fd == faulty_fd && is("EARS_FAULT", "write_error")) {
+        errno = EIO;
+        return -1;
+    }
+    return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, size);
 }
 
 ssize_t read(int fd, void* buffer, size_t size) { return read_with("read", fd, buffer, size); }

@@ -4,12 +4,16 @@
 // level of the system calls come from the preloaded fault library.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -241,6 +245,327 @@ TEST_F(faults_test, leases_of_other_processes_are_waited_for) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Working on a.itm\n");
     expect_listing(read_file(listing), listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
+}
+
+// A failed write or close of an output is said, naming the file: a text
+// that falls short once a unit, each field with its own message, a close
+// (as a network file system reports a lost write-back) on its own.
+TEST_F(faults_test, failed_writes_and_closes_of_an_output_are_said) {
+    const std::string e = "\nerrno = 5\n";
+    const auto said = [&](const std::string& what, const std::string& output) {
+        return "\nError! " + what + " " + output + e;
+    };
+    const auto w = [&](const std::string& piece) {
+        return said("writing " + piece + " to", "ears_dir.txt");
+    };
+    const std::string line_lost = w("ear_count_string") + w("text") + w("file_name") +
+                                  w("offset_name") + w("offset_class") + w("offset_level");
+    const std::string closing = said("closing", "ears_dir.txt");
+    const std::string page_closing = said("closing", "ears_zek1.htm");
+    struct fault_case {
+        const char* what;
+        program which;
+        const char* fault;
+        const char* output;
+        std::string err;
+        std::string stored;  // LF line ends
+    };
+    const fault_case cases[] = {
+        {"every write to the listing fails", program::earlist, "write_error", "ears_dir.txt",
+         w("text") + "Working on " + order[0] + "\n" + line_lost + order[1] + "\n" + line_lost,
+         ""},
+        {"every close of the listing fails", program::earlist, "close_error", "ears_dir.txt",
+         closing + "Working on " + order[0] + "\n" + closing + order[1] + "\n" + closing, "*"},
+        {"every close of the page fails", program::earpages, "close_error", "ears_zek1.htm",
+         PAGES_START + "Opening ears_zek1.htm\n" + page_closing + "Working on " + order[0] +
+             "\n" + page_closing + order[1] + "\n" + page_closing + "Closing ears_zek1.htm\n" +
+             page_closing,
+         "*"},
+    };
+    for (const fault_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(path(c.output).c_str());
+        run_options options;
+        options.env = fault_env(c.fault, c.output);
+        const run_result result = run(c.which, dir, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        if (c.stored.empty()) {
+            EXPECT_EQ(read_file(path(c.output)), "");
+        } else if (c.which == program::earlist) {
+            std::string lines;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                const int n = static_cast<int>(i) + 1;
+                lines += order[i] == "a.itm" ? listing_line(n, "a.itm", "Brakk", "Warrior", 37)
+                                             : listing_line(n, "b.itm", "Sly", "Rogue", 12);
+            }
+            expect_listing(read_file(path(c.output)), lines, result);
+        } else {
+            EXPECT_NE(read_file(path(c.output)).find("</HTML>\r\n"), std::string::npos);
+        }
+    }
+}
+
+// The lease-break time of the system, shortened for a test and put back
+// as it was afterwards (it is the machine's own setting).
+class shortened_lease_break_time {
+public:
+    explicit shortened_lease_break_time(int seconds) : saved_(read_file(FILE_NAME)) {
+        write_file(FILE_NAME, std::to_string(seconds) + "\n");
+    }
+    ~shortened_lease_break_time() { write_file(FILE_NAME, saved_); }
+    shortened_lease_break_time(const shortened_lease_break_time&) = delete;
+    shortened_lease_break_time& operator=(const shortened_lease_break_time&) = delete;
+
+private:
+    static constexpr const char* FILE_NAME = "/proc/sys/fs/lease-break-time";
+    std::string saved_;
+};
+
+long monotonic_ms() {
+    timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+double children_cpu_seconds() {
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// How a lease holder behaves once the run asks for its file.
+enum class lease_plan {
+    release_after_a_second,  // then tells when it let go
+    retake_at_once,          // every time, until the run is over
+    swap_output_for_fifo,    // swaps the output for a FIFO it reads, then lets go
+};
+
+// Another process holding a write lease on a file, as a file server's
+// client does. It tells 'y' once it holds the lease ('n' when the file
+// system takes none), and what its plan reports after the run.
+struct lease_holder {
+    pid_t pid = -1;
+    int from = -1;  // what the holder tells
+    int to = -1;    // closed by the test when the run is over
+
+    bool start(const std::string& file, lease_plan plan, const std::string& output = "") {
+        int up[2], down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0) return false;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            hold(file, plan, output, up[1], down[0]);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        from = up[0];
+        to = down[1];
+        char answer = 'n';
+        if (::read(from, &answer, 1) != 1 || answer != 'y') {
+            finish();
+            return false;
+        }
+        return true;
+    }
+
+    // Tells the holder the run is over; what it reported, and its status.
+    long finish(int* status = nullptr) {
+        if (to >= 0) ::close(to);
+        to = -1;
+        long report = -1;
+        if (from >= 0) {
+            (void)!::read(from, &report, sizeof report);
+            ::close(from);
+        }
+        from = -1;
+        int st = 0;
+        if (pid > 0) ::waitpid(pid, &st, 0);
+        pid = -1;
+        if (status != nullptr) *status = st;
+        return report;
+    }
+
+private:
+    [[noreturn]] static void hold(const std::string& file, lease_plan plan,
+                                  const std::string& output, int up, int down) {
+        sigset_t io;
+        sigemptyset(&io);
+        sigaddset(&io, SIGIO);
+        ::sigprocmask(SIG_BLOCK, &io, nullptr);  // lease breaks are awaited below
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        const char answer = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+        (void)!::write(up, &answer, 1);
+        if (answer != 'y') ::_exit(2);
+        const timespec limit {30, 0};
+        long report = 0;
+        if (plan == lease_plan::retake_at_once) {
+            // Until the test closes its end: each break is answered by
+            // letting go and taking the lease again at once.
+            const timespec tick {0, 20 * 1000 * 1000};
+            pollfd over {down, POLLIN, 0};
+            while (::poll(&over, 1, 0) == 0) {
+                if (::sigtimedwait(&io, nullptr, &tick) != SIGIO) continue;
+                ::fcntl(fd, F_SETLEASE, F_UNLCK);
+                ::fcntl(fd, F_SETLEASE, F_WRLCK);
+                ++report;
+            }
+        } else {
+            if (::sigtimedwait(&io, nullptr, &limit) != SIGIO) ::_exit(3);
+            int reader = -1;
+            if (plan == lease_plan::swap_output_for_fifo) {
+                ::unlink(output.c_str());
+                ::mkfifo(output.c_str(), 0666);
+                reader = ::open(output.c_str(), O_RDONLY | O_NONBLOCK);
+            } else {
+                ::sleep(1);
+            }
+            report = monotonic_ms();
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            char over;
+            (void)!::read(down, &over, 1);
+            if (reader >= 0) {
+                report = 0;
+                char buffer[4096];
+                for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) report += n;
+            }
+        }
+        (void)!::write(up, &report, sizeof report);
+        ::_exit(0);
+    }
+};
+
+// A lease given up a second after the run asked for the item lets the run
+// in at once: the item is listed, and the run goes on within a tenth of a
+// second of the release, with no polling pause to sit out.
+TEST_F(faults_test, item_lease_given_up_lets_the_run_in_at_once) {
+    ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
+    lease_holder holder;
+    if (!holder.start(path("a.itm"), lease_plan::release_after_a_second))
+        GTEST_SKIP() << "this file system takes no leases";
+    const run_result result = run(program::earlist, dir);
+    const long ended = monotonic_ms();
+    const long released = holder.finish();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Working on a.itm\n");
+    expect_listing(read_file(path("ears_dir.txt")),
+                   listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
+    ASSERT_GT(released, 0) << "the holder saw no lease break";
+    const long limit = std::getenv("EARS_TEST_RUNNER") == nullptr ? 100 : 2000;
+    EXPECT_LT(ended - released, limit) << "the run sat out a pause after the release";
+}
+
+// An output swapped for a FIFO that has a reader, while the run waits for
+// an item: the FIFO opens, but is seen for what it is and closed unwritten.
+TEST_F(faults_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
+    ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
+    lease_holder holder;
+    if (!holder.start(path("a.itm"), lease_plan::swap_output_for_fifo, path("ears_dir.txt")))
+        GTEST_SKIP() << "this file system takes no leases";
+    const run_result result = run(program::earlist, dir);
+    EXPECT_EQ(holder.finish(), 0) << "the reader received bytes";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Working on a.itm\n\n unable to create ears file: ears_dir.txt\n");
+    struct stat st {};
+    EXPECT_EQ(::lstat(path("ears_dir.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the swap did not happen";
+}
+
+// The wait for a lease has an end: the lease-break time (shortened to 2 s
+// here) and a second. A holder that takes its lease again at every break,
+// or a file system that answers "busy" forever, keeps the run out no
+// longer, and the wait costs next to no processor time.
+TEST_F(faults_test, wait_for_a_lease_ends_within_the_break_time) {
+    EARS_REQUIRE_ROOT("the lease-break time is the machine's own setting");
+    ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
+    const shortened_lease_break_time shortened(2);
+    const bool measured = std::getenv("EARS_TEST_RUNNER") == nullptr;
+    const std::string line = listing_line(1, "a.itm", "Brakk", "Warrior", 37);
+    const auto timed = [&](program which, const run_options& options, double& cpu, long& took) {
+        const double cpu_before = children_cpu_seconds();
+        const long start = monotonic_ms();
+        const run_result result = run(which, dir, options);
+        took = monotonic_ms() - start;
+        cpu = children_cpu_seconds() - cpu_before;
+        return result;
+    };
+    {
+        SCOPED_TRACE("the holder takes its lease again at once");
+        lease_holder holder;
+        if (!holder.start(path("a.itm"), lease_plan::retake_at_once))
+            GTEST_SKIP() << "this file system takes no leases";
+        double cpu = 0;
+        long took = 0;
+        const run_result result = timed(program::earlist, {}, cpu, took);
+        const long breaks = holder.finish();
+        EXPECT_GT(breaks, 0) << "the holder saw no lease break";
+        EXPECT_LT(took, 8000);
+        if (result.status == 0) {
+            EXPECT_EQ(result.err, "Working on a.itm\n");
+            expect_listing(read_file(path("ears_dir.txt")), line, result);
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "Working on a.itm\n\na.itm could not be read\n");
+            expect_listing(read_file(path("ears_dir.txt")), "", result);
+        }
+    }
+    struct busy_case {
+        const char* what;
+        program which;
+        const char* name;
+        std::string err;
+    };
+    const busy_case cases[] = {
+        {"an item whose open is busy forever", program::earlist, "a.itm",
+         "Working on a.itm\n\na.itm could not be read\n"},
+        {"a listing whose open is busy forever", program::earlist, "ears_dir.txt",
+         "\n unable to create ears file: ears_dir.txt\n"},
+        {"a page whose open is busy forever", program::earpages, "ears_zek1.htm",
+         PAGES_START + "Opening ears_zek1.htm\n\n unable to create ears file: ears_zek1.htm\n"},
+    };
+    for (const busy_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(path("ears_dir.txt").c_str());
+        run_options options;
+        options.env = fault_env("busy", c.name);
+        double cpu = 0;
+        long took = 0;
+        const run_result result = timed(c.which, options, cpu, took);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_GE(took, 2900) << "the run did not wait for the lease";
+        EXPECT_LT(took, 8000) << "the run waited past the bound";
+        if (measured) {
+            EXPECT_LT(cpu, 0.5) << "the wait spun the processor";
+        }
+    }
+}
+
+// A link is read only when it and its file have one owner: a neighbour's
+// link to a file that is not theirs is not there, never read; the user's
+// own link to their own file is read as before.
+TEST_F(faults_test, item_link_is_read_only_within_one_owner) {
+    EARS_REQUIRE_ROOT("a link owned by another user is made with lchown");
+    write_file(root + "/secret", item_bytes({"Secret", 19, 1, true}));
+    ::chmod((root + "/secret").c_str(), 0644);
+    ASSERT_EQ(::unlink(path("a.itm").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/secret").c_str(), path("a.itm").c_str()), 0);
+    ASSERT_EQ(::lchown(path("a.itm").c_str(), 65534, 65534), 0);
+    write_file(root + "/mine", item_bytes({"Mine", 20, 7, true}));
+    ::unlink(path("b.itm").c_str());
+    ASSERT_EQ(::symlink((root + "/mine").c_str(), path("b.itm").c_str()), 0);
+    for (const bool unclassified : {false, true}) {
+        SCOPED_TRACE(unclassified ? "listed unclassified" : "listed as links");
+        ::unlink(path("ears_dir.txt").c_str());
+        const run_result result = run_listing_with("none", "", unclassified);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, visits_with("\na.itm is not there\n"));
+        expect_listing(read_file(path("ears_dir.txt")),
+                       listing_line(1, "b.itm", "Mine", "Warrior", 7), result);
+    }
 }
 
 }  // namespace
