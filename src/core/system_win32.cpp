@@ -1,7 +1,10 @@
 // The system interface on Windows. Names travel through the programs as
-// UTF-8, as on Linux, and meet the system only through its wide-character
-// ("W") calls: every listed entry is opened as itself, whatever its name,
-// never as a look-alike of the process's code page or a short name.
+// WTF-8, which turns back into exactly the UTF-16 the system listed, and
+// are written as UTF-8; they meet the system only through its
+// wide-character ("W") calls and as full "\\?\" paths: every listed entry
+// is opened as itself, whatever its name, never as a look-alike of the
+// process's code page or a short name, never as a device (AUX, CON, NUL,
+// PRN, COM1, LPT1 with any extension), and past 260 characters as well.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -12,6 +15,7 @@
 
 #include "core/system.h"
 #include "core/system_win32_errors.h"
+#include "core/wtf8.h"
 
 namespace ears {
 
@@ -19,21 +23,36 @@ namespace {
 
 sys_result answer(long value) { return value >= 0 ? sys_result{value, 0} : sys_result::failure(errno); }
 
-std::wstring wide(const std::string& utf8) {
-    const int size = static_cast<int>(utf8.size());
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, &out[0], n);
-    return out;
+std::wstring wide(std::string_view text) {
+    const std::u16string units = utf16_from_wtf8(text);
+    return std::wstring(units.begin(), units.end());
 }
 
-std::string utf8(const wchar_t* text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return {};
-    std::string out(static_cast<std::size_t>(n - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
-    return out;
+// The current directory as the start of a "\\?\" path, which the system
+// takes as it is: no device names, no trailing dots or spaces dropped, no
+// length limit of 260. Taken once; the programs never change directory.
+const std::wstring& directory_prefix() {
+    static const std::wstring prefix = [] {
+        std::wstring cwd(MAX_PATH, L'\0');
+        DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(cwd.size()), &cwd[0]);
+        if (n >= cwd.size()) {
+            cwd.resize(n);
+            n = GetCurrentDirectoryW(n, &cwd[0]);
+        }
+        cwd.resize(n);
+        if (n == 0) return std::wstring();  // relative names, as a last resort
+        std::wstring full;
+        if (cwd.compare(0, 4, L"\\\\?\\") == 0) full = cwd;
+        else if (cwd.compare(0, 2, L"\\\\") == 0) full = L"\\\\?\\UNC\\" + cwd.substr(2);
+        else full = L"\\\\?\\" + cwd;
+        if (full.back() != L'\\') full += L'\\';
+        return full;
+    }();
+    return prefix;
 }
+
+// A name of the current directory as the full path that opens exactly it.
+std::wstring full_path(std::string_view name) { return directory_prefix() + wide(name); }
 
 sys_result failure_of(DWORD error) { return sys_result::failure(error_number_of(error)); }
 
@@ -60,7 +79,7 @@ public:
     win32_listing() {
         // Every name, filtered by the caller: a "*.itm" search would also
         // match 8.3 short names such as those of a.itmx or a.itm~.
-        find_ = FindFirstFileW(L"*", &data_);
+        find_ = FindFirstFileW((directory_prefix() + L"*").c_str(), &data_);
         pending_ = find_ != INVALID_HANDLE_VALUE;
         // An empty directory (the root of a drive has no "." entry) is not a
         // failure.
@@ -77,7 +96,9 @@ public:
         if (!pending_ && !FindNextFileW(find_, &data_))
             return GetLastError() == ERROR_NO_MORE_FILES ? listing_step::end : listing_step::failed;
         pending_ = false;
-        entry.name = utf8(data_.cFileName);
+        const auto* units = reinterpret_cast<const char16_t*>(data_.cFileName);
+        entry.name = wtf8_from_utf16(units);
+        entry.shown_name = utf8_where_it_differs(entry.name);
         const DWORD attributes = data_.dwFileAttributes;
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.kind = entry_kind::unknown;
         else if (attributes & FILE_ATTRIBUTE_DIRECTORY) entry.kind = entry_kind::other;
@@ -96,13 +117,13 @@ class win32_system final : public system_interface {
 public:
     // GetFileAttributesW looks at a link itself, so a dangling one counts.
     sys_result output_exists(const std::string& path) override {
-        if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return {};
+        if (GetFileAttributesW(full_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return {};
         return failure_of(GetLastError());
     }
 
     // DeleteFileW removes a symbolic link itself, never what it points to.
     sys_result remove_file(const std::string& path) override {
-        if (DeleteFileW(wide(path).c_str())) return {};
+        if (DeleteFileW(full_path(path).c_str())) return {};
         return failure_of(GetLastError());
     }
 
@@ -110,7 +131,7 @@ public:
         if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
         // Shared with every other process, reading, writing or deleting; a
         // link is followed to its file.
-        const HANDLE handle = CreateFileW(wide(entry.name).c_str(), GENERIC_READ, SHARE_ALL,
+        const HANDLE handle = CreateFileW(full_path(entry.name).c_str(), GENERIC_READ, SHARE_ALL,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
@@ -133,7 +154,7 @@ public:
         // is closed unwritten. So nothing is ever written through a link,
         // and nothing lies between the check and the open.
         const HANDLE handle =
-            CreateFileW(wide(path).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+            CreateFileW(full_path(path).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
         if (!is_regular_disk_file(handle)) {
@@ -173,7 +194,7 @@ public:
                                                                             : STD_ERROR_HANDLE);
         DWORD mode = 0;
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-            const std::wstring shown = wide(std::string(text));
+            const std::wstring shown = wide(text);
             DWORD written = 0;
             WriteConsoleW(handle, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
             return;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -146,6 +147,41 @@ TEST_F(earlist_test, names_of_any_letters_are_listed_once_each_from_their_own_fi
     }
     EXPECT_EQ(number, 6);
     expect_listing(read_file(path("ears_dir.txt")), expected, result);
+}
+
+// Names that Windows takes for devices, and a name past 260 characters
+// with its directory, are only ever the files of those names: seven ears.
+// (On Linux they are plain names anyway; under Wine they test the Windows
+// programs.)
+TEST_F(earlist_test, names_of_devices_and_long_names_are_files) {
+    const std::vector<std::string> files = {"aux.itm",  "con.itm",  "nul.itm",  "prn.itm",
+                                            "lpt1.itm", "com1.itm", "plain.itm"};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        put(files[i], item_bytes({"P" + std::to_string(i), 20, 7, true}));
+    const run_result result = run(program::earlist, dir);
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> order = reported_order(result.err, dir);
+    EXPECT_EQ(result.err, visits(order));
+    std::string expected;
+    int number = 1;
+    for (const std::string& file : order) {
+        const auto at = std::find(files.begin(), files.end(), file) - files.begin();
+        expected += listing_line(number++, file, "P" + std::to_string(at), "Warrior", 7);
+    }
+    EXPECT_EQ(number, 8);
+    expect_listing(read_file(path("ears_dir.txt")), expected, result);
+}
+
+// A name that makes the full path longer than 260 characters (Windows'
+// old limit) is read like any other.
+TEST_F(earlist_test, item_whose_full_path_is_past_260_characters_is_read) {
+    const std::string name = std::string(240, 'x') + ".itm";
+    put(name, item_bytes({"Deep", 21, 3, true}));
+    const run_result result = run(program::earlist, dir);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Working on " + name + "\n");
+    expect_listing(read_file(path("ears_dir.txt")), listing_line(1, name, "Deep", "Rogue", 3),
+                   result);
 }
 
 TEST_F(earlist_test, closed_console_streams_never_leak_into_the_listing) {

@@ -1,0 +1,110 @@
+#include "core/wtf8.h"
+
+namespace ears {
+
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+bool is_high_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low_surrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void put_code_point(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The code point that starts at `at`, and how many bytes it took; a lone
+// surrogate is a code point here. U+FFFD and one byte for anything else.
+char32_t next_code_point(std::string_view text, std::size_t at, std::size_t& length) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    length = 1;
+    if (lead < 0x80) return lead;
+    std::size_t extra;
+    char32_t c;
+    char32_t least;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1, c = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2, c = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3, c = lead & 0x07, least = 0x10000;
+    } else {
+        return REPLACEMENT;
+    }
+    if (at + extra >= text.size()) return REPLACEMENT;
+    for (std::size_t i = 1; i <= extra; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return REPLACEMENT;
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF) return REPLACEMENT;
+    length = extra + 1;
+    return c;
+}
+
+}  // namespace
+
+std::string wtf8_from_utf16(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (is_high_surrogate(c) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            ++i;
+        }
+        put_code_point(out, c);
+    }
+    return out;
+}
+
+std::u16string utf16_from_wtf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        const char32_t c = next_code_point(text, i, length);
+        i += length;
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+std::string utf8_where_it_differs(std::string_view wtf8) {
+    // An encoded surrogate is the only three-byte form led by 0xED 0xA0-0xBF.
+    bool any = false;
+    for (std::size_t i = 0; i + 1 < wtf8.size() && !any; ++i) {
+        any = static_cast<unsigned char>(wtf8[i]) == 0xED &&
+              static_cast<unsigned char>(wtf8[i + 1]) >= 0xA0;
+    }
+    if (!any) return {};
+    std::string out;
+    for (std::size_t i = 0; i < wtf8.size();) {
+        std::size_t length = 1;
+        const char32_t c = next_code_point(wtf8, i, length);
+        put_code_point(out, is_high_surrogate(c) || is_low_surrogate(c) ? REPLACEMENT : c);
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace ears

@@ -1,0 +1,26 @@
+// Names as Windows gives them (UTF-16, where an unpaired surrogate is a
+// valid part of a file name) carried in 8-bit strings that turn back into
+// exactly the same UTF-16: WTF-8, which is UTF-8 that also encodes a lone
+// surrogate as its own three bytes. What is written into outputs and on the
+// console is UTF-8 proper, with U+FFFD where such a surrogate stands.
+// Plain C++, no system header, so that it is tested on every system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ears {
+
+// UTF-16 code units to WTF-8: pairs become one four-byte character, a
+// surrogate without its partner three bytes of its own.
+std::string wtf8_from_utf16(std::u16string_view text);
+
+// The inverse of wtf8_from_utf16. Bytes that are not WTF-8 (which
+// wtf8_from_utf16 never makes) become U+FFFD.
+std::u16string utf16_from_wtf8(std::string_view text);
+
+// WTF-8 as UTF-8: every encoded surrogate becomes U+FFFD. Empty when the
+// text holds none, so that a caller keeps the text it has.
+std::string utf8_where_it_differs(std::string_view wtf8);
+
+}  // namespace ears
