@@ -31,7 +31,7 @@ void check_line_ends(const std::string& stored) {
 void check_item(const std::string& bytes) {
     memory_system sys;
     sys.add_file("fuzz.itm", bytes);
-    const ears::item_handle item = ears::open_item_file(sys, {"fuzz.itm", ears::entry_kind::regular});
+    const ears::item_handle item = ears::open_item_file(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
     ears::item_block block;
     const long delivered = ears::read_item_block(sys, item.file, block).value;
     const std::size_t raw = std::min<std::size_t>(bytes.size(), ears::ITEM_BLOCK_SIZE);
@@ -119,6 +119,7 @@ void check_short_write(const std::string& bytes) {
     // The model: each piece written on its own.
     std::string model_file, model_err;
     bool model_failed = false;
+    bool text_said = false;  // a short text is said once a unit
     int error_number = 0;
     std::size_t free = room;
     for (const piece& p : pieces) {
@@ -130,10 +131,11 @@ void check_short_write(const std::string& bytes) {
         if (n == stored.size()) continue;
         if (n == 0) error_number = ears_test::ERROR_NO_SPACE;
         model_failed = true;
-        if (p.is_field) {
-            model_err += "\nError! writing " + std::string(ears::field_message_name(p.which)) +
-                         " to p.htm\nerrno = " + std::to_string(error_number) + "\n";
-        }
+        if (!p.is_field && text_said) continue;
+        text_said = text_said || !p.is_field;
+        const std::string what = p.is_field ? std::string(ears::field_message_name(p.which)) : "text";
+        model_err += "\nError! writing " + what + " to p.htm\nerrno = " +
+                     std::to_string(error_number) + "\n";
     }
 
     memory_system sys;

@@ -6,9 +6,16 @@
 #include <string_view>
 
 #include "core/output_unit.h"
+#include "core/settings.h"
 #include "core/system.h"
 
 namespace ears {
+
+// The exit status of a run.
+constexpr int RUN_DONE = 0;          // the run did its job
+constexpr int RUN_FAILED = 1;        // something is missing, and a message says what
+constexpr int RUN_BAD_SETTINGS = 2;  // ears.ini is bad, and nothing was touched
+
 
 struct run_state {
     explicit run_state(system_interface& system) : sys(system) {}
@@ -16,6 +23,7 @@ struct run_state {
     system_interface& sys;
     int ear_count = 1;        // the number the next listed record receives
     std::string output_path;  // the output file being filled
+    owner_settings settings;  // the owner's texts, from ears.ini or the programs' own
 
     // The run did not do its whole job: an item or the directory could not
     // be read, an output could not be opened, a write fell short or a close

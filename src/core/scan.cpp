@@ -45,7 +45,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
         sys.write_console(console_stream::output, usage);
         return 0;
     }
-    return run(sys) ? 0 : 1;
+    return run(sys);
 }
 
 bool confirm_overwrite(run_state& run, const std::string& path) {
@@ -106,6 +106,18 @@ void process_item_file(run_state& run, const directory_entry& entry, const row_w
 std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
     std::unique_ptr<directory_listing> listing = run.sys.list_directory();
     if (!listing) report_unreadable(run, ".");
+    return listing;
+}
+
+std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
+    std::unique_ptr<directory_listing> listing = open_item_listing(run);
+    status = RUN_FAILED;
+    if (!listing) return nullptr;
+    if (!load_settings(run)) {
+        status = RUN_BAD_SETTINGS;
+        return nullptr;
+    }
+    status = RUN_DONE;
     return listing;
 }
 

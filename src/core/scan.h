@@ -15,10 +15,6 @@
 
 namespace ears {
 
-// The online game service on which the ears were collected; both headers
-// name it.
-constexpr std::string_view service_name = "Emberfall Online";
-
 // Decodes the block and writes its row (if any) to the open output `fd`,
 // raising the run's `ear_count` once for each record written.
 using row_writer =
@@ -40,13 +36,13 @@ struct scan_steps {
 // True for names that match *.itm, letters compared without regard to case.
 bool matches_item_pattern(std::string_view name);
 
-// A program's run: true when it did its whole job.
-using program_run = std::function<bool(system_interface& sys)>;
+// A program's run, answering its exit status.
+using program_run = std::function<int(system_interface& sys)>;
 
 // Prints the usage for a help switch (-?, -h, -H as the first two
 // characters of the first argument, --help, or /? as Windows users ask), "NAME VERSION" for
-// --version, otherwise calls `run`. Returns the exit status: 0 when the run
-// did its job, 1 when it did not.
+// --version, otherwise calls `run`. Returns the exit status: the run's,
+// or 0 for the help and the version.
 int run_program(system_interface& sys, int argc, const char* const* argv,
                 std::string_view program_name, std::string_view usage_head, program_run run);
 
@@ -59,6 +55,11 @@ bool confirm_overwrite(run_state& run, const std::string& path);
 // it was: then ". could not be read" is said, the run is marked failed,
 // and the answer is null.
 std::unique_ptr<directory_listing> open_item_listing(run_state& run);
+
+// What every run does first: opens the directory for listing, then reads
+// the owner's settings. Null, with the run's exit status in `status`, when
+// the run must end there, having touched nothing.
+std::unique_ptr<directory_listing> start_run(run_state& run, int& status);
 
 // Visits every item file of `listing` in its order; prints the no-item
 // message when the directory holds none. A listing that fails part way

@@ -8,11 +8,14 @@ const char* const EARLIST_USAGE_HEAD =
     "\nThis program will create a ears_dir.txt file for you.\n"
     "It looks at each .itm file and takes the first 512 characters\n";
 
-void add_listing_header(output_unit& unit, const local_time& now) {
-    unit.add_text("ZeKaRoNN's Trophyroll\n");
-    unit.add_text("This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n");
+void add_listing_header(output_unit& unit, const owner_settings& owner, const local_time& now) {
+    unit.add_text(owner.owner);
+    unit.add_text("'s Trophyroll\n");
+    unit.add_text("This is the complete list of ears that ");
+    unit.add_text(owner.listing_owner);
+    unit.add_text(" has\n");
     unit.add_text("collected on ");
-    unit.add_text(service_name);
+    unit.add_text(owner.service);
     unit.add_text("\nLast updated on ");
     unit.add_text(time_stamp_text(now));
     unit.add_text(RULE_LINE);
@@ -48,7 +51,7 @@ void add_listing_line(output_unit& line, const item_block& block, const std::str
 
 void write_listing_header(run_state& run, int fd) {
     run.unit.clear();
-    add_listing_header(run.unit, run.sys.now());
+    add_listing_header(run.unit, run.settings, run.sys.now());
     write_unit_to(run, fd, run.output_path, run.unit);
 }
 
@@ -59,15 +62,16 @@ void write_listing_line(run_state& run, const item_block& block, const std::stri
     write_unit_to(run, fd, run.output_path, run.unit);
 }
 
-bool run_listing(system_interface& sys) {
+int run_listing(system_interface& sys) {
     run_state run(sys);
-    const std::unique_ptr<directory_listing> items = open_item_listing(run);
-    if (!items) return false;
+    int status = RUN_DONE;
+    const std::unique_ptr<directory_listing> items = start_run(run, status);
+    if (!items) return status;
     run.output_path = LISTING_PATH;
     if (confirm_overwrite(run, run.output_path)) run.note(sys.remove_file(run.output_path));
 
     file_handle listing = open_output_file(run, run.output_path, /*begin=*/true);
-    if (!listing.is_open()) return false;
+    if (!listing.is_open()) return RUN_FAILED;
     write_listing_header(run, listing.fd());
     close_output_file(run, listing, run.output_path);
 
@@ -75,7 +79,7 @@ bool run_listing(system_interface& sys) {
     steps.write_row = write_listing_line;
     steps.no_items_message = "Can't find any .itm files in this directory!!\n";
     scan_item_files(run, *items, steps);
-    return !run.failed();
+    return run.failed() ? RUN_FAILED : RUN_DONE;
 }
 
 }  // namespace ears

@@ -7,6 +7,7 @@
 #include "core/item_file.h"
 #include "core/output_file.h"
 #include "core/run_state.h"
+#include "core/settings.h"
 #include "core/system.h"
 
 namespace ears {
@@ -20,7 +21,7 @@ constexpr std::size_t CLASS_COLUMN_WIDTH = 10;
 extern const char* const EARLIST_USAGE_HEAD;
 
 // The texts of the header and of one line, built in memory.
-void add_listing_header(output_unit& unit, const local_time& now);
+void add_listing_header(output_unit& unit, const owner_settings& owner, const local_time& now);
 void add_listing_line(output_unit& line, const item_block& block, const std::string& item_name,
                       int& ear_count);
 
@@ -31,7 +32,7 @@ void write_listing_header(run_state& run, int fd);
 void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         int fd);
 
-// Returns false when the run did not do its whole job.
-bool run_listing(system_interface& sys);
+// Returns the exit status (RUN_DONE, RUN_FAILED, RUN_BAD_SETTINGS).
+int run_listing(system_interface& sys);
 
 }  // namespace ears

@@ -22,23 +22,36 @@ void add_html_escaped(std::string& out, std::string_view name) {
     }
 }
 
-void add_page_header(output_unit& unit, int page_count, const local_time& now) {
+namespace {
+
+// A text of the owner's as it stands in a page: shown as text, never as
+// markup, as player names are.
+void add_escaped_text(output_unit& unit, std::string_view text) {
+    std::string escaped;
+    add_html_escaped(escaped, text);
+    unit.add_text(escaped);
+}
+
+}  // namespace
+
+void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
+                     const local_time& now) {
     unit.add_text("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n");
     unit.add_text("<HTML>\n<HEAD>\n");
     unit.add_text("\t<TITLE>");
-    unit.add_text("ZeKaRoNN");
+    add_escaped_text(unit, owner.owner);
     unit.add_text("'s Trophyroll</TITLE>\n");
     unit.add_text("</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" "
               "TEXT=\"#C0C0C0\">\n<H2>");
-    unit.add_text("ZeKaRoNN");
+    add_escaped_text(unit, owner.owner);
     unit.add_text("'s Trophyroll</H2>\n");
     unit.add_text("<H4>This is the complete list of ears that ");
-    unit.add_text("ZeKaRoNN (Level 37 Sorcerer - Account #70342)");
+    add_escaped_text(unit, owner.page_owner);
     unit.add_text("</H4>\n");
     unit.add_text("<H4>has collected on ");
-    unit.add_text(service_name);
+    add_escaped_text(unit, owner.service);
     unit.add_text(" since ");
-    unit.add_text("15 March 1997");
+    add_escaped_text(unit, owner.since);
     unit.add_text("</H4>\n<P>&nbsp;</P>\n");
     unit.add_text("<H2>Page #" + std::to_string(page_count) + "</H2>\n");
     unit.add_text("<TABLE>\n\t<TR>\n\t\t<TD><FONT SIZE=\"2\"><STRONG><IMG SRC=\"lu.jpg\"");
@@ -52,16 +65,22 @@ void add_page_header(output_unit& unit, int page_count, const local_time& now) {
               "<TD>&nbsp;</TD><TD>Graphic:</TD>\n\t</TR>\n");
 }
 
-void add_page_footer(output_unit& unit, int page, const std::string& path,
-                     const std::string& prior_page_name, bool page_follows) {
+void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
+                     const std::string& path, const std::string& prior_page_name,
+                     bool page_follows) {
     unit.add_text("</TABLE>\n\n<P>&nbsp;</P>\n\n");
-    unit.add_text("<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>");
-    unit.add_text("<IMG SRC=\"/cgi-bin/nph-count?width=5&link=/~vorel/mordek/");
-    unit.add_text(path);
-    unit.add_text("\"");
-    unit.add_text(" height=20 width=75 alt=\"Page Counter Image\"align=absmiddle>"
-              "<font color=\"#C0C0FF\"> ");
-    unit.add_text("times since 21 May 1997 at 6:00PM Australian Standard Time...</font></P>");
+    // An owner without a counter has no counter paragraph.
+    if (!owner.counter.empty()) {
+        unit.add_text("<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>");
+        unit.add_text("<IMG SRC=\"" + owner.counter);
+        unit.add_text(path);
+        unit.add_text("\"");
+        unit.add_text(" height=20 width=75 alt=\"Page Counter Image\"align=absmiddle>"
+                  "<font color=\"#C0C0FF\"> ");
+        unit.add_text("times since ");
+        add_escaped_text(unit, owner.counter_since);
+        unit.add_text("...</font></P>");
+    }
     if (page >= 2) {
         unit.add_text("\n<H2><A HREF=\"" + prior_page_name +
                   "\" NAME=\"Prior Page\">Prior Page</A></H2>\n");
@@ -112,7 +131,7 @@ bool write_page_header(run_state& run, int page_count, const std::string& path) 
     run.note(run.sys.remove_file(path));
     run.print_error("Opening " + path + "\n");
     run.unit.clear();
-    add_page_header(run.unit, page_count, run.sys.now());
+    add_page_header(run.unit, run.settings, page_count, run.sys.now());
     return write_unit(run, path, /*begin=*/true, run.unit);
 }
 
@@ -120,7 +139,7 @@ bool write_page_footer(run_state& run, int page, const std::string& path,
                        std::string& prior_page_name, bool page_follows) {
     run.print_error("Closing " + path + "\n");
     run.unit.clear();
-    add_page_footer(run.unit, page, path, prior_page_name, page_follows);
+    add_page_footer(run.unit, run.settings, page, path, prior_page_name, page_follows);
     if (!write_unit(run, path, /*begin=*/false, run.unit)) return false;
     // The next Prior Page link points here, once this page has its footer.
     if (page >= 2) prior_page_name = path;
@@ -146,11 +165,12 @@ void page_run::close_last_page() {
     write_page_footer(run, page_count, run.output_path, prior_page_name, false);
 }
 
-bool run_pages(system_interface& sys) {
+int run_pages(system_interface& sys) {
     page_run pages(sys);
     run_state& run = pages.run;
-    const std::unique_ptr<directory_listing> items = open_item_listing(run);
-    if (!items) return false;
+    int status = RUN_DONE;
+    const std::unique_ptr<directory_listing> items = start_run(run, status);
+    if (!items) return status;
     run.print_error("Starting page_count is " + std::to_string(pages.page_count) +
                     ", ear_count is " + std::to_string(run.ear_count) + "\n");
     run.output_path = page_file_name(1);
@@ -163,7 +183,7 @@ bool run_pages(system_interface& sys) {
     steps.end = [&] { pages.close_last_page(); };
     steps.no_items_message = "Can't find any *.itm files in this directory!!\n";
     scan_item_files(run, *items, steps);
-    return !run.failed();
+    return run.failed() ? RUN_FAILED : RUN_DONE;
 }
 
 }  // namespace ears

@@ -7,6 +7,7 @@
 #include "core/item_file.h"
 #include "core/output_file.h"
 #include "core/run_state.h"
+#include "core/settings.h"
 #include "core/system.h"
 
 namespace ears {
@@ -23,10 +24,12 @@ void add_html_escaped(std::string& out, std::string_view name);
 
 // The texts of the three units, built in memory. A row is added for an ear
 // only; add_ear_row answers whether the record was one.
-void add_page_header(output_unit& unit, int page_count, const local_time& now);
+void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
+                     const local_time& now);
 bool add_ear_row(output_unit& row, const ear_record& ear, int& ear_count);
-void add_page_footer(output_unit& unit, int page, const std::string& path,
-                     const std::string& prior_page_name, bool page_follows);
+void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
+                     const std::string& path, const std::string& prior_page_name,
+                     bool page_follows);
 
 // The row writer of earpages: a row for an ear, a console note for
 // anything else.
@@ -63,7 +66,7 @@ struct page_run {
     void close_last_page();
 };
 
-// Returns false when the run did not do its whole job.
-bool run_pages(system_interface& sys);
+// Returns the exit status (RUN_DONE, RUN_FAILED, RUN_BAD_SETTINGS).
+int run_pages(system_interface& sys);
 
 }  // namespace ears

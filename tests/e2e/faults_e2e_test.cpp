@@ -338,7 +338,7 @@ double children_cpu_seconds() {
 
 // How a lease holder behaves once the run asks for its file.
 enum class lease_plan {
-    release_after_a_second,  // then tells when it let go
+    release_after_a_second,  // then tells how soon after that the output grew
     retake_at_once,          // every time, until the run is over
     swap_output_for_fifo,    // swaps the output for a FIFO it reads, then lets go
 };
@@ -416,15 +416,30 @@ private:
         } else {
             if (::sigtimedwait(&io, nullptr, &limit) != SIGIO) ::_exit(3);
             int reader = -1;
+            struct stat before {};
             if (plan == lease_plan::swap_output_for_fifo) {
                 ::unlink(output.c_str());
                 ::mkfifo(output.c_str(), 0666);
                 reader = ::open(output.c_str(), O_RDONLY | O_NONBLOCK);
             } else {
                 ::sleep(1);
+                ::stat(output.c_str(), &before);
             }
-            report = monotonic_ms();
+            const long released = monotonic_ms();
             ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            if (plan == lease_plan::release_after_a_second) {
+                // The run goes on when the item's line lands in the output.
+                report = -1;
+                struct stat now {};
+                while (monotonic_ms() - released < 10000) {
+                    if (::stat(output.c_str(), &now) == 0 && now.st_size > before.st_size) {
+                        report = monotonic_ms() - released;
+                        break;
+                    }
+                    const timespec tick {0, 1000 * 1000};
+                    ::nanosleep(&tick, nullptr);
+                }
+            }
             char over;
             (void)!::read(down, &over, 1);
             if (reader >= 0) {
@@ -444,18 +459,17 @@ private:
 TEST_F(faults_test, item_lease_given_up_lets_the_run_in_at_once) {
     ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
     lease_holder holder;
-    if (!holder.start(path("a.itm"), lease_plan::release_after_a_second))
+    if (!holder.start(path("a.itm"), lease_plan::release_after_a_second, path("ears_dir.txt")))
         GTEST_SKIP() << "this file system takes no leases";
     const run_result result = run(program::earlist, dir);
-    const long ended = monotonic_ms();
-    const long released = holder.finish();
+    const long went_on_after = holder.finish();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Working on a.itm\n");
     expect_listing(read_file(path("ears_dir.txt")),
                    listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
-    ASSERT_GT(released, 0) << "the holder saw no lease break";
+    ASSERT_GE(went_on_after, 0) << "the holder saw no lease break, or no line after it";
     const long limit = std::getenv("EARS_TEST_RUNNER") == nullptr ? 100 : 2000;
-    EXPECT_LT(ended - released, limit) << "the run sat out a pause after the release";
+    EXPECT_LT(went_on_after, limit) << "the run sat out a pause after the release (ms)";
 }
 
 // An output swapped for a FIFO that has a reader, while the run waits for

@@ -28,7 +28,7 @@ struct listing_run {
 };
 
 listing_run run(memory_system& sys) {
-    const bool ok = run_listing(sys);
+    const bool ok = run_listing(sys) == RUN_DONE;
     EXPECT_EQ(sys.open_descriptors(), 0) << "a descriptor was left open";
     return {ok, sys.has(LISTING_PATH) ? sys.at(LISTING_PATH).content : ""};
 }

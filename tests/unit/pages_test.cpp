@@ -70,7 +70,7 @@ TEST_P(paging_test, breaks_after_every_two_hundredth_ear_when_another_item_follo
     const ears_test::paging_case& c = GetParam();
     memory_system sys;
     const collection items = add_items(sys, c.items, c.non_ears);
-    EXPECT_TRUE(run_pages(sys));
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
     const expected_run e = expect_pages_run(items.order, items.items, c.rows_per_page);
     EXPECT_EQ(sys.out, "");
     EXPECT_EQ(sys.err, e.err);
@@ -104,7 +104,7 @@ TEST(run_pages, names_are_escaped_and_every_class_has_its_picture) {
         c.order.push_back(name);
         c.items[name] = fields;
     }
-    EXPECT_TRUE(run_pages(sys));
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
     const expected_run e = expect_pages_run(c.order, c.items, {8});
     EXPECT_EQ(sys.err, e.err);
     expect_pages(sys, e.pages);
@@ -154,7 +154,7 @@ TEST(run_pages, header_or_footer_that_cannot_be_written_ends_the_run) {
         memory_system sys;
         add_items(sys, 201);
         sys.fail_output_open(c.page, c.nth_open, ears_test::ERROR_NO_SPACE);
-        EXPECT_FALSE(run_pages(sys));
+        EXPECT_EQ(run_pages(sys), RUN_FAILED);
         EXPECT_EQ(sys.err, c.err);
         expect_pages(sys, c.pages);
         EXPECT_EQ(sys.open_descriptors(), 0);
@@ -166,14 +166,14 @@ TEST(run_pages, header_or_footer_that_cannot_be_written_ends_the_run) {
 TEST(run_pages, disk_that_fills_up_keeps_the_start_of_the_page_and_fails_the_run) {
     memory_system clean;
     add_items(clean, 3);
-    ASSERT_TRUE(run_pages(clean));
+    ASSERT_EQ(run_pages(clean), RUN_DONE);
     const std::string whole = clean.at("ears_zek1.htm").content;
     for (std::size_t room = 0; room < whole.size(); room += 97) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
         memory_system sys;
         add_items(sys, 3);
         sys.space_left = room;
-        EXPECT_FALSE(run_pages(sys));
+        EXPECT_EQ(run_pages(sys), RUN_FAILED);
         EXPECT_EQ(sys.at("ears_zek1.htm").content, whole.substr(0, room));
         EXPECT_EQ(sys.open_descriptors(), 0);
     }
@@ -196,7 +196,7 @@ TEST(run_pages, failed_close_of_a_page_is_said_fails_the_run_and_goes_on) {
         memory_system sys;
         const collection items = add_items(sys, 2);
         sys.close_fails[c.close_call] = ears_test::ERROR_IO;
-        EXPECT_FALSE(run_pages(sys));
+        EXPECT_EQ(run_pages(sys), RUN_FAILED);
         const expected_run e = expect_pages_run(items.order, items.items, {2});
         std::string err = e.err;
         const std::size_t at = err.find(c.after);
@@ -214,7 +214,7 @@ TEST(run_pages, short_field_write_in_a_row_is_reported_and_the_row_goes_on) {
     // alone, finds the disk full; the rest of the row finds room again.
     sys.write_stops[2] = {9, ears_test::ERROR_NO_SPACE};
     sys.write_stops[3] = {0, ears_test::ERROR_NO_SPACE};
-    EXPECT_FALSE(run_pages(sys));
+    EXPECT_EQ(run_pages(sys), RUN_FAILED);
     EXPECT_EQ(sys.err, ears_test::PAGES_START + "Opening ears_zek1.htm\nWorking on ear000.itm\n"
                        "\nError! writing ear_count_string to ears_zek1.htm\nerrno = 28\n"
                        "Closing ears_zek1.htm\n");
@@ -233,7 +233,7 @@ TEST(run_pages, prompt_for_the_first_page_only_and_old_pages_removed_when_begun)
     sys.add_file("ears_zek4.htm", "OLD PAGE 4\r\n");
     std::string during_wait;
     sys.on_wait = [&] { during_wait = sys.at("ears_zek1.htm").content; };
-    EXPECT_TRUE(run_pages(sys));
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
     EXPECT_EQ(sys.waits, 1);
     EXPECT_EQ(during_wait, "OLD PAGE 1\r\n");
     const expected_run e = expect_pages_run(items.order, items.items, {200, 1}, /*prompt=*/true);
@@ -249,7 +249,7 @@ TEST(run_pages, no_item_file_writes_nothing_even_after_the_prompt) {
     memory_system sys;
     sys.add_file("ears_zek1.htm", "OLD PAGE 1\r\n");
     sys.add_file("notes.txt", "x");
-    EXPECT_TRUE(run_pages(sys));
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
     EXPECT_EQ(sys.out, ears_test::PAGES_NO_ITEMS);
     EXPECT_EQ(sys.err, ears_test::PAGES_START + ears_test::PAGES_PROMPT);
     EXPECT_EQ(sys.at("ears_zek1.htm").content, "OLD PAGE 1\r\n");
@@ -267,7 +267,7 @@ TEST(run_pages, page_links_are_replaced_or_refused_never_followed) {
         sys.add_file("ears_zek1.htm", "OLD PAGE 1\r\n", 0666);
         sys.add_link("ears_zek2.htm", "victim");
         sys.writable_directory = removable;
-        EXPECT_EQ(run_pages(sys), removable);
+        EXPECT_EQ(run_pages(sys) == RUN_DONE, removable);
         EXPECT_EQ(sys.at("victim").content, "NOT YOURS\r\n");
         const std::vector<std::string> first_200(items.order.begin(), items.order.begin() + 200);
         const expected_run e =

@@ -48,7 +48,7 @@ TEST(run_program, answers_only_a_help_switch_in_the_first_argument) {
         memory_system sys;
         bool ran = false;
         const int status = run_program(sys, static_cast<int>(c.argv.size()), c.argv.data(), "prog",
-                                       "HEAD\n", [&](system_interface&) { return ran = true; });
+                                       "HEAD\n", [&](system_interface&) { ran = true; return RUN_DONE; });
         EXPECT_EQ(status, 0);
         EXPECT_EQ(ran, !c.help);
         EXPECT_EQ(sys.out, c.help ? "HEAD\n\nusage: prog\n   or: prog -R (recursively works on "
@@ -57,14 +57,14 @@ TEST(run_program, answers_only_a_help_switch_in_the_first_argument) {
     }
     memory_system sys;
     const char* argv[] = {"prog"};
-    EXPECT_EQ(run_program(sys, 1, argv, "prog", "", [](system_interface&) { return false; }), 1);
+    EXPECT_EQ(run_program(sys, 1, argv, "prog", "", [](system_interface&) { return RUN_FAILED; }), RUN_FAILED);
 }
 
 TEST(run_program, version_answers_the_name_and_the_build_version_without_a_run) {
     memory_system sys;
     const char* argv[] = {"./some/path/earlist.exe", "--version", "-h"};
     const int status = run_program(sys, 3, argv, "earlist", "HEAD\n",
-                                   [](system_interface&) { return ADD_FAILURE(), true; });
+                                   [](system_interface&) { return ADD_FAILURE(), RUN_DONE; });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(sys.out, "earlist 1.0.0\n");
     EXPECT_EQ(sys.err, "");
@@ -374,7 +374,7 @@ TEST(open_item_listing, unlistable_directory_touches_nothing_in_either_program) 
         sys.add_file("ears_dir.txt", "OLD\r\n").add_file("ears_zek1.htm", "OLD\r\n");
         sys.listable_directory = false;
         sys.input = "\n";
-        EXPECT_FALSE(run(sys));
+        EXPECT_EQ(run(sys), RUN_FAILED);
         EXPECT_EQ(sys.err, "\n. could not be read\n");
         EXPECT_EQ(sys.out, "");
         EXPECT_EQ(sys.waits, 0);

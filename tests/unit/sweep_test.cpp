@@ -27,7 +27,7 @@ using ears_test::sweep_fault;
 
 struct swept_program {
     const char* name;
-    bool (*run)(system_interface&);
+    int (*run)(system_interface&);
     void (*fill)(memory_system&);
     std::set<std::string> outputs;
 };
@@ -125,7 +125,7 @@ TEST_P(sweep_test, every_call_fails_once_and_nothing_is_lost_in_silence) {
     memory_system collection;
     p.fill(collection);
     memory_system clean = collection;
-    ASSERT_TRUE(p.run(clean)) << clean.err;
+    ASSERT_EQ(p.run(clean), RUN_DONE) << clean.err;
     ASSERT_EQ(clean.open_descriptors(), 0);
     const int calls = clean.calls;
     ASSERT_GT(calls, 0);
@@ -143,7 +143,7 @@ TEST_P(sweep_test, every_call_fails_once_and_nothing_is_lost_in_silence) {
             memory_system sys = collection;
             sys.sweep_call = call;
             sys.sweep_how = how;
-            const bool ok = p.run(sys);
+            const bool ok = p.run(sys) == RUN_DONE;
             ++runs;
             kinds[call] = sys.swept;
             if (kinds[call] != "write" && kinds[call] != "open_item" && kinds[call] != "open_output")

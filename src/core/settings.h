@@ -1,0 +1,49 @@
+// The owner's settings: the texts of the headings and footers that make
+// the pages the collector's own, read from ears.ini in the current
+// directory. Without that file every text is the programs' own, and the
+// outputs are byte for byte what they have always been.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ears {
+
+struct run_state;
+
+constexpr const char* SETTINGS_PATH = "ears.ini";
+constexpr std::size_t SETTINGS_MAX_BYTES = 64 * 1024;
+constexpr std::size_t SETTINGS_MAX_VALUE = 200;
+
+struct owner_settings {
+    std::string owner = "ZeKaRoNN";
+    std::string listing_owner = "ZeKaRoNN (level 37 warrior)";
+    std::string page_owner = "ZeKaRoNN (Level 37 Sorcerer - Account #70342)";
+    std::string since = "15 March 1997";
+    std::string service = "Emberfall Online";
+    // The counter picture's address, the page's own name following it;
+    // empty leaves the counter paragraph out.
+    std::string counter = "/cgi-bin/nph-count?width=5&link=/~vorel/mordek/";
+    std::string counter_since = "21 May 1997 at 6:00PM Australian Standard Time";
+};
+
+// What reading a settings file gave: the settings, or the one message
+// (with its leading and trailing LF) that says what is wrong with it.
+struct settings_result {
+    owner_settings settings;
+    std::string error;  // empty when the file is good
+
+    bool ok() const { return error.empty(); }
+};
+
+// Reads the text of a settings file: UTF-8, LF or CR LF, a byte-order mark
+// ignored; blank lines and lines starting with # or ; ignored; every other
+// line "key = value".
+settings_result parse_settings(std::string_view text);
+
+// Reads ears.ini into run.settings when the current directory holds one,
+// with the care given to an item file. False, with the message printed,
+// when the file is bad; the run must then end with nothing touched.
+bool load_settings(run_state& run);
+
+}  // namespace ears
