@@ -2,17 +2,25 @@
 # on Linux and a .zip for Windows.
 include(GNUInstallDirs)
 
+# The pictures the pages name, drawn by pictures/draw-pictures and committed.
+file(GLOB picture_files ${PROJECT_SOURCE_DIR}/pictures/*.jpg ${PROJECT_SOURCE_DIR}/pictures/*.gif)
+
 if(WIN32)
     # The zip: both programs side by side, a README written for Windows users
     # and the manual pages rendered to HTML, since Windows has no man.
     install(TARGETS earlist earpages RUNTIME DESTINATION .)
     install(FILES docs/README-windows.txt DESTINATION . RENAME README.txt)
-    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+    # The licence in CR LF, as Windows editors show it.
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+    string(REPLACE "\n" "\r\n" licence "${licence}")
+    file(WRITE ${CMAKE_BINARY_DIR}/LICENSE.txt "${licence}")
+    install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
+    install(FILES ${picture_files} DESTINATION pictures)
     find_program(MANDOC mandoc)
     if(MANDOC)
         set(manual_html "")
-        foreach(page earlist.1 earpages.1 ears-itm.5)
-            get_filename_component(name ${page} NAME_WE)
+        foreach(page earlist.1 earpages.1 ears-itm.5 ears.ini.5)
+            get_filename_component(name ${page} NAME_WLE)
             set(html ${CMAKE_BINARY_DIR}/manual/${name}.html)
             add_custom_command(OUTPUT ${html}
                 COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC}
@@ -30,12 +38,37 @@ if(WIN32)
                         "(apt-get install mandoc)")
     endif()
 else()
+    # Which of the folders an install puts files in are not there yet: the
+    # uninstall target removes those again when they are left empty. A
+    # package build (into a DESTDIR) records nothing.
+    set(install_folders
+        ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}/man5
+        ${CMAKE_INSTALL_MANDIR} ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_DATADIR}/doc
+        ${CMAKE_INSTALL_DATADIR}/ears/pictures ${CMAKE_INSTALL_DATADIR}/ears
+        ${CMAKE_INSTALL_DATADIR})
+    install(CODE "if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+        set(record \"${CMAKE_BINARY_DIR}/created_folders.txt\")
+        set(created \"\")
+        if(EXISTS \"\${record}\")
+            file(STRINGS \"\${record}\" created)
+        endif()
+        foreach(folder ${install_folders})
+            set(full \"\${CMAKE_INSTALL_PREFIX}/\${folder}\")
+            list(FIND created \"\${full}\" known)
+            if(NOT IS_DIRECTORY \"\${full}\" AND known EQUAL -1)
+                list(APPEND created \"\${full}\")
+            endif()
+        endforeach()
+        string(REPLACE \";\" \"\\n\" text \"\${created}\")
+        file(WRITE \"\${record}\" \"\${text}\\n\")
+    endif()")
     install(TARGETS earlist earpages RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Manual pages and the changelog compressed as Debian wants them
     # (gzip -9n: no name or time stamp inside, so the bytes are reproducible).
     find_program(GZIP gzip REQUIRED)
     set(compressed "")
-    foreach(source IN ITEMS docs/earlist.1 docs/earpages.1 docs/ears-itm.5 docs/changelog)
+    foreach(source IN ITEMS docs/earlist.1 docs/earpages.1 docs/ears-itm.5 docs/ears.ini.5
+                            docs/changelog)
         get_filename_component(name ${source} NAME)
         set(copy ${CMAKE_BINARY_DIR}/compressed/${name})
         add_custom_command(OUTPUT ${copy}.gz
@@ -49,11 +82,19 @@ else()
     install(FILES ${CMAKE_BINARY_DIR}/compressed/earlist.1.gz
                   ${CMAKE_BINARY_DIR}/compressed/earpages.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES ${CMAKE_BINARY_DIR}/compressed/ears-itm.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+    install(FILES ${CMAKE_BINARY_DIR}/compressed/ears-itm.5.gz
+                  ${CMAKE_BINARY_DIR}/compressed/ears.ini.5.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+    install(FILES ${picture_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/ears/pictures)
     install(FILES docs/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz LICENSE
             DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    # The lintian override belongs to the Debian package only: a package
+    # build installs into a DESTDIR, a plain cmake --install does not.
+    install(CODE "if(NOT \"\$ENV{DESTDIR}\" STREQUAL \"\")
+        file(INSTALL \"${PROJECT_SOURCE_DIR}/docs/lintian-overrides\"
+            DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/lintian/overrides\"
             RENAME ears)
+    endif()")
     # The files a real install put in place (a package build installs into
     # a DESTDIR and is not recorded), for the uninstall target: cpack
     # rewrites install_manifest.txt with its own paths.
@@ -63,6 +104,7 @@ else()
     endif()")
     add_custom_target(uninstall
         COMMAND ${CMAKE_COMMAND} -DLIST=${CMAKE_BINARY_DIR}/installed_files.txt
+            -DFOLDERS=${CMAKE_BINARY_DIR}/created_folders.txt
             -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
         COMMENT "Removing what cmake --install put in place")
 endif()

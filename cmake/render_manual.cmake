@@ -17,6 +17,17 @@ string(REPLACE "rm -f ears_zek*.htm" "del ears_zek*.htm" html "${html}")
 string(REPLACE "rm ears_zek*.htm" "del ears_zek*.htm" html "${html}")
 string(REPLACE "cp ears_zek*.htm ~/public_html/" "copy ears_zek*.htm %USERPROFILE%\\public_html\\"
     html "${html}")
+# References to the other pages (SEE ALSO and the text) link the HTML page
+# beside this one; man(7) pages get no links from mandoc.
+foreach(page earlist earpages ears-itm ears.ini)
+    string(REPLACE "<b>${page}</b>(" "<a href=\"${page}.html\"><b>${page}</b></a>(" html "${html}")
+endforeach()
+# Windows has no file modes: a new file there is simply readable and
+# writable.
+string(REGEX REPLACE ", created with mode 0664 less[ \n]+the[ \n]+file-creation mask\\."
+    ", created as an ordinary file that can be read and written." html "${html}")
+string(REGEX REPLACE "in[ \n]+<i>/usr/share/ears/pictures</i>[ \n]+\\([^)]*\\)"
+    "in the <i>pictures</i> folder beside this page" html "${html}")
 # Section headings carry a link to themselves; show them as plain headings.
 string(REPLACE "</head>"
     "<style>a.permalink { color: inherit; text-decoration: none; pointer-events: none; }</style>\n</head>"

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,11 +207,26 @@ INSTANTIATE_TEST_SUITE_P(seeds, random_collection_test,
 
 // A generated page in headless Chromium: every ear is a table row, and the
 // names that try to inject markup stay text.
-class browser_test : public temp_dir_test {};
+class browser_test : public temp_dir_test {
+protected:
+    // The page's DOM after Chromium has loaded it (and run its scripts for
+    // up to a few seconds of virtual time).
+    std::string chromium_dom(const std::string& page) {
+        const std::string dom_file = root + "/dom.html";
+        const std::string command =
+            std::string(CHROMIUM) +
+            " --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking"
+            " --disable-component-update --disable-sync --virtual-time-budget=5000"
+            " --user-data-dir=" + root + "/profile --dump-dom file://" + page + " >" + dom_file +
+            " 2>/dev/null";
+        EXPECT_EQ(std::system(("timeout 120 " + command).c_str()), 0);
+        return read_file(dom_file);
+    }
+    static constexpr const char* CHROMIUM = "/usr/bin/chromium";
+};
 
 TEST_F(browser_test, hostile_names_render_as_text_in_chromium) {
-    const char* chromium = "/usr/bin/chromium";
-    if (::access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    if (::access(CHROMIUM, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
     const std::vector<std::string> names = {
         "<script>document.title='pwned'</script>", "a\" onerror=\"alert(1)", "Tom &amp; Jerry",
         "<img src=x onerror=alert(2)>", "Plain"};
@@ -217,14 +234,7 @@ TEST_F(browser_test, hostile_names_render_as_text_in_chromium) {
         put("n" + std::to_string(i) + ".itm", item_bytes({names[i], 20, 7, true}));
     ASSERT_EQ(run(program::earpages, dir).status, 0);
 
-    const std::string dom_file = root + "/dom.html";
-    const std::string command =
-        std::string(chromium) +
-        " --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking"
-        " --disable-component-update --disable-sync --user-data-dir=" + root + "/profile"
-        " --dump-dom file://" + path("ears_zek1.htm") + " >" + dom_file + " 2>/dev/null";
-    ASSERT_EQ(std::system(("timeout 120 " + command).c_str()), 0);
-    const std::string dom = read_file(dom_file);
+    const std::string dom = chromium_dom(path("ears_zek1.htm"));
     ASSERT_NE(dom.find("</table>"), std::string::npos) << dom;
 
     // The Last Update row, the column titles, and one row per ear.
@@ -244,6 +254,62 @@ TEST_F(browser_test, hostile_names_render_as_text_in_chromium) {
     EXPECT_NE(dom.find("<td>Tom &amp;amp; Jerry</td>"), std::string::npos);
     EXPECT_NE(dom.find("alt=\"EAR OF a&quot; onerror=&quot;alert(1)  LEVEL : 7\""),
               std::string::npos);
+}
+
+// The sample collection's page, with the pictures that come with the
+// programs beside it, as a visitor's browser shows it: every picture the
+// page names (the background, the Last Update label, each class picture)
+// loads as a picture.
+TEST_F(browser_test, every_picture_of_the_sample_page_loads_in_chromium) {
+    if (::access(CHROMIUM, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    for (const std::string& folder : {std::string(EARS_SOURCE_DIR "/sample"),
+                                      std::string(EARS_SOURCE_DIR "/pictures")}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "draw-pictures") write_file(path(name), read_file(entry.path().string()));
+        }
+    }
+    run_options options;
+    options.input = "\n";
+    ASSERT_EQ(run(program::earpages, dir, options).status, 0);
+    const std::string page = read_file(path("ears_zek1.htm"));
+    std::set<std::string> pictures;
+    const std::regex named("(?:SRC|BACKGROUND)=\"([A-Za-z_]+\\.(?:jpg|gif))\"");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), named);
+         it != std::sregex_iterator(); ++it)
+        pictures.insert((*it)[1]);
+    // The background, the label, and the classes of the sample's ears.
+    EXPECT_EQ(pictures, (std::set<std::string>{"BACKGROUND.jpg", "lu.jpg", "pla_ear.gif",
+                                                "rog_ear.gif", "sor_ear.gif", "unk_ear.gif",
+                                                "war_ear.gif"}));
+    std::string list;
+    for (const std::string& p : pictures) list += (list.empty() ? "\"" : ",\"") + p + "\"";
+    write_file(path("check.html"),
+               "<!DOCTYPE html><html><body><pre id=\"out\"></pre><script>\n"
+               "var names = [" + list + "], left = names.length, seen = [];\n"
+               "names.forEach(function (n) {\n"
+               "  var i = new Image();\n"
+               "  i.onload = i.onerror = function () {\n"
+               "    seen.push(n + '=' + i.naturalWidth);\n"
+               "    if (--left == 0) document.getElementById('out').textContent =\n"
+               "        seen.sort().join(' ') + ' END';\n"
+               "  };\n"
+               "  i.src = n;\n"
+               "});\n</script></body></html>\n");
+    const std::string dom = chromium_dom(path("check.html"));
+    const std::size_t end = dom.find(" END</pre>");
+    ASSERT_NE(end, std::string::npos) << dom;
+    const std::size_t start = dom.find("<pre id=\"out\">") + 15;
+    std::istringstream seen(dom.substr(start, end - start));
+    std::size_t loaded = 0;
+    for (std::string item; seen >> item;) {
+        SCOPED_TRACE(item);
+        const std::size_t equals = item.find('=');
+        ASSERT_NE(equals, std::string::npos);
+        EXPECT_GT(std::stoi(item.substr(equals + 1)), 0) << "the picture did not load";
+        ++loaded;
+    }
+    EXPECT_EQ(loaded, pictures.size());
 }
 
 }  // namespace
