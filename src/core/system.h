@@ -61,6 +61,12 @@ public:
 // and so fails the run.
 enum class item_status { opened, missing, not_a_file, unreadable };
 
+// The one rule from a failed lookup or open (its error number, as <cerrno>
+// names them) to the item's state, shared by every system: the real ones
+// and the one in memory that the tests use. Windows reads its own errors
+// into these numbers first.
+item_status item_status_of_error(int error_number);
+
 struct item_open {
     item_status status = item_status::missing;
     int fd = -1;     // when opened

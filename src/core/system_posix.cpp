@@ -19,25 +19,6 @@ namespace {
 
 sys_result answer(long value) { return value >= 0 ? sys_result{value, 0} : sys_result::failure(errno); }
 
-// What a failed lookup or open of an item says about the item: errors of
-// the item's own state keep the run's exit status; anything else is a
-// failure of the system (no descriptors or memory left, an I/O error) and
-// loses the ear.
-item_status status_of_failure(int error) {
-    switch (error) {
-        case ENOENT:
-        case ELOOP:
-        case ENOTDIR:
-        case ENAMETOOLONG: return item_status::missing;
-        case EACCES:
-        case EPERM:
-        case ENXIO:
-        case ENODEV:
-        case EISDIR: return item_status::not_a_file;
-        default: return item_status::unreadable;
-    }
-}
-
 // How long an open may wait for another process's lease (a file server's
 // oplock, an NFS delegation): the system breaks a lease itself after its
 // lease-break time, so one second more is enough for any holder that plays
@@ -198,7 +179,7 @@ private:
 // looked at, the open still does not wait for a writer.
 constexpr int ITEM_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-item_open failed_item(int error) { return {status_of_failure(error), -1, error}; }
+item_open failed_item(int error) { return {item_status_of_error(error), -1, error}; }
 
 // What was opened is what counts, not what was listed or looked up: the
 // entry may have been swapped for a FIFO or a directory since. Through a

@@ -235,32 +235,26 @@ void prepare_console() {
 }  // namespace
 
 item_status status_of_error(unsigned long error) {
+    return item_status_of_error(error_number_of(error));
+}
+
+int error_number_of(unsigned long error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME:
-        case ERROR_CANT_RESOLVE_FILENAME: return item_status::missing;
+        case ERROR_CANT_RESOLVE_FILENAME: return ENOENT;
         case ERROR_ACCESS_DENIED:
-        case ERROR_DIRECTORY: return item_status::not_a_file;
-        default: return item_status::unreadable;
-    }
-}
-
-int error_number_of(unsigned long error) {
-    switch (status_of_error(error)) {
-        case item_status::missing: return ENOENT;
-        case item_status::not_a_file: return EACCES;
-        default: break;
-    }
-    switch (error) {
+        case ERROR_DIRECTORY: return EACCES;
         case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
         case ERROR_NOT_ENOUGH_MEMORY:
         case ERROR_OUTOFMEMORY: return ENOMEM;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        // Another process holds the file: its ear is missing this time.
         case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION: return EACCES;
+        case ERROR_LOCK_VIOLATION: return EBUSY;
         default: return EIO;
     }
 }

@@ -8,14 +8,14 @@
 
 namespace ears {
 
-// Not found: the item is missing. Access denied by its permissions, or not
-// a file: it is not there. Anything else (no handles left, a sharing or
-// lock violation by another process, an I/O error) is a failure of the
-// system: the item could not be read.
-item_status status_of_error(unsigned long windows_error);
-
-// The error number (ENOENT, EACCES, EMFILE, ENOMEM, ENOSPC, EIO) that a run
-// keeps for a Windows error.
+// The error number (ENOENT, EACCES, EMFILE, ENOMEM, ENOSPC, EBUSY, EIO)
+// that stands for a Windows error: not found as ENOENT, access denied or
+// not a file as EACCES, a sharing or lock violation by another process as
+// EBUSY, and so on.
 int error_number_of(unsigned long windows_error);
+
+// The item's state for a Windows error: item_status_of_error of its error
+// number, the rule every system shares.
+item_status status_of_error(unsigned long windows_error);
 
 }  // namespace ears

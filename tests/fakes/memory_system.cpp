@@ -140,17 +140,18 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
     if (entry.kind == entry_kind::unknown) {
         // The existence test follows links; only a regular file is opened.
         const auto* found = resolve(entry.name, error);
-        if (found == nullptr) return {item_status::missing, -1, error};
+        if (found == nullptr) return {ears::item_status_of_error(error), -1, error};
         if (found->second.kind != node_kind::file) return {item_status::not_a_file, -1, 0};
         if (!same_owner_through_link(entry.name, *found)) return {item_status::not_a_file, -1, 0};
     }
     if (before_item_open) before_item_open(entry.name);
     if (sweep_hits("open_item")) return {item_status::unreadable, -1, sweep_error(true)};
     const auto* found = resolve(entry.name, error);
-    if (found == nullptr) return {item_status::missing, -1, error};
+    if (found == nullptr) return {ears::item_status_of_error(error), -1, error};
     const node& n = found->second;
-    if (!n.readable) return {item_status::not_a_file, -1, ERROR_ACCESS};
-    if (n.open_error != 0) return {item_status::unreadable, -1, n.open_error};
+    // A failed open means what it means on a real system: one rule for all.
+    const int open_error = !n.readable ? ERROR_ACCESS : n.open_error;
+    if (open_error != 0) return {ears::item_status_of_error(open_error), -1, open_error};
     if (n.kind == node_kind::directory) return {item_status::not_a_file, -1, 0};
     // Whatever was opened is checked, and anything but a file of the
     // link's owner let go unread.

@@ -6,6 +6,7 @@
 // as the system gives them), so the same tests hold on every system.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -18,17 +19,18 @@
 
 namespace ears_test {
 
-// Error numbers the memory system answers with. They are fixed here, not
-// taken from the system the tests run on, so that "errno = %d" lines read
-// the same everywhere.
-constexpr int ERROR_NO_ENTRY = 2;       // ENOENT
-constexpr int ERROR_ACCESS = 13;        // EACCES
-constexpr int ERROR_IS_DIRECTORY = 21;  // EISDIR
-constexpr int ERROR_NO_SPACE = 28;      // ENOSPC
-constexpr int ERROR_IO = 5;             // EIO
-constexpr int ERROR_NO_READER = 6;      // ENXIO
-constexpr int ERROR_LOOP = 40;          // ELOOP
-constexpr int ERROR_TOO_MANY_OPEN = 24;  // EMFILE
+// Error numbers the memory system answers with: the system's own, as the
+// real systems report them, so that one rule reads them all
+// (item_status_of_error). Those printed in "errno = %d" lines (2, 5, 13,
+// 28) are the same on Linux and Windows.
+constexpr int ERROR_NO_ENTRY = ENOENT;
+constexpr int ERROR_ACCESS = EACCES;
+constexpr int ERROR_IS_DIRECTORY = EISDIR;
+constexpr int ERROR_NO_SPACE = ENOSPC;
+constexpr int ERROR_IO = EIO;
+constexpr int ERROR_NO_READER = ENXIO;
+constexpr int ERROR_LOOP = ELOOP;
+constexpr int ERROR_TOO_MANY_OPEN = EMFILE;
 
 // The date stamp of the memory system's clock.
 inline const std::string CLOCK_STAMP = "Sat Dec 05 09:07:03 2026\n";

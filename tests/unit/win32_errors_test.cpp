@@ -26,8 +26,8 @@ TEST(win32_errors, the_items_own_state_is_told_from_a_failure_of_the_system) {
         {267, "ERROR_DIRECTORY", item_status::not_a_file, EACCES},
         {4, "ERROR_TOO_MANY_OPEN_FILES", item_status::unreadable, EMFILE},
         {8, "ERROR_NOT_ENOUGH_MEMORY", item_status::unreadable, ENOMEM},
-        {32, "ERROR_SHARING_VIOLATION", item_status::unreadable, EACCES},
-        {33, "ERROR_LOCK_VIOLATION", item_status::unreadable, EACCES},
+        {32, "ERROR_SHARING_VIOLATION", item_status::unreadable, EBUSY},
+        {33, "ERROR_LOCK_VIOLATION", item_status::unreadable, EBUSY},
         {1117, "ERROR_IO_DEVICE", item_status::unreadable, EIO},
         {112, "ERROR_DISK_FULL", item_status::unreadable, ENOSPC},
     };

@@ -1,0 +1,334 @@
+// The memory system and the real system agree: one table of operations on
+// small directories, each run against the file system in memory and
+// against the real one in a temporary directory, with the one answer each
+// row states. A fake that drifts from the system it stands in for would
+// only test itself; this keeps it honest. On Windows (under Wine) the rows
+// that need POSIX links, FIFOs or file modes are left out, since Windows
+// has none of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/system.h"
+#include "memory_system.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace ears {
+namespace {
+
+using ears_test::memory_system;
+using ears_test::node;
+using ears_test::node_kind;
+
+constexpr unsigned USER = 65534;   // who runs the programs in the real runs
+constexpr unsigned OTHER = 0;      // someone else
+
+// One entry of a row's directory.
+struct entry_spec {
+    std::string name;
+    node_kind kind = node_kind::file;
+    std::string content;  // a file's bytes, a link's target
+    unsigned mode = 0644;
+    unsigned owner = USER;
+};
+
+entry_spec file(const std::string& name, const std::string& content, unsigned mode = 0644,
+                unsigned owner = USER) {
+    return {name, node_kind::file, content, mode, owner};
+}
+entry_spec folder(const std::string& name) { return {name, node_kind::directory, "", 0755, USER}; }
+entry_spec fifo(const std::string& name) { return {name, node_kind::fifo, "", 0644, USER}; }
+entry_spec link(const std::string& name, const std::string& target, unsigned owner = USER) {
+    return {name, node_kind::link, target, 0777, owner};
+}
+
+// What an item's open came to, and the first bytes it reads.
+std::string open_item_outcome(system_interface& sys, const std::string& name, entry_kind kind) {
+    const item_open opened = sys.open_item({name, kind, {}});
+    switch (opened.status) {
+        case item_status::missing: return "missing";
+        case item_status::not_a_file: return "not_a_file";
+        case item_status::unreadable: return "unreadable";
+        case item_status::opened: break;
+    }
+    char bytes[16];
+    const sys_result n = sys.read(opened.fd, bytes, sizeof bytes);
+    sys.close(opened.fd);
+    return "opened:" + std::string(bytes, n.ok() ? static_cast<std::size_t>(n.value) : 0);
+}
+
+// Opens an output, stores "new" and closes it; then what the file holds.
+std::string write_output_outcome(system_interface& sys, const std::string& name, bool truncate) {
+    const sys_result fd = sys.open_output(name, truncate);
+    if (!fd.ok()) return "refused";
+    const sys_result n = sys.write(static_cast<int>(fd.value), "new", 3);
+    const sys_result closed = sys.close(static_cast<int>(fd.value));
+    if (!n.ok() || n.value != 3 || !closed.ok()) return "short";
+    return "written:" + open_item_outcome(sys, name, entry_kind::regular).substr(7);
+}
+
+std::string listing_outcome(system_interface& sys) {
+    const std::unique_ptr<directory_listing> listing = sys.list_directory();
+    if (!listing) return "unlistable";
+    std::vector<std::string> seen;
+    directory_entry entry;
+    while (listing->next(entry) == listing_step::entry) {
+        if (entry.name == "." || entry.name == "..") continue;
+        const char* kind = entry.kind == entry_kind::regular ? "regular"
+                           : entry.kind == entry_kind::other ? "other"
+                                                             : "unknown";
+        seen.push_back(entry.name + ":" + kind);
+    }
+    std::sort(seen.begin(), seen.end());
+    std::string out;
+    for (const std::string& s : seen) out += (out.empty() ? "" : " ") + s;
+    return out;
+}
+
+struct contract_row {
+    const char* what;
+    std::vector<entry_spec> world;
+    std::function<std::string(system_interface&)> operation;
+    const char* expected;
+    bool posix_only;
+};
+
+std::function<std::string(system_interface&)> open_item_op(std::string name, entry_kind kind) {
+    return [=](system_interface& sys) { return open_item_outcome(sys, name, kind); };
+}
+std::function<std::string(system_interface&)> exists_op(std::string name) {
+    return [=](system_interface& sys) { return sys.output_exists(name).ok() ? "yes" : "no"; };
+}
+std::function<std::string(system_interface&)> remove_op(std::string name) {
+    return [=](system_interface& sys) {
+        const bool removed = sys.remove_file(name).ok();
+        return std::string(removed ? "removed" : "refused") + ", then " +
+               (sys.output_exists(name).ok() ? "there" : "gone");
+    };
+}
+std::function<std::string(system_interface&)> output_op(std::string name, bool truncate) {
+    return [=](system_interface& sys) { return write_output_outcome(sys, name, truncate); };
+}
+std::function<std::string(system_interface&)> list_op() { return listing_outcome; }
+
+const std::vector<contract_row>& rows() {
+    static const std::vector<contract_row> table = {
+        // Opening items, entry by entry kind, as listed and as swapped.
+        {"a regular file opens and reads", {file("a.itm", "EAR")},
+         open_item_op("a.itm", entry_kind::regular), "opened:EAR", false},
+        {"a name that is gone", {}, open_item_op("a.itm", entry_kind::regular), "missing", false},
+        {"a directory as listed", {folder("d.itm")}, open_item_op("d.itm", entry_kind::other),
+         "not_a_file", false},
+        {"a directory, unclassified", {folder("d.itm")},
+         open_item_op("d.itm", entry_kind::unknown), "not_a_file", false},
+        {"a FIFO, unclassified: never waited on", {fifo("f.itm")},
+         open_item_op("f.itm", entry_kind::unknown), "not_a_file", true},
+        {"a FIFO swapped in after the listing", {fifo("f.itm")},
+         open_item_op("f.itm", entry_kind::regular), "not_a_file", true},
+        {"a file its permissions keep from being read", {file("a.itm", "EAR", 0200)},
+         open_item_op("a.itm", entry_kind::regular), "not_a_file", true},
+        // Links, both ways.
+        {"a link that leads nowhere", {link("l.itm", "gone")},
+         open_item_op("l.itm", entry_kind::unknown), "missing", true},
+        {"the user's link to the user's file", {file("t", "EAR"), link("l.itm", "t")},
+         open_item_op("l.itm", entry_kind::unknown), "opened:EAR", true},
+        {"the user's link to another owner's file",
+         {file("t", "EAR", 0644, OTHER), link("l.itm", "t")},
+         open_item_op("l.itm", entry_kind::unknown), "not_a_file", true},
+        {"another owner's link to the user's file", {file("t", "EAR"), link("l.itm", "t", OTHER)},
+         open_item_op("l.itm", entry_kind::unknown), "not_a_file", true},
+        {"a link swapped in for a listed file", {file("t", "EAR"), link("l.itm", "t")},
+         open_item_op("l.itm", entry_kind::regular), "opened:EAR", true},
+        {"a link to a directory", {folder("d"), link("l.itm", "d")},
+         open_item_op("l.itm", entry_kind::unknown), "not_a_file", true},
+        // The existence test and removal of outputs.
+        {"exists: a file", {file("o.txt", "old")}, exists_op("o.txt"), "yes", false},
+        {"exists: nothing", {}, exists_op("o.txt"), "no", false},
+        {"exists: a link that leads nowhere", {link("o.txt", "gone")}, exists_op("o.txt"), "yes",
+         true},
+        {"remove: a file", {file("o.txt", "old")}, remove_op("o.txt"), "removed, then gone",
+         false},
+        {"remove: nothing", {}, remove_op("o.txt"), "refused, then gone", false},
+        {"remove: a link, not its file", {file("t", "T"), link("o.txt", "t")},
+         remove_op("o.txt"), "removed, then gone", true},
+        // Outputs opened to create, append and truncate, on every kind.
+        {"output: created", {}, output_op("o.txt", false), "written:new", false},
+        {"output: appended to", {file("o.txt", "old")}, output_op("o.txt", false),
+         "written:oldnew", false},
+        {"output: truncated", {file("o.txt", "old")}, output_op("o.txt", true), "written:new",
+         false},
+        {"output: a directory", {folder("o.txt")}, output_op("o.txt", false), "refused", false},
+        {"output: a link is never written through", {file("t", "T"), link("o.txt", "t")},
+         output_op("o.txt", false), "refused", true},
+        {"output: a FIFO without a reader", {fifo("o.txt")}, output_op("o.txt", false),
+         "refused", true},
+        {"output: a read-only file", {file("o.txt", "old", 0444)}, output_op("o.txt", false),
+         "refused", true},
+        // The listing says what it can of each entry.
+        {"the listing", {file("a.itm", "A"), folder("d.itm")}, list_op(),
+         "a.itm:regular d.itm:other", false},
+        {"the listing of links and FIFOs", {fifo("f.itm"), link("l.itm", "a")}, list_op(),
+         "f.itm:other l.itm:unknown", true},
+    };
+    return table;
+}
+
+void build_in_memory(memory_system& sys, const std::vector<entry_spec>& world) {
+    for (const entry_spec& e : world) {
+        node n;
+        n.kind = e.kind;
+        n.mode = e.mode;
+        n.owner = e.owner;
+        n.readable = (e.mode & 0400) != 0;
+        if (e.kind == node_kind::file) n.content = e.content;
+        if (e.kind == node_kind::link) n.target = e.content;
+        sys.add_node(e.name, n);
+    }
+}
+
+std::string run_in_memory(const contract_row& row) {
+    memory_system sys;
+    build_in_memory(sys, row.world);
+    return row.operation(sys);
+}
+
+#ifndef _WIN32
+
+// Makes the row's directory in the current directory, as root: the user's
+// entries handed to the user, the other owner's kept.
+bool build_for_real(const std::vector<entry_spec>& world) {
+    for (const entry_spec& e : world) {
+        const char* name = e.name.c_str();
+        switch (e.kind) {
+            case node_kind::file: {
+                std::ofstream(e.name, std::ios::binary) << e.content;
+                if (::chmod(name, e.mode) != 0) return false;
+                break;
+            }
+            case node_kind::directory:
+                if (::mkdir(name, e.mode) != 0) return false;
+                break;
+            case node_kind::fifo:
+                if (::mkfifo(name, e.mode) != 0) return false;
+                break;
+            case node_kind::link:
+                if (::symlink(e.content.c_str(), name) != 0) return false;
+                break;
+            default: return false;
+        }
+        if (::lchown(name, e.owner, e.owner) != 0) return false;
+    }
+    return true;
+}
+
+// The row against the real system, in a child process that works in a
+// fresh directory as the unprivileged user, so that modes bind.
+std::string run_for_real(const contract_row& row, const std::string& dir) {
+    int answer[2];
+    if (::pipe(answer) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        std::string outcome = "the world could not be made";
+        if (::chdir(dir.c_str()) == 0 && build_for_real(row.world) &&
+            ::chown(".", USER, USER) == 0 && ::setgid(USER) == 0 && ::setuid(USER) == 0) {
+            outcome = row.operation(real_system());
+        }
+        (void)!::write(answer[1], outcome.data(), outcome.size());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string outcome;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+        outcome.append(buffer, static_cast<std::size_t>(n));
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    return outcome;
+}
+
+bool running_as_root() { return ::geteuid() == 0; }
+
+#else
+
+bool build_for_real(const std::vector<entry_spec>& world) {
+    for (const entry_spec& e : world) {
+        if (e.kind == node_kind::file) std::ofstream(e.name, std::ios::binary) << e.content;
+        else if (e.kind == node_kind::directory) std::filesystem::create_directory(e.name);
+        else return false;
+    }
+    return true;
+}
+
+// The row against the Windows system, in this process. The system takes
+// the current directory once (the programs never change it), so every row
+// works in the same directory, emptied between rows.
+std::string run_for_real(const contract_row& row, const std::string&) {
+    static const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "ears-contract-windows";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        std::filesystem::remove_all(entry.path());
+    const std::string outcome =
+        build_for_real(row.world) ? row.operation(real_system()) : "the world could not be made";
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        std::filesystem::remove_all(entry.path());
+    std::filesystem::current_path(was);
+    return outcome;
+}
+
+bool running_as_root() { return true; }
+
+#endif
+
+bool in_ci() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+#ifdef _WIN32
+constexpr bool ON_WINDOWS = true;
+#else
+constexpr bool ON_WINDOWS = false;
+#endif
+
+TEST(contract, the_memory_system_answers_as_the_real_one) {
+    for (const contract_row& row : rows()) {
+        SCOPED_TRACE(std::string(row.what) + " (in memory)");
+        EXPECT_EQ(run_in_memory(row), row.expected);
+    }
+}
+
+TEST(contract, the_real_system_answers_as_stated) {
+    if (!running_as_root()) {
+        if (in_ci()) FAIL() << "CI must run as root: the rows need a second owner";
+        GTEST_SKIP() << "needs root: rows with another owner's links, and modes that bind";
+    }
+    for (const contract_row& row : rows()) {
+        if (ON_WINDOWS && row.posix_only) continue;  // Windows has no such entries
+        SCOPED_TRACE(std::string(row.what) + " (real)");
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() /
+            ("ears-contract-" + std::to_string(reinterpret_cast<std::uintptr_t>(&row)));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directory(dir);
+        EXPECT_EQ(run_for_real(row, dir.string()), row.expected);
+        std::filesystem::remove_all(dir);
+    }
+    if (ON_WINDOWS) std::filesystem::remove_all(std::filesystem::temp_directory_path() / "ears-contract-windows");
+}
+
+}  // namespace
+}  // namespace ears
