@@ -50,15 +50,21 @@ void interrupt_wait(int) {}
 
 // A timer that cuts a blocking call short: SIGALRM, without SA_RESTART,
 // when `ms` have passed, and every 50 ms after that, so that a signal that
-// came just before the call began to block cannot leave it blocked.
-// Restores what was there before, and errno, when it goes.
+// came just before the call began to block cannot leave it blocked. Its
+// handler does nothing and stays installed: a SIGALRM still on its way
+// when the timer is stopped must find it, not the default action, which
+// would end the process. Every call of the programs is tried again after
+// the EINTR such a late signal may cause.
 class wait_timer {
 public:
     explicit wait_timer(long ms) {
-        struct sigaction action {};
-        action.sa_handler = interrupt_wait;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGALRM, &action, &previous_);
+        static const bool installed = [] {
+            struct sigaction action {};
+            action.sa_handler = interrupt_wait;
+            sigemptyset(&action.sa_mask);
+            return ::sigaction(SIGALRM, &action, nullptr) == 0;
+        }();
+        (void)installed;
         itimerval timer {};
         timer.it_value = {ms / 1000, static_cast<suseconds_t>((ms % 1000) * 1000)};
         timer.it_interval = {0, 50 * 1000};
@@ -68,14 +74,10 @@ public:
         const int saved = errno;
         const itimerval off {};
         ::setitimer(ITIMER_REAL, &off, nullptr);
-        ::sigaction(SIGALRM, &previous_, nullptr);
         errno = saved;
     }
     wait_timer(const wait_timer&) = delete;
     wait_timer& operator=(const wait_timer&) = delete;
-
-private:
-    struct sigaction previous_ {};
 };
 
 bool is_busy(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
