@@ -141,9 +141,9 @@ void check_short_write(const std::string& bytes) {
     memory_system sys;
     ears::run_state run(sys);
     const int fd = static_cast<int>(sys.open_output("p.htm", false).value);
-    sys.write_stops[1] = {room, ears_test::ERROR_NO_SPACE};
+    sys.fail({ears_test::call_kind::write, "", 1, ears_test::ERROR_NO_SPACE, room});
     for (int call = 2; call <= static_cast<int>(pieces.size()) + 1; ++call)
-        sys.write_stops[call] = {0, ears_test::ERROR_NO_SPACE};
+        sys.fail({ears_test::call_kind::write, "", call, ears_test::ERROR_NO_SPACE, 0});
     write_unit_to(run, fd, "p.htm", unit);
     check(sys.at("p.htm").content == model_file);
     check(sys.err == model_err);

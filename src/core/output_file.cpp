@@ -60,15 +60,12 @@ bool write_piece(run_state& run, int fd, const std::string& path, const output_u
 
 }  // namespace
 
-void write_unit_to(run_state& run, int fd, const std::string& path, output_unit& unit) {
+void write_unit_to(run_state& run, int fd, const std::string& path, const output_unit& unit) {
     const std::string& bytes = unit.bytes();
     const std::vector<output_unit::piece>& pieces = unit.pieces();
     const std::size_t total = bytes.size();
     const sys_result n = total > 0 ? run.note(run.sys.write(fd, bytes.data(), total)) : sys_result{};
-    if (n.ok() && static_cast<std::size_t>(n.value) == total) {
-        unit.clear();
-        return;
-    }
+    if (n.ok() && static_cast<std::size_t>(n.value) == total) return;
     const std::size_t stored = n.ok() ? static_cast<std::size_t>(n.value) : 0;
     short_reports said;
     std::size_t next = 0;  // first piece still to be written
@@ -86,10 +83,9 @@ void write_unit_to(run_state& run, int fd, const std::string& path, output_unit&
     for (; next < pieces.size(); ++next) {
         if (!write_piece(run, fd, path, unit, pieces[next], said)) run.fail();
     }
-    unit.clear();
 }
 
-bool write_unit(run_state& run, const std::string& path, bool begin, output_unit& unit) {
+bool write_unit(run_state& run, const std::string& path, bool begin, const output_unit& unit) {
     file_handle file = open_output_file(run, path, begin);
     if (!file.is_open()) return false;
     write_unit_to(run, file.fd(), path, unit);

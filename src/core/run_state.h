@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/output_unit.h"
 #include "core/settings.h"
 #include "core/system.h"
 
@@ -44,10 +43,6 @@ struct run_state {
     void note_error(int error) {
         if (error != 0) error_number_ = error;
     }
-
-    // Built anew for every unit and kept between them, so that a row costs
-    // no allocation once the first has been written.
-    output_unit unit;
 
     void print_output(std::string_view text) { sys.write_console(console_stream::output, text); }
     void print_error(std::string_view text) { sys.write_console(console_stream::error, text); }

@@ -50,16 +50,16 @@ void add_listing_line(output_unit& line, const item_block& block, const std::str
 }
 
 void write_listing_header(run_state& run, int fd) {
-    run.unit.clear();
-    add_listing_header(run.unit, run.settings, run.sys.now());
-    write_unit_to(run, fd, run.output_path, run.unit);
+    output_unit header;
+    add_listing_header(header, run.settings, run.sys.now());
+    write_unit_to(run, fd, run.output_path, header);
 }
 
 void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         int fd) {
-    run.unit.clear();
-    add_listing_line(run.unit, block, item_name, run.ear_count);
-    write_unit_to(run, fd, run.output_path, run.unit);
+    output_unit line;
+    add_listing_line(line, block, item_name, run.ear_count);
+    write_unit_to(run, fd, run.output_path, line);
 }
 
 int run_listing(system_interface& sys) {

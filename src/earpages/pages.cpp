@@ -119,28 +119,28 @@ bool add_ear_row(output_unit& row, const ear_record& ear, int& ear_count) {
 
 void write_ear_row(run_state& run, const item_block& block, const std::string&, int fd) {
     const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES);
-    run.unit.clear();
-    if (!add_ear_row(run.unit, ear, run.ear_count)) {
+    output_unit row;
+    if (!add_ear_row(row, ear, run.ear_count)) {
         run.print_error("\nNOT AN EAR! count=" + std::to_string(run.ear_count) + "\n");
         return;
     }
-    write_unit_to(run, fd, run.output_path, run.unit);
+    write_unit_to(run, fd, run.output_path, row);
 }
 
 bool write_page_header(run_state& run, int page_count, const std::string& path) {
     run.note(run.sys.remove_file(path));
     run.print_error("Opening " + path + "\n");
-    run.unit.clear();
-    add_page_header(run.unit, run.settings, page_count, run.sys.now());
-    return write_unit(run, path, /*begin=*/true, run.unit);
+    output_unit header;
+    add_page_header(header, run.settings, page_count, run.sys.now());
+    return write_unit(run, path, /*begin=*/true, header);
 }
 
 bool write_page_footer(run_state& run, int page, const std::string& path,
                        std::string& prior_page_name, bool page_follows) {
     run.print_error("Closing " + path + "\n");
-    run.unit.clear();
-    add_page_footer(run.unit, run.settings, page, path, prior_page_name, page_follows);
-    if (!write_unit(run, path, /*begin=*/false, run.unit)) return false;
+    output_unit footer;
+    add_page_footer(footer, run.settings, page, path, prior_page_name, page_follows);
+    if (!write_unit(run, path, /*begin=*/false, footer)) return false;
     // The next Prior Page link points here, once this page has its footer.
     if (page >= 2) prior_page_name = path;
     return true;

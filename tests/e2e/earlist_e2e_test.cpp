@@ -379,8 +379,10 @@ TEST_F(earlist_posix_test, console_that_cannot_be_written_never_changes_the_run)
         ASSERT_GE(sink, 0);
         run_result result;
         result.started = std::time(nullptr);
-        const int pid = start_program(program::earlist, dir,
-                                      {-1, c.output ? sink : -1, c.error ? sink : -1});
+        const int pid = start_program(
+            program::earlist, dir,
+            {{}, c.output ? child_stream::of(sink) : child_stream{},
+             c.error ? child_stream::of(sink) : child_stream{}});
         ::close(sink);
         result.status = wait_program(pid);
         result.finished = std::time(nullptr);

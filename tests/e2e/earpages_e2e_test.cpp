@@ -249,7 +249,8 @@ TEST_F(earpages_posix_test, standard_error_without_a_reader_leaves_every_page_wh
     const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     run_result result;
     result.started = std::time(nullptr);
-    const int pid = start_program(program::earpages, dir, {-1, out, ends[1]});
+    const int pid = start_program(program::earpages, dir,
+                                  {{}, child_stream::of(out), child_stream::of(ends[1])});
     ::close(ends[1]);
     ::close(out);
     result.status = wait_program(pid);

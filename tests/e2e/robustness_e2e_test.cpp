@@ -2,6 +2,7 @@
 // outputs that cannot be removed, random collections, and a real browser
 // reading a page with names chosen to break it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,13 +214,17 @@ protected:
     // up to a few seconds of virtual time).
     std::string chromium_dom(const std::string& page) {
         const std::string dom_file = root + "/dom.html";
-        const std::string command =
-            std::string(CHROMIUM) +
-            " --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking"
-            " --disable-component-update --disable-sync --virtual-time-budget=5000"
-            " --user-data-dir=" + root + "/profile --dump-dom file://" + page + " >" + dom_file +
-            " 2>/dev/null";
-        EXPECT_EQ(std::system(("timeout 120 " + command).c_str()), 0);
+        const int dom = ::open(dom_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        spawn_options options;
+        options.command = {CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu",
+                           "--no-first-run", "--disable-background-networking",
+                           "--disable-component-update", "--disable-sync",
+                           "--virtual-time-budget=5000", "--user-data-dir=" + root + "/profile",
+                           "--dump-dom", "file://" + page};
+        options.streams.out = child_stream::of(dom);
+        const int pid = spawn_program(program::earpages, dir, options);
+        ::close(dom);
+        EXPECT_EQ(wait_program(pid, 120), 0);
         return read_file(dom_file);
     }
     static constexpr const char* CHROMIUM = "/usr/bin/chromium";

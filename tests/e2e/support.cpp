@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <cstdlib>
 #include <fstream>
@@ -106,15 +107,6 @@ std::string program_path(program which) {
     return which == program::earlist ? EARLIST_PATH : EARPAGES_PATH;
 }
 
-static std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
 std::string shown_program_name(const std::string& typed) {
     if (!under_wine() || typed.empty() || typed[0] != '/') return typed;
     // Wine hands a Windows program its path as a Windows one, on drive Z:.
@@ -137,10 +129,14 @@ std::vector<std::string> runner_words() {
     return words;
 }
 
-// Opens what a standard stream of the child is to be: -2 leaves it closed,
-// -1 is the null device, anything else a descriptor of ours.
-int stream_source(int fd, bool writing) {
-    if (fd >= 0 || fd == -2) return fd;
+// The descriptor a standard stream of the child is to be taken from; -1
+// leaves it closed.
+int stream_source(const child_stream& stream, bool writing) {
+    switch (stream.what) {
+        case child_stream::kind::descriptor: return stream.fd;
+        case child_stream::kind::closed: return -1;
+        case child_stream::kind::null_device: break;
+    }
     return ::open("/dev/null", writing ? O_WRONLY : O_RDONLY);
 }
 
@@ -154,8 +150,12 @@ int spawn_program(program which, const std::string& dir, const spawn_options& op
         // As nobody, with no supplementary groups, so that file modes bind.
         words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
-    for (const std::string& word : runner_words()) words.push_back(word);
-    words.push_back(options.program_name.empty() ? program_path(which) : options.program_name);
+    if (options.command.empty()) {
+        for (const std::string& word : runner_words()) words.push_back(word);
+        words.push_back(options.program_name.empty() ? program_path(which) : options.program_name);
+    } else {
+        for (const std::string& word : options.command) words.push_back(word);
+    }
     for (const std::string& a : options.args) words.push_back(a);
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(&w[0]);
@@ -169,10 +169,13 @@ int spawn_program(program which, const std::string& dir, const spawn_options& op
 
     const pid_t pid = ::fork();
     if (pid != 0) {
-        for (const int fd : sources) {
-            if (fd >= 0 && fd != options.streams.in && fd != options.streams.out &&
-                fd != options.streams.err)
-                ::close(fd);
+        // The null devices opened here are ours to close; the caller's
+        // descriptors stay the caller's.
+        const child_stream* streams[3] = {&options.streams.in, &options.streams.out,
+                                          &options.streams.err};
+        for (int i = 0; i < 3; ++i) {
+            if (sources[i] >= 0 && streams[i]->what == child_stream::kind::null_device)
+                ::close(sources[i]);
         }
         return pid;
     }
@@ -210,10 +213,11 @@ run_result run(program which, const std::string& dir, const run_options& options
         ::chmod(copy.c_str(), 0755);
         spawn.program_name = copy;
     }
-    const int in_fd = options.closed_input ? -2 : ::open(in.c_str(), O_RDONLY);
-    const int out_fd = options.closed_console ? -2 : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = options.closed_console ? -2 : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    spawn.streams = {in_fd, out_fd, err_fd};
+    const int in_fd = options.closed_input ? -1 : ::open(in.c_str(), O_RDONLY);
+    const int out_fd = options.closed_console ? -1 : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = options.closed_console ? -1 : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto stream = [](int fd) { return fd >= 0 ? child_stream::of(fd) : child_stream::none(); };
+    spawn.streams = {stream(in_fd), stream(out_fd), stream(err_fd)};
 
     result.started = std::time(nullptr);
     const int pid = spawn_program(which, dir, spawn);
@@ -287,7 +291,8 @@ run_result run_answering_late(program which, const std::string& dir, const std::
     const std::string err_file = dir + "/../stderr";
     const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     result.started = std::time(nullptr);
-    const int pid = start_program(which, dir, {input[0], -1, err});
+    const int pid = start_program(which, dir,
+                                  {child_stream::of(input[0]), {}, child_stream::of(err)});
     ::close(input[0]);
     ::close(err);
     EXPECT_TRUE(wait_for_file_text(err_file, prompt)) << "no prompt came";
@@ -435,10 +440,26 @@ void temp_dir_test::SetUp() {
     ::chmod(dir.c_str(), 0777);
 }
 
+namespace {
+
+// Gives the owner every right on each folder of a tree (a test may have
+// taken some away), so that the whole tree can go.
+void open_up(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) open_up(entry.path());
+    }
+}
+
+}  // namespace
+
 void temp_dir_test::TearDown() {
     if (root.empty()) return;
-    const std::string command = "chmod -R u+rwx " + quote(root) + " 2>/dev/null; rm -rf " + quote(root);
-    (void)std::system(command.c_str());
+    open_up(root);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
 }
 
 }  // namespace ears_test

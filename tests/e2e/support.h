@@ -66,14 +66,20 @@ std::string visits(const std::vector<std::string>& order,
 // killing it after 60 s.
 run_result run(program which, const std::string& dir, const run_options& options = {});
 
-// A program started with chosen descriptors as its standard streams, for
-// consoles that a redirection to a file cannot make: a pipe without a
-// reader, input that is non-blocking. -1 stands for the null device, -2 for
-// a stream left closed.
+// What a standard stream of a started program is: the null device, left
+// closed, or a descriptor of ours (a file, a pipe without a reader, input
+// that is non-blocking: consoles a redirection cannot make).
+struct child_stream {
+    enum class kind { null_device, closed, descriptor };
+    kind what = kind::null_device;
+    int fd = -1;  // when a descriptor
+
+    static child_stream of(int descriptor) { return {kind::descriptor, descriptor}; }
+    static child_stream none() { return {kind::closed, -1}; }
+};
+
 struct child_streams {
-    int in = -1;
-    int out = -1;
-    int err = -1;
+    child_stream in, out, err;
 };
 int start_program(program which, const std::string& dir, const child_streams& streams);
 
@@ -85,6 +91,9 @@ struct spawn_options {
     bool unprivileged = false;     // as nobody, through setpriv (uid and gid 65534, no groups)
     std::string program_name;      // how the program is typed; default its path
     child_streams streams;
+    // Another program altogether (a browser, say), run as these words; the
+    // test runner is not put before it.
+    std::vector<std::string> command;
 };
 int spawn_program(program which, const std::string& dir, const spawn_options& options);
 // The exit status of a started program, or -1 when it ended by a signal or

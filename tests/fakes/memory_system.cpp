@@ -112,6 +112,24 @@ int memory_system::sweep_error(bool opening) const {
     return opening ? ERROR_TOO_MANY_OPEN : ERROR_NO_SPACE;
 }
 
+memory_system& memory_system::unreadable(const std::string& name) {
+    at(name).mode &= ~0444u;
+    return *this;
+}
+
+const fault* memory_system::fault_of(call_kind call, const std::string& name) {
+    const int kind = static_cast<int>(call);
+    const int overall = ++call_counts_[{kind, ""}];
+    const int of_name = name.empty() ? overall : ++call_counts_[{kind, name}];
+    for (const fault& f : faults) {
+        if (f.call != call) continue;
+        const int counted = f.name.empty() ? overall : (f.name == name ? of_name : -1);
+        if (counted < 0) continue;
+        if (f.nth == 0 || f.nth == counted) return &f;
+    }
+    return nullptr;
+}
+
 bool memory_system::same_owner_through_link(const std::string& name,
                                             const std::pair<std::string, node>& file) const {
     const auto it = find(name);
@@ -150,7 +168,10 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
     if (found == nullptr) return {ears::item_status_of_error(error), -1, error};
     const node& n = found->second;
     // A failed open means what it means on a real system: one rule for all.
-    const int open_error = !n.readable ? ERROR_ACCESS : n.open_error;
+    const fault* placed = fault_of(call_kind::open_item, entry.name);
+    const int open_error = placed != nullptr ? placed->error
+                           : (n.mode & 0400) == 0 && n.kind == node_kind::file ? ERROR_ACCESS
+                                                                                : 0;
     if (open_error != 0) return {ears::item_status_of_error(open_error), -1, open_error};
     if (n.kind == node_kind::directory) return {item_status::not_a_file, -1, 0};
     // Whatever was opened is checked, and anything but a file of the
@@ -163,21 +184,11 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
     return {item_status::opened, fd, 0};
 }
 
-void memory_system::fail_output_open(const std::string& name, int nth, int error) {
-    output_open_fails_[name][nth] = error;
-}
-
 sys_result memory_system::open_output(const std::string& path, bool truncate) {
     if (sweep_hits("open_output")) return sys_result::failure(sweep_error(true));
-    const int call = ++open_output_calls;
-    const auto fault = open_output_fails.find(call);
-    if (fault != open_output_fails.end()) return sys_result::failure(fault->second);
-    const int nth = ++output_opens_[path];
-    const auto by_name = output_open_fails_.find(path);
-    if (by_name != output_open_fails_.end()) {
-        const auto at = by_name->second.find(nth);
-        if (at != by_name->second.end()) return sys_result::failure(at->second);
-    }
+    ++open_output_calls;
+    if (const fault* placed = fault_of(call_kind::open_output, path))
+        return sys_result::failure(placed->error);
     const auto it = find(path);
     if (it == entries_.end()) {
         if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
@@ -202,12 +213,12 @@ sys_result memory_system::open_output(const std::string& path, bool truncate) {
 
 sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
     if (sweep_hits("read")) return sys_result::failure(ERROR_IO);
-    const auto fault = read_fails.find(++read_calls);
-    if (fault != read_fails.end()) return sys_result::failure(fault->second);
+    ++read_calls;
     const auto it = open_.find(fd);
     if (it == open_.end() || it->second.writing) return sys_result::failure(ERROR_IO);
+    if (const fault* placed = fault_of(call_kind::read, it->second.name))
+        return sys_result::failure(placed->error);
     const node& file = at(it->second.name);
-    if (file.read_error != 0) return sys_result::failure(file.read_error);
     const std::string& content = file.content;
     const std::size_t offset = std::min(it->second.offset, content.size());
     const std::size_t n = std::min(size, content.size() - offset);
@@ -217,7 +228,7 @@ sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
 }
 
 sys_result memory_system::write(int fd, const void* data, std::size_t size) {
-    const int call = ++write_calls;
+    ++write_calls;
     write_sizes.push_back(size);
     const auto it = open_.find(fd);
     if (it == open_.end() || !it->second.writing) return sys_result::failure(ERROR_IO);
@@ -226,10 +237,9 @@ sys_result memory_system::write(int fd, const void* data, std::size_t size) {
         if (sweep_how != sweep_fault::short_write) return sys_result::failure(sweep_error(false));
         n = size / 2;
     }
-    const auto stop = write_stops.find(call);
-    if (stop != write_stops.end()) {
-        if (stop->second.count == 0 && size > 0) return sys_result::failure(stop->second.error);
-        n = std::min(size, stop->second.count);
+    if (const fault* stop = fault_of(call_kind::write, it->second.name)) {
+        if (stop->stored == 0 && size > 0) return sys_result::failure(stop->error);
+        n = std::min(size, stop->stored);
     }
     if (n > space_left) n = space_left;
     if (n == 0 && size > 0) return sys_result::failure(ERROR_NO_SPACE);
@@ -242,11 +252,13 @@ sys_result memory_system::close(int fd) {
     const auto it = open_.find(fd);
     if (it == open_.end()) return sys_result::failure(ERROR_IO);
     const bool writing = it->second.writing;
+    const std::string name = it->second.name;
     open_.erase(it);
     if (sweep_hits("close")) return sys_result::failure(ERROR_IO);
     if (!writing) return {};
-    const auto fault = close_fails.find(++output_close_calls);
-    if (fault != close_fails.end()) return sys_result::failure(fault->second);
+    ++output_close_calls;
+    if (const fault* placed = fault_of(call_kind::close_output, name))
+        return sys_result::failure(placed->error);
     return {};
 }
 
@@ -258,14 +270,10 @@ public:
         : owner_(owner), entries_(std::move(entries)) {}
 
     listing_step next(ears::directory_entry& entry) override {
-        if (static_cast<int>(at_) == owner_.listing_fails_at) return listing_step::failed;
+        if (owner_.fault_of(call_kind::list, "") != nullptr) return listing_step::failed;
         if (owner_.sweep_hits("list")) return listing_step::failed;
         if (at_ == entries_.size()) return listing_step::end;
         entry = entries_[at_++];
-        if (owner_.on_listed) owner_.on_listed(entry.name);
-        const auto& vanish = owner_.vanish_when_listed;
-        if (std::find(vanish.begin(), vanish.end(), entry.name) != vanish.end())
-            (void)owner_.remove_file(entry.name);
         return listing_step::entry;
     }
 
@@ -304,7 +312,6 @@ void memory_system::write_console(ears::console_stream stream, std::string_view 
 void memory_system::wait_for_enter() {
     ++waits;
     if (on_wait) on_wait();
-    if (input_closed) return;
     const std::size_t end = input.find('\n');
     input.erase(0, end == std::string::npos ? input.size() : end + 1);
 }

@@ -41,12 +41,31 @@ struct node {
     node_kind kind = node_kind::file;
     std::string content;       // a file's bytes
     std::string target;        // a link's target, a name in the same directory
-    unsigned mode = 0644;      // permission bits
+    unsigned mode = 0644;      // permission bits: without 0400 it cannot be read, without 0200 written
     unsigned owner = 0;        // the owner's user id: a link is followed to its owner's files only
-    bool readable = true;      // false: the open for reading is refused
-    int open_error = 0;        // the open for reading fails with this error
-    int read_error = 0;        // reads of it fail with this error
     int opens = 0;             // how often it was opened, in any mode
+};
+
+// The kinds of call a fault can be placed on.
+enum class call_kind {
+    open_item,     // the open of an item (after its lookup)
+    open_output,   // an open for writing
+    read,          // a read of an item
+    write,         // a write to an output
+    close_output,  // the close of an output
+    list,          // the listing's step to its next entry
+};
+
+// A call that fails: the `nth` call of its kind (counted over every name,
+// or over `name` alone when one is given; 1-based), or every such call when
+// `nth` is 0, answers `error`. A write stores `stored` bytes first and
+// answers their count, or the error when it stores none.
+struct fault {
+    call_kind call;
+    std::string name;
+    int nth = 0;
+    int error = EIO;
+    std::size_t stored = 0;
 };
 
 // What the call chosen by a sweep does instead of its work.
@@ -64,6 +83,8 @@ public:
                             unsigned mode = 0644);
     memory_system& add(const std::string& name, node_kind kind);
     memory_system& add_link(const std::string& name, const std::string& target, unsigned owner = 0);
+    // Takes the read permission away from a file (the mode's 0400 bit).
+    memory_system& unreadable(const std::string& name);
     memory_system& add_node(const std::string& name, const node& n);
 
     bool has(const std::string& name) const;
@@ -81,31 +102,23 @@ public:
     // The console.
     std::string out, err;
     std::string input;        // standard input; each wait takes one line
-    bool input_closed = false;
     int waits = 0;
     std::function<void()> on_wait;  // runs while the prompt waits
     ears::local_time clock{126, 11, 5, 6, 9, 7, 3};  // CLOCK_STAMP
 
-    // Faults placed by state. The `nth` open for writing of `name` (counted
-    // per name, from 1) fails with `error`:
-    void fail_output_open(const std::string& name, int nth, int error);
     // The disk takes this many more bytes: a write stores what fits, and one
     // that finds no room at all fails with ENOSPC.
     std::size_t space_left = static_cast<std::size_t>(-1);
 
-    // Faults where the order of the calls is the point, each at a 1-based
-    // call number of its kind of call.
-    std::map<int, int> open_output_fails;  // call -> error number
-    struct stored_bytes {
-        std::size_t count;  // bytes the write stores before it stops
-        int error;          // the error number when it stores none
-    };
-    std::map<int, stored_bytes> write_stops;  // write call -> what it stores
-    std::map<int, int> close_fails;           // close call of an output -> error
-    std::map<int, int> read_fails;            // read call -> error
-    int listing_fails_at = -1;  // the listing fails when asked for entry n (0-based)
-    std::vector<std::string> vanish_when_listed;  // gone right after the listing yields them
-    std::function<void(const std::string&)> on_listed;  // runs as each entry is yielded
+    // The one way to make a call fail: see `fault`.
+    std::vector<fault> faults;
+    memory_system& fail(const fault& f) {
+        faults.push_back(f);
+        return *this;
+    }
+    // The fault placed on this call of `name`, if any; counts the call.
+    const fault* fault_of(call_kind call, const std::string& name);
+
     // Runs when an item is opened, after its lookup and before the open,
     // as if another process swapped the entry in between.
     std::function<void(const std::string&)> before_item_open;
@@ -168,8 +181,7 @@ private:
     void append(const std::string& name, const node& n);
     void erase(std::vector<std::pair<std::string, node>>::iterator it);
 
-    std::map<std::string, std::map<int, int>> output_open_fails_;  // name -> nth -> error
-    std::map<std::string, int> output_opens_;                      // name -> opens so far
+    std::map<std::pair<int, std::string>, int> call_counts_;  // (kind, name or "") -> calls
 
     std::vector<std::pair<std::string, node>> entries_;
     std::unordered_map<std::string, std::size_t> index_;  // name -> place in entries_

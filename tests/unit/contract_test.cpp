@@ -18,6 +18,7 @@
 #include "memory_system.h"
 
 #ifndef _WIN32
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,7 +102,11 @@ struct contract_row {
     std::function<std::string(system_interface&)> operation;
     const char* expected;
     bool posix_only;
+    bool full_disk = false;  // the directory's disk has no room left after the world
 };
+
+// What fills a small disk (one page of 4 KiB) to the last byte.
+const std::string DISK_FILLER(4096, 'x');
 
 std::function<std::string(system_interface&)> open_item_op(std::string name, entry_kind kind) {
     return [=](system_interface& sys) { return open_item_outcome(sys, name, kind); };
@@ -174,6 +179,8 @@ const std::vector<contract_row>& rows() {
          "refused", true},
         {"output: a read-only file", {file("o.txt", "old", 0444)}, output_op("o.txt", false),
          "refused", true},
+        {"output: a full disk", {file("filler", DISK_FILLER)}, output_op("o.txt", false),
+         "short", true, true},
         // The listing says what it can of each entry.
         {"the listing", {file("a.itm", "A"), folder("d.itm")}, list_op(),
          "a.itm:regular d.itm:other", false},
@@ -189,7 +196,6 @@ void build_in_memory(memory_system& sys, const std::vector<entry_spec>& world) {
         n.kind = e.kind;
         n.mode = e.mode;
         n.owner = e.owner;
-        n.readable = (e.mode & 0400) != 0;
         if (e.kind == node_kind::file) n.content = e.content;
         if (e.kind == node_kind::link) n.target = e.content;
         sys.add_node(e.name, n);
@@ -199,6 +205,7 @@ void build_in_memory(memory_system& sys, const std::vector<entry_spec>& world) {
 std::string run_in_memory(const contract_row& row) {
     memory_system sys;
     build_in_memory(sys, row.world);
+    if (row.full_disk) sys.space_left = 0;
     return row.operation(sys);
 }
 
@@ -240,7 +247,10 @@ std::string run_for_real(const contract_row& row, const std::string& dir) {
     if (child == 0) {
         ::close(answer[0]);
         std::string outcome = "the world could not be made";
-        if (::chdir(dir.c_str()) == 0 && build_for_real(row.world) &&
+        // A full disk is a tmpfs of one page, mounted on the row's directory.
+        const bool disk_ready =
+            !row.full_disk || ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4096") == 0;
+        if (disk_ready && ::chdir(dir.c_str()) == 0 && build_for_real(row.world) &&
             ::chown(".", USER, USER) == 0 && ::setgid(USER) == 0 && ::setuid(USER) == 0) {
             outcome = row.operation(real_system());
         }
@@ -254,6 +264,7 @@ std::string run_for_real(const contract_row& row, const std::string& dir) {
         outcome.append(buffer, static_cast<std::size_t>(n));
     ::close(answer[0]);
     ::waitpid(child, nullptr, 0);
+    if (row.full_disk) ::umount2(dir.c_str(), MNT_DETACH);
     return outcome;
 }
 

@@ -74,7 +74,7 @@ TEST(read_item_block, asks_for_one_more_byte_only_after_a_final_cr) {
 TEST(read_item_block, failed_read_answers_its_error) {
     memory_system sys;
     const file_handle fd = open_item_of(sys, "abc");
-    sys.read_fails[1] = ears_test::ERROR_IO;
+    sys.fail({ears_test::call_kind::read, "", 1, ears_test::ERROR_IO});
     item_block block;
     const sys_result result = read_item_block(sys, fd, block);
     EXPECT_FALSE(result.ok());

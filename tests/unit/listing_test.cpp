@@ -134,33 +134,33 @@ TEST(run_listing, every_output_failure_fails_the_run) {
     const std::string line_b_as_1 = crlf(listing_line(1, "b.itm", "Sly", "Rogue", 12));
     const failure_case cases[] = {
         {"the header cannot be created: no item is visited",
-         [](memory_system& s) { s.open_output_fails[1] = ears_test::ERROR_ACCESS; },
+         [](memory_system& s) { s.fail({ears_test::call_kind::open_output, "", 1, ears_test::ERROR_ACCESS}); },
          "\n unable to create ears file: ears_dir.txt\n", ""},
         {"the listing's close fails after the header",
-         [](memory_system& s) { s.close_fails[1] = ears_test::ERROR_IO; },
+         [](memory_system& s) { s.fail({ears_test::call_kind::close_output, "", 1, ears_test::ERROR_IO}); },
          "\nError! closing ears_dir.txt\nerrno = 5\nWorking on a.itm\nb.itm\n", header + line_a +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
         {"the listing cannot be opened for one item: that item is left out",
-         [](memory_system& s) { s.open_output_fails[2] = ears_test::ERROR_ACCESS; },
+         [](memory_system& s) { s.fail({ears_test::call_kind::open_output, "", 2, ears_test::ERROR_ACCESS}); },
          "Working on a.itm\n\n unable to create ears file: ears_dir.txt\nb.itm\n",
          header + line_b_as_1},
         {"a line's close fails",
-         [](memory_system& s) { s.close_fails[2] = ears_test::ERROR_IO; },
+         [](memory_system& s) { s.fail({ears_test::call_kind::close_output, "", 2, ears_test::ERROR_IO}); },
          "Working on a.itm\n\nError! closing ears_dir.txt\nerrno = 5\nb.itm\n", header + line_a +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
         // The error number is the one the existence test of the listing,
         // which was not there, left behind.
         {"the name field of a line falls short; the line goes on",
-         [](memory_system& s) { s.write_stops[2] = {13, ears_test::ERROR_NO_SPACE}; },
+         [](memory_system& s) { s.fail({ears_test::call_kind::write, "", 2, ears_test::ERROR_NO_SPACE, 13}); },
          "Working on a.itm\n\nError! writing offset_name to ears_dir.txt\nerrno = 2\nb.itm\n",
          header + "1\ta.itm\t\tBrak" + crlf(std::string(13, ' ') + "Warrior   37\n" +
                                              ears_test::RULE + "\n") +
              crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
         {"the directory stops listing after the first item",
-         [](memory_system& s) { s.listing_fails_at = 1; },
+         [](memory_system& s) { s.fail({ears_test::call_kind::list, "", 2}); },
          "Working on a.itm\n\n. could not be read\n", header + line_a},
         {"the second item cannot be read: an I/O error",
-         [](memory_system& s) { s.at("b.itm").read_error = ears_test::ERROR_IO; },
+         [](memory_system& s) { s.fail({ears_test::call_kind::read, "b.itm", 0, ears_test::ERROR_IO}); },
          "Working on a.itm\nb.itm\n\nb.itm could not be read\n", header + line_a},
     };
     for (const failure_case& c : cases) {

@@ -53,7 +53,6 @@ TEST(output_unit, whole_unit_is_one_write) {
     EXPECT_EQ(sys.write_sizes, (std::vector<std::size_t>{17}));
     EXPECT_EQ(sys.err, "");
     EXPECT_FALSE(run.failed());
-    EXPECT_TRUE(unit.bytes().empty());
 }
 
 // The unit's one write stores `stored` bytes; each later write stores all
@@ -108,9 +107,9 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
         run_state run(sys);
         run.note_error(7);
         const int fd = open_page(sys);
-        sys.write_stops[1] = {c.stored, ERROR_NO_SPACE};
+        sys.fail({ears_test::call_kind::write, "", 1, ERROR_NO_SPACE, c.stored});
         if (c.full_after) {
-            for (int call = 2; call <= 10; ++call) sys.write_stops[call] = {0, ERROR_NO_SPACE};
+            for (int call = 2; call <= 10; ++call) sys.fail({ears_test::call_kind::write, "", call, ERROR_NO_SPACE, 0});
         }
         output_unit unit;
         add_row(unit);
@@ -131,7 +130,7 @@ TEST(output_unit, a_stop_at_every_position_leaves_what_separate_writes_would) {
         run_state run(sys);
         const int fd = open_page(sys);
         for (int call = 1; call <= 10; ++call)
-            sys.write_stops[call] = {call == 1 ? stored : 0, ERROR_NO_SPACE};
+            sys.fail({ears_test::call_kind::write, "", call, ERROR_NO_SPACE, call == 1 ? stored : 0});
         output_unit unit;
         add_row(unit);
         write_unit_to(run, fd, "p.htm", unit);
@@ -158,8 +157,8 @@ TEST(write_unit, open_close_and_their_failures) {
     for (const unit_case& c : cases) {
         SCOPED_TRACE(c.what);
         memory_system sys;
-        if (c.open_fails) sys.open_output_fails[1] = ears_test::ERROR_ACCESS;
-        if (c.close_fails) sys.close_fails[1] = ears_test::ERROR_IO;
+        if (c.open_fails) sys.fail({ears_test::call_kind::open_output, "", 1, ears_test::ERROR_ACCESS});
+        if (c.close_fails) sys.fail({ears_test::call_kind::close_output, "", 1, ears_test::ERROR_IO});
         run_state run(sys);
         output_unit unit;
         unit.add_text("x\n");

@@ -153,7 +153,7 @@ TEST(run_pages, header_or_footer_that_cannot_be_written_ends_the_run) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         add_items(sys, 201);
-        sys.fail_output_open(c.page, c.nth_open, ears_test::ERROR_NO_SPACE);
+        sys.fail({ears_test::call_kind::open_output, c.page, c.nth_open, ears_test::ERROR_NO_SPACE});
         EXPECT_EQ(run_pages(sys), RUN_FAILED);
         EXPECT_EQ(sys.err, c.err);
         expect_pages(sys, c.pages);
@@ -195,7 +195,7 @@ TEST(run_pages, failed_close_of_a_page_is_said_fails_the_run_and_goes_on) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         const collection items = add_items(sys, 2);
-        sys.close_fails[c.close_call] = ears_test::ERROR_IO;
+        sys.fail({ears_test::call_kind::close_output, "", c.close_call, ears_test::ERROR_IO});
         EXPECT_EQ(run_pages(sys), RUN_FAILED);
         const expected_run e = expect_pages_run(items.order, items.items, {2});
         std::string err = e.err;
@@ -212,8 +212,8 @@ TEST(run_pages, short_field_write_in_a_row_is_reported_and_the_row_goes_on) {
     add_items(sys, 1);
     // The row's one write stops after "\t<TR><TD>"; the number, written
     // alone, finds the disk full; the rest of the row finds room again.
-    sys.write_stops[2] = {9, ears_test::ERROR_NO_SPACE};
-    sys.write_stops[3] = {0, ears_test::ERROR_NO_SPACE};
+    sys.fail({ears_test::call_kind::write, "", 2, ears_test::ERROR_NO_SPACE, 9});
+    sys.fail({ears_test::call_kind::write, "", 3, ears_test::ERROR_NO_SPACE, 0});
     EXPECT_EQ(run_pages(sys), RUN_FAILED);
     EXPECT_EQ(sys.err, ears_test::PAGES_START + "Opening ears_zek1.htm\nWorking on ear000.itm\n"
                        "\nError! writing ear_count_string to ears_zek1.htm\nerrno = 28\n"

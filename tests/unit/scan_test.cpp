@@ -120,7 +120,7 @@ TEST(scan_item_files, each_kind_of_entry_gets_its_row_or_message) {
             .add_link("loop.itm", "loop.itm");
         node unreadable;
         unreadable.content = item_bytes({});
-        unreadable.readable = false;
+        unreadable.mode = 0200;
         sys.add_node("locked.itm", unreadable);
 
         const scanned s = scan(sys);
@@ -150,7 +150,9 @@ TEST(scan_item_files, each_kind_of_entry_gets_its_row_or_message) {
 TEST(scan_item_files, item_gone_between_the_listing_and_its_turn_is_not_located) {
     memory_system sys;
     sys.add_file("a.itm", item_bytes({})).add_file("b.itm", item_bytes({}));
-    sys.vanish_when_listed = {"b.itm"};
+    sys.before_item_open = [&](const std::string& name) {
+        if (name == "b.itm") sys.remove_file(name);
+    };
     const scanned s = scan(sys);
     EXPECT_EQ(s.err, "Working on a.itm\nb.itm\nProblem locating file!\n");
     EXPECT_EQ(s.output, "a.itm\r\n");
@@ -193,22 +195,22 @@ TEST(scan_item_files, item_the_system_cannot_read_is_said_and_fails_the_run) {
     };
     const unreadable_case cases[] = {
         {"no descriptors left for the open",
-         [](memory_system& s) { s.at("a.itm").open_error = ears_test::ERROR_TOO_MANY_OPEN; },
+         [](memory_system& s) { s.fail({ears_test::call_kind::open_item, "a.itm", 0, ears_test::ERROR_TOO_MANY_OPEN}); },
          "\na.itm could not be read\n", false, true},
         {"an I/O error on the open",
-         [](memory_system& s) { s.at("a.itm").open_error = ears_test::ERROR_IO; },
+         [](memory_system& s) { s.fail({ears_test::call_kind::open_item, "a.itm", 0, ears_test::ERROR_IO}); },
          "\na.itm could not be read\n", false, true},
         {"an I/O error on the read",
-         [](memory_system& s) { s.at("a.itm").read_error = ears_test::ERROR_IO; },
+         [](memory_system& s) { s.fail({ears_test::call_kind::read, "a.itm", 0, ears_test::ERROR_IO}); },
          "\na.itm could not be read\n", true, true},
         {"the read of the byte after a final CR fails",
          [](memory_system& s) {
              s.at("a.itm").content = std::string(511, 'x') + "\r\n";
-             s.read_fails[2] = ears_test::ERROR_IO;
+             s.fail({ears_test::call_kind::read, "", 2, ears_test::ERROR_IO});
          },
          "\na.itm could not be read\n", true, true},
         {"permissions forbid reading: its own state",
-         [](memory_system& s) { s.at("a.itm").readable = false; }, "\na.itm is not there\n",
+         [](memory_system& s) { s.unreadable("a.itm"); }, "\na.itm is not there\n",
          false, false},
     };
     for (const unreadable_case& c : cases) {
@@ -255,7 +257,7 @@ TEST(scan_item_files, entry_swapped_after_its_lookup_is_not_read) {
 TEST(scan_item_files, output_that_cannot_be_opened_for_one_item_skips_it_and_fails_the_run) {
     memory_system sys;
     sys.add_file("a.itm", item_bytes({})).add_file("b.itm", item_bytes({}));
-    sys.open_output_fails[1] = ears_test::ERROR_ACCESS;
+    sys.fail({ears_test::call_kind::open_output, "", 1, ears_test::ERROR_ACCESS});
     const scanned s = scan(sys);
     EXPECT_EQ(s.err, "Working on a.itm\n\n unable to create ears file: out.txt\nb.itm\n");
     EXPECT_EQ(s.output, "b.itm\r\n");
@@ -266,7 +268,7 @@ TEST(scan_item_files, output_that_cannot_be_opened_for_one_item_skips_it_and_fai
 TEST(scan_item_files, failed_close_of_the_output_fails_the_run) {
     memory_system sys;
     sys.add_file("a.itm", item_bytes({}));
-    sys.close_fails[1] = ears_test::ERROR_IO;
+    sys.fail({ears_test::call_kind::close_output, "", 1, ears_test::ERROR_IO});
     const scanned s = scan(sys);
     EXPECT_EQ(s.err, "Working on a.itm\n\nError! closing out.txt\nerrno = 5\n");
     EXPECT_TRUE(s.failed);
@@ -290,7 +292,7 @@ TEST(scan_item_files, listing_that_fails_ends_the_scan_as_its_end_would_and_fail
         memory_system sys;
         sys.add_file("notes.txt", "x").add_file("a.itm", "a").add_file("b.itm", "b");
         sys.add_file("c.itm", "c");
-        sys.listing_fails_at = c.fails_at;
+        sys.fail({ears_test::call_kind::list, "", c.fails_at + 1});
         std::string trace;
         scan_steps steps;
         steps.first = [&] { trace += "first"; return true; };

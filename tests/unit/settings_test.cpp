@@ -176,13 +176,13 @@ TEST(load_settings, bad_file_touches_nothing) {
         {"a read that fails",
          [](memory_system& s) {
              s.add_file("ears.ini", "owner = A\n");
-             s.at("ears.ini").read_error = ears_test::ERROR_IO;
+             s.fail({ears_test::call_kind::read, "ears.ini", 0, ears_test::ERROR_IO});
          },
          "\nears.ini: could not be read\n"},
         {"no read permission",
          [](memory_system& s) {
              s.add_file("ears.ini", "owner = A\n");
-             s.at("ears.ini").readable = false;
+             s.unreadable("ears.ini");
          },
          "\nears.ini: could not be read\n"},
     };
