@@ -40,6 +40,14 @@ public:
         std::optional<ears::field> checked;  // empty for a text
     };
 
+    // Room for a whole row or line from the start: a unit is built for
+    // every item, and growing it piece by piece would cost more than the
+    // building itself.
+    output_unit() {
+        translated_.reserve(TYPICAL_BYTES);
+        pieces_.reserve(TYPICAL_PIECES);
+    }
+
     void add_text(std::string_view data);
     void add_field(ears::field which, std::string_view data);
     void clear();
@@ -48,6 +56,9 @@ public:
     const std::vector<piece>& pieces() const { return pieces_; }
 
 private:
+    static constexpr std::size_t TYPICAL_BYTES = 512;
+    static constexpr std::size_t TYPICAL_PIECES = 48;
+
     void add(std::string_view data, std::optional<ears::field> checked);
 
     std::string translated_;
