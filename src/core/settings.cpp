@@ -63,10 +63,14 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+// C0 controls, DEL, and the C1 controls U+0080 to U+009F (0xC2 0x80-0x9F in
+// UTF-8): none of them belongs in a heading.
 bool has_control_character(std::string_view value) {
-    for (const char c : value) {
-        const auto u = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto u = static_cast<unsigned char>(value[i]);
         if (u < 0x20 || u == 0x7F) return true;
+        if (u == 0xC2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) <= 0x9F)
+            return true;
     }
     return false;
 }

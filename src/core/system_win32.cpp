@@ -91,6 +91,9 @@ public:
     win32_listing(const win32_listing&) = delete;
     win32_listing& operator=(const win32_listing&) = delete;
 
+    // The directory cannot be listed at all.
+    bool could_not_start() const { return failed_; }
+
     listing_step next(directory_entry& entry) override {
         if (find_ == INVALID_HANDLE_VALUE) return failed_ ? listing_step::failed : listing_step::end;
         if (!pending_ && !FindNextFileW(find_, &data_))
@@ -182,7 +185,9 @@ public:
     sys_result close(int fd) override { return answer(_close(fd)); }
 
     std::unique_ptr<directory_listing> list_directory() override {
-        return std::make_unique<win32_listing>();
+        auto listing = std::make_unique<win32_listing>();
+        if (listing->could_not_start()) return nullptr;
+        return listing;
     }
 
     // Names are UTF-8, as on Linux. A real console is given them through

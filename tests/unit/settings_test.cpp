@@ -133,6 +133,8 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
         {"service = Ember\x01" "fall\n", "\nears.ini:1: \"service\" holds a control character\n"},
         {"since = 1\t2\n", "\nears.ini:1: \"since\" holds a control character\n"},
         {"owner = A\rB\n", "\nears.ini:1: \"owner\" holds a control character\n"},
+        {"owner = A\x7f\n", "\nears.ini:1: \"owner\" holds a control character\n"},
+        {"owner = A\xc2\x85\n", "\nears.ini:1: \"owner\" holds a control character\n"},
         {"owner = " + std::string(201, 'x') + "\n",
          "\nears.ini:1: \"owner\" is longer than 200 bytes\n"},
         {"counter = /c?a b\n", "\nears.ini:1: \"counter\" holds a quote, <, > or a space\n"},
