@@ -33,7 +33,8 @@ void check_item(const std::string& bytes) {
     sys.add_file("fuzz.itm", bytes);
     const ears::item_handle item = ears::open_item_file(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
     ears::item_block block;
-    const long delivered = ears::read_item_block(sys, item.file, block).value;
+    ears::item_handle opened = std::move(item);
+    const long delivered = ears::read_item_block(opened.file, block).value;
     const std::size_t raw = std::min<std::size_t>(bytes.size(), ears::ITEM_BLOCK_SIZE);
     check(delivered >= 0 && delivered <= ears::ITEM_BLOCK_SIZE);
     check(static_cast<std::size_t>(delivered) <= raw);
@@ -140,11 +141,11 @@ void check_short_write(const std::string& bytes) {
 
     memory_system sys;
     ears::run_state run(sys);
-    const int fd = static_cast<int>(sys.open_output("p.htm", false).value);
+    ears::file_handle page = ears::open_output_file(run, "p.htm");
     sys.fail({ears_test::call_kind::write, "", 1, ears_test::ERROR_NO_SPACE, room});
     for (int call = 2; call <= static_cast<int>(pieces.size()) + 1; ++call)
         sys.fail({ears_test::call_kind::write, "", call, ears_test::ERROR_NO_SPACE, 0});
-    write_unit_to(run, fd, "p.htm", unit);
+    write_unit_to(run, page, "p.htm", unit);
     check(sys.at("p.htm").content == model_file);
     check(sys.err == model_err);
     check(run.failed() == model_failed);

@@ -1,16 +1,23 @@
-// An open descriptor that closes itself.
+// An open file of the current directory that closes itself, reads and
+// writes itself, and reports a failed close.
 #pragma once
+
+#include <cstddef>
+#include <string>
 
 #include "core/system.h"
 
 namespace ears {
 
+struct item_handle;
+struct run_state;
+
 // Movable, not copyable. close() reports a failed close; the destructor
-// closes silently on paths that give up early.
+// closes silently on paths that give up early. Only the functions that
+// open files make handles of descriptors.
 class file_handle {
 public:
     file_handle() = default;
-    file_handle(system_interface& sys, int fd) : sys_(&sys), fd_(fd) {}
     file_handle(const file_handle&) = delete;
     file_handle& operator=(const file_handle&) = delete;
     file_handle(file_handle&& other) noexcept : sys_(other.sys_), fd_(other.release()) {}
@@ -25,7 +32,10 @@ public:
     ~file_handle() { close(); }
 
     bool is_open() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+
+    // Raw byte transfers, no translation.
+    sys_result read(void* buffer, std::size_t size) { return sys_->read(fd_, buffer, size); }
+    sys_result write(const void* data, std::size_t size) { return sys_->write(fd_, data, size); }
 
     // Closes the descriptor; what the close answered (a success when there
     // was nothing to close).
@@ -37,6 +47,10 @@ public:
     }
 
 private:
+    file_handle(system_interface& sys, int fd) : sys_(&sys), fd_(fd) {}
+    friend item_handle open_item_file(system_interface& sys, const directory_entry& entry);
+    friend file_handle open_output_file(run_state& run, const std::string& path, bool begin);
+
     int release() {
         const int fd = fd_;
         fd_ = -1;

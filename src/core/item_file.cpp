@@ -19,14 +19,13 @@ constexpr ear_class CLASS_ROWS[] = {
 constexpr ear_class UNKNOWN_CLASS = {0, "Unknown", "unk_ear.gif"};
 
 struct file_reader {
-    system_interface* sys;
-    int fd;
+    file_handle* file;
     sys_result failed_read;  // the one-byte read, when it failed
 };
 
 bool read_one_more(void* context, unsigned char& byte) {
     auto* reader = static_cast<file_reader*>(context);
-    const sys_result n = reader->sys->read(reader->fd, &byte, 1);
+    const sys_result n = reader->file->read(&byte, 1);
     if (!n.ok()) reader->failed_read = n;
     return n.value == 1;
 }
@@ -78,15 +77,14 @@ item_handle open_item_file(system_interface& sys, const directory_entry& entry) 
     return item;
 }
 
-sys_result read_item_block(system_interface& sys, const file_handle& item, item_block& block) {
-    const int fd = item.fd();
+sys_result read_item_block(file_handle& item, item_block& block) {
     // Zero-filled so that fields past a short file's end read as zeros and
     // the name always finds an end inside the buffer.
     std::memset(block.bytes, 0, sizeof block.bytes);
     block.count = 0;
-    const sys_result raw = sys.read(fd, block.bytes, sizeof block.bytes);
+    const sys_result raw = item.read(block.bytes, sizeof block.bytes);
     if (!raw.ok()) return raw;
-    file_reader reader{&sys, fd, {}};
+    file_reader reader{&item, {}};
     block.count = translate_read(block.bytes, static_cast<int>(raw.value), read_one_more, &reader);
     // A failed read of the byte after a final CR leaves the block undecided:
     // the item could not be read.

@@ -47,7 +47,7 @@ item_handle open_item_file(system_interface& sys, const directory_entry& entry);
 // Zero-fills the block, then asks the file for ITEM_BLOCK_SIZE bytes in one
 // read and translates them. Answers the delivered count (1..512), 0 at end
 // of file, or the failed read.
-sys_result read_item_block(system_interface& sys, const file_handle& item, item_block& block);
+sys_result read_item_block(file_handle& item, item_block& block);
 
 struct ear_class {
     unsigned char code;

@@ -47,10 +47,10 @@ void report_short(run_state& run, const std::string& path, const output_unit::pi
 }
 
 // Writes one piece on its own; false when it stored less than all.
-bool write_piece(run_state& run, int fd, const std::string& path, const output_unit& unit,
+bool write_piece(run_state& run, file_handle& output, const std::string& path, const output_unit& unit,
                  const output_unit::piece& p, short_reports& said) {
     const std::size_t size = p.end - p.begin;
-    const sys_result n = run.note(run.sys.write(fd, unit.bytes().data() + p.begin, size));
+    const sys_result n = run.note(output.write(unit.bytes().data() + p.begin, size));
     if (n.ok() && static_cast<std::size_t>(n.value) == size) return true;
     // The error number is the failed write's own, or whatever an earlier
     // failure left when part of the data was stored.
@@ -60,11 +60,12 @@ bool write_piece(run_state& run, int fd, const std::string& path, const output_u
 
 }  // namespace
 
-void write_unit_to(run_state& run, int fd, const std::string& path, const output_unit& unit) {
+void write_unit_to(run_state& run, file_handle& output, const std::string& path,
+                   const output_unit& unit) {
     const std::string& bytes = unit.bytes();
     const std::vector<output_unit::piece>& pieces = unit.pieces();
     const std::size_t total = bytes.size();
-    const sys_result n = total > 0 ? run.note(run.sys.write(fd, bytes.data(), total)) : sys_result{};
+    const sys_result n = total > 0 ? run.note(output.write(bytes.data(), total)) : sys_result{};
     if (n.ok() && static_cast<std::size_t>(n.value) == total) return;
     const std::size_t stored = n.ok() ? static_cast<std::size_t>(n.value) : 0;
     short_reports said;
@@ -81,14 +82,14 @@ void write_unit_to(run_state& run, int fd, const std::string& path, const output
     // A stop between two pieces is no short write of either: the rest are
     // written as they would have been on their own.
     for (; next < pieces.size(); ++next) {
-        if (!write_piece(run, fd, path, unit, pieces[next], said)) run.fail();
+        if (!write_piece(run, output, path, unit, pieces[next], said)) run.fail();
     }
 }
 
 bool write_unit(run_state& run, const std::string& path, bool begin, const output_unit& unit) {
     file_handle file = open_output_file(run, path, begin);
     if (!file.is_open()) return false;
-    write_unit_to(run, file.fd(), path, unit);
+    write_unit_to(run, file, path, unit);
     close_output_file(run, file, path);
     return true;
 }

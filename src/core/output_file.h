@@ -20,7 +20,7 @@ file_handle open_output_file(run_state& run, const std::string& path, bool begin
 // number, and marks the run failed.
 void close_output_file(run_state& run, file_handle& file, const std::string& path);
 
-// Writes `unit` to the open output `fd`. When that one
+// Writes `unit` to the open `output`. When that one
 // write stores everything, the file holds exactly what separate writes of
 // its texts and fields would have stored. When it stores less, the text or
 // field in which it stopped counts as the short write, and the rest are
@@ -29,7 +29,8 @@ void close_output_file(run_state& run, file_handle& file, const std::string& pat
 // reported against `path` with the field's message and "errno = %d", the
 // first short text of the unit likewise as "text"; any short write marks
 // the run failed.
-void write_unit_to(run_state& run, int fd, const std::string& path, const output_unit& unit);
+void write_unit_to(run_state& run, file_handle& output, const std::string& path,
+                   const output_unit& unit);
 
 // Opens `path` for one unit of writing (see open_output_file), writes
 // `unit` and closes the file. Returns false when the file could not be

@@ -94,11 +94,11 @@ void process_item_file(run_state& run, const directory_entry& entry, const row_w
     file_handle output = open_output_file(run, run.output_path);
     if (!output.is_open()) return;
     item_block block;
-    const sys_result delivered = run.note(read_item_block(run.sys, item.file, block));
+    const sys_result delivered = run.note(read_item_block(item.file, block));
     // An empty item gives no row and no message; a read that failed is no
     // empty item.
     if (!delivered.ok()) report_unreadable(run, entry.shown());
-    else if (delivered.value > 0) write_row(run, block, entry.shown(), output.fd());
+    else if (delivered.value > 0) write_row(run, block, entry.shown(), output);
     run.note(item.file.close());
     close_output_file(run, output, run.output_path);
 }

@@ -15,10 +15,11 @@
 
 namespace ears {
 
-// Decodes the block and writes its row (if any) to the open output `fd`,
+// Decodes the block and writes its row (if any) to the open `output`,
 // raising the run's `ear_count` once for each record written.
 using row_writer =
-    std::function<void(run_state& run, const item_block& block, const std::string& item_name, int fd)>;
+    std::function<void(run_state& run, const item_block& block, const std::string& item_name,
+                       file_handle& output)>;
 
 struct scan_steps {
     row_writer write_row;

@@ -159,7 +159,7 @@ namespace {
 bool read_settings_text(run_state& run, file_handle& file, std::string& text, std::string& error) {
     char buffer[16 * 1024];
     for (;;) {
-        const sys_result n = run.note(run.sys.read(file.fd(), buffer, sizeof buffer));
+        const sys_result n = run.note(file.read(buffer, sizeof buffer));
         if (!n.ok()) {
             error = problem("could not be read");
             return false;

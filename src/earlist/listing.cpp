@@ -49,17 +49,17 @@ void add_listing_line(output_unit& line, const item_block& block, const std::str
     line.add_text(RULE_LINE);
 }
 
-void write_listing_header(run_state& run, int fd) {
+void write_listing_header(run_state& run, file_handle& listing) {
     output_unit header;
     add_listing_header(header, run.settings, run.sys.now());
-    write_unit_to(run, fd, run.output_path, header);
+    write_unit_to(run, listing, run.output_path, header);
 }
 
 void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
-                        int fd) {
+                        file_handle& listing) {
     output_unit line;
     add_listing_line(line, block, item_name, run.ear_count);
-    write_unit_to(run, fd, run.output_path, line);
+    write_unit_to(run, listing, run.output_path, line);
 }
 
 int run_listing(system_interface& sys) {
@@ -72,7 +72,7 @@ int run_listing(system_interface& sys) {
 
     file_handle listing = open_output_file(run, run.output_path, /*begin=*/true);
     if (!listing.is_open()) return RUN_FAILED;
-    write_listing_header(run, listing.fd());
+    write_listing_header(run, listing);
     close_output_file(run, listing, run.output_path);
 
     scan_steps steps;

@@ -26,11 +26,11 @@ void add_listing_line(output_unit& line, const item_block& block, const std::str
                       int& ear_count);
 
 // Writes the header into the open listing.
-void write_listing_header(run_state& run, int fd);
+void write_listing_header(run_state& run, file_handle& listing);
 
 // The row writer of earlist: every block is listed, ear or not.
 void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
-                        int fd);
+                        file_handle& listing);
 
 // Returns the exit status (RUN_DONE, RUN_FAILED, RUN_BAD_SETTINGS).
 int run_listing(system_interface& sys);

@@ -117,14 +117,14 @@ bool add_ear_row(output_unit& row, const ear_record& ear, int& ear_count) {
     return true;
 }
 
-void write_ear_row(run_state& run, const item_block& block, const std::string&, int fd) {
+void write_ear_row(run_state& run, const item_block& block, const std::string&, file_handle& page) {
     const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES);
     output_unit row;
     if (!add_ear_row(row, ear, run.ear_count)) {
         run.print_error("\nNOT AN EAR! count=" + std::to_string(run.ear_count) + "\n");
         return;
     }
-    write_unit_to(run, fd, run.output_path, row);
+    write_unit_to(run, page, run.output_path, row);
 }
 
 bool write_page_header(run_state& run, int page_count, const std::string& path) {

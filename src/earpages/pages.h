@@ -33,7 +33,8 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
 
 // The row writer of earpages: a row for an ear, a console note for
 // anything else.
-void write_ear_row(run_state& run, const item_block& block, const std::string& item_name, int fd);
+void write_ear_row(run_state& run, const item_block& block, const std::string& item_name,
+                   file_handle& page);
 
 // Begin the page (its old file removed first) or close it. Both answer
 // false when the page file could not be opened, which ends the run.

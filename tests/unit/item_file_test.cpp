@@ -18,6 +18,12 @@ file_handle open_item_of(memory_system& sys, const std::string& bytes) {
     return open_item_file(sys, {"a.itm", entry_kind::regular, {}}).file;
 }
 
+// Reads the block of an item file of these bytes.
+sys_result read_block_of(memory_system& sys, const std::string& bytes, item_block& block) {
+    file_handle item = open_item_of(sys, bytes);
+    return read_item_block(item, block);
+}
+
 struct read_case {
     const char* what;
     std::string file;
@@ -49,9 +55,9 @@ TEST(read_item_block, translates_line_ends_and_end_of_text) {
     for (const read_case& c : cases) {
         SCOPED_TRACE(c.what);
         memory_system sys;
-        const file_handle fd = open_item_of(sys, c.file);
+        file_handle fd = open_item_of(sys, c.file);
         item_block block;
-        EXPECT_EQ(read_item_block(sys, fd, block).value, c.delivered);
+        EXPECT_EQ(read_item_block(fd, block).value, c.delivered);
         EXPECT_EQ(block.count, c.delivered);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes), c.delivered_bytes.size()),
                   c.delivered_bytes);
@@ -61,11 +67,11 @@ TEST(read_item_block, translates_line_ends_and_end_of_text) {
 TEST(read_item_block, asks_for_one_more_byte_only_after_a_final_cr) {
     memory_system plain;
     item_block block;
-    read_item_block(plain, open_item_of(plain, std::string(600, 'x')), block);
+    read_block_of(plain, std::string(600, 'x'), block);
     EXPECT_EQ(plain.read_calls, 1);
 
     memory_system split;
-    read_item_block(split, open_item_of(split, with(std::string(600, 'x'), 511, "\r\n")), block);
+    read_block_of(split, with(std::string(600, 'x'), 511, "\r\n"), block);
     EXPECT_EQ(split.read_calls, 2);
     // The dropped CR keeps its raw place past the delivered count.
     EXPECT_EQ(block.bytes[511], '\r');
@@ -73,10 +79,10 @@ TEST(read_item_block, asks_for_one_more_byte_only_after_a_final_cr) {
 
 TEST(read_item_block, failed_read_answers_its_error) {
     memory_system sys;
-    const file_handle fd = open_item_of(sys, "abc");
+    file_handle fd = open_item_of(sys, "abc");
     sys.fail({ears_test::call_kind::read, "", 1, ears_test::ERROR_IO});
     item_block block;
-    const sys_result result = read_item_block(sys, fd, block);
+    const sys_result result = read_item_block(fd, block);
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error, ears_test::ERROR_IO);
 }
@@ -84,10 +90,10 @@ TEST(read_item_block, failed_read_answers_its_error) {
 TEST(read_item_block, bytes_past_the_delivered_count_stay_raw_and_the_rest_is_zero) {
     // 0x1A at 2: the raw bytes after it stay where the read put them.
     memory_system sys;
-    const file_handle fd = open_item_of(sys, "ab\x1A\r\ncd");
+    file_handle fd = open_item_of(sys, "ab\x1A\r\ncd");
     item_block block;
     std::memset(block.bytes, 0x55, sizeof block.bytes);
-    ASSERT_EQ(read_item_block(sys, fd, block).value, 2);
+    ASSERT_EQ(read_item_block(fd, block).value, 2);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes), 7), "ab\x1A\r\ncd");
     EXPECT_EQ(block.bytes[7], 0);
     EXPECT_EQ(block.bytes[511], 0);
@@ -136,7 +142,7 @@ TEST(decode_ear_record, fields_follow_the_translated_bytes) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         item_block block;
-        EXPECT_EQ(read_item_block(sys, open_item_of(sys, c.file), block).value, c.delivered);
+        EXPECT_EQ(read_block_of(sys, c.file, block).value, c.delivered);
         const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES);
         EXPECT_EQ(ear.name, c.name);
         EXPECT_EQ(ear.class_name, "Warrior");

@@ -41,14 +41,15 @@ void add_row(output_unit& unit) {
 const std::string ROW_BYTES = "<TD>12\r\nGrimx.gif";
 
 // An open output file "p.htm" in a memory system.
-int open_page(memory_system& sys) { return static_cast<int>(sys.open_output("p.htm", false).value); }
+file_handle open_page(run_state& run) { return open_output_file(run, "p.htm"); }
 
 TEST(output_unit, whole_unit_is_one_write) {
     memory_system sys;
     run_state run(sys);
     output_unit unit;
     add_row(unit);
-    write_unit_to(run, open_page(sys), "p.htm", unit);
+    file_handle page = open_page(run);
+    write_unit_to(run, page, "p.htm", unit);
     EXPECT_EQ(sys.at("p.htm").content, ROW_BYTES);
     EXPECT_EQ(sys.write_sizes, (std::vector<std::size_t>{17}));
     EXPECT_EQ(sys.err, "");
@@ -106,14 +107,14 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
         memory_system sys;
         run_state run(sys);
         run.note_error(7);
-        const int fd = open_page(sys);
+        file_handle page = open_page(run);
         sys.fail({ears_test::call_kind::write, "", 1, ERROR_NO_SPACE, c.stored});
         if (c.full_after) {
             for (int call = 2; call <= 10; ++call) sys.fail({ears_test::call_kind::write, "", call, ERROR_NO_SPACE, 0});
         }
         output_unit unit;
         add_row(unit);
-        write_unit_to(run, fd, "p.htm", unit);
+        write_unit_to(run, page, "p.htm", unit);
         EXPECT_EQ(sys.at("p.htm").content, c.full_after ? ROW_BYTES.substr(0, c.stored) : c.file);
         EXPECT_EQ(sys.err, c.err);
         EXPECT_EQ(sys.write_sizes, c.writes);
@@ -128,12 +129,12 @@ TEST(output_unit, a_stop_at_every_position_leaves_what_separate_writes_would) {
         SCOPED_TRACE(stored);
         memory_system sys;
         run_state run(sys);
-        const int fd = open_page(sys);
+        file_handle page = open_page(run);
         for (int call = 1; call <= 10; ++call)
             sys.fail({ears_test::call_kind::write, "", call, ERROR_NO_SPACE, call == 1 ? stored : 0});
         output_unit unit;
         add_row(unit);
-        write_unit_to(run, fd, "p.htm", unit);
+        write_unit_to(run, page, "p.htm", unit);
         EXPECT_EQ(sys.at("p.htm").content, ROW_BYTES.substr(0, stored));
         EXPECT_TRUE(run.failed());
         // Fields wholly before the stop are never reported.

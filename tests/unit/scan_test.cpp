@@ -72,10 +72,11 @@ TEST(run_program, version_answers_the_name_and_the_build_version_without_a_run) 
 
 // A row writer that writes the item's name, so a test sees which items got
 // a row.
-void write_name_row(run_state& run, const item_block&, const std::string& item_name, int fd) {
+void write_name_row(run_state& run, const item_block&, const std::string& item_name,
+                    file_handle& output) {
     output_unit row;
     row.add_text(item_name + "\n");
-    write_unit_to(run, fd, run.output_path, row);
+    write_unit_to(run, output, run.output_path, row);
     ++run.ear_count;
 }
 
@@ -326,7 +327,8 @@ TEST(scan_item_files, steps_run_in_order_and_the_first_or_between_step_can_end_t
         std::string trace;
         int betweens = 0;
         scan_steps steps;
-        steps.write_row = [&](run_state&, const item_block&, const std::string& name, int) {
+        steps.write_row = [&](run_state&, const item_block&, const std::string& name,
+                              file_handle&) {
             trace += ";row(" + name + ")";
         };
         steps.first = [&] { trace += "first"; return c.first_goes_on; };
