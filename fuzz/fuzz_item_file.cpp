@@ -31,10 +31,9 @@ void check_line_ends(const std::string& stored) {
 void check_item(const std::string& bytes) {
     memory_system sys;
     sys.add_file("fuzz.itm", bytes);
-    const ears::item_handle item = ears::open_item_file(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
+    ears::item_handle item = ears::open_item_file(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
     ears::item_block block;
-    ears::item_handle opened = std::move(item);
-    const long delivered = ears::read_item_block(opened.file, block).value;
+    const long delivered = ears::read_item_block(item.file, block).value;
     const std::size_t raw = std::min<std::size_t>(bytes.size(), ears::ITEM_BLOCK_SIZE);
     check(delivered >= 0 && delivered <= ears::ITEM_BLOCK_SIZE);
     check(static_cast<std::size_t>(delivered) <= raw);
