@@ -24,17 +24,15 @@ const std::string& NO_ITEMS = PAGES_NO_ITEMS;
 
 class earpages_test : public temp_dir_test {
 protected:
-    std::map<std::string, item_fields> items;
+    std::map<std::string, ear_fixture> items;
 
-    void add_item(const std::string& name, const item_fields& f) {
+    void add_item(const std::string& name, const ear_fixture& f) {
         items[name] = f;
-        put(name, item_bytes(f));
+        put(name, item_bytes(f.item));
     }
     void add_ears(int count, const std::string& prefix = "ear") {
         for (int i = 0; i < count; ++i) {
-            add_item(prefix + std::to_string(i) + ".itm",
-                     {"P" + std::to_string(i), static_cast<unsigned char>(19 + i % 5),
-                      static_cast<unsigned char>(i % 256), true});
+            add_item(prefix + std::to_string(i) + ".itm", generated_ear(i));
         }
     }
     // Makes the files at these positions of the listing order (negative:
@@ -43,8 +41,8 @@ protected:
         const std::vector<std::string> order = program_order(dir);
         for (const int index : positions) {
             const std::string& name = order[index < 0 ? order.size() + index : index];
-            items[name].is_ear = false;
-            put(name, item_bytes(items[name]));
+            items[name].item.is_ear = false;
+            put(name, item_bytes(items[name].item));
         }
     }
 
@@ -67,15 +65,7 @@ protected:
 };
 
 TEST_F(earpages_test, single_page_with_every_class_non_ears_and_hostile_names) {
-    add_item("sorc.itm", {"Morgana", 19, 40, true});
-    add_item("war.ITM", {"Brakk", 20, 37, true});
-    add_item("rogue.itm", {"Sly", 21, 12, true});
-    add_item("plate.itm", {"Tank", 22, 50, true});
-    add_item("odd.itm", {"Oddball", 7, 0xFF, true});
-    add_item("sword.itm", {"Longsword", 20, 1, false});
-    add_item("xss.itm", {"<script>alert(1)</script>", 19, 1, true});
-    add_item("attr.itm", {"a\" onerror=\"x", 20, 2, true});
-    add_item("amp.itm", {"Tom & Jerry's &amp;", 21, 3, true});
+    for (const auto& [name, fixture] : CLASSES_AND_HOSTILE_NAMES) add_item(name, fixture);
     put("empty.itm", "");
     put("decoy.itmx", item_bytes({}));
     run_and_check({8});

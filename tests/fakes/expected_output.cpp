@@ -99,30 +99,40 @@ std::string page_footer(int page, bool next) {
     return f + "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
 }
 
-std::string html_escaped(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
+ear_fixture generated_ear(int i) {
+    struct class_cycle {
+        unsigned char code;
+        const char* name;
+        const char* picture;
+    };
+    static const class_cycle CYCLE[] = {
+        {19, "Sorcerer", "sor_ear.gif"}, {20, "Warrior", "war_ear.gif"},
+        {21, "Rogue", "rog_ear.gif"},    {22, "Plate", "pla_ear.gif"},
+        {23, "Unknown", "unk_ear.gif"},
+    };
+    const class_cycle& c = CYCLE[i % 5];
+    const std::string name = "P" + std::to_string(i);
+    return {{name, c.code, static_cast<unsigned char>(i % 256), true}, name, c.name, c.picture};
 }
 
-class_row class_of(unsigned char code) {
-    switch (code) {
-        case 19: return {"Sorcerer", "sor_ear.gif"};
-        case 20: return {"Warrior", "war_ear.gif"};
-        case 21: return {"Rogue", "rog_ear.gif"};
-        case 22: return {"Plate", "pla_ear.gif"};
-        default: return {"Unknown", "unk_ear.gif"};
-    }
-}
+const std::vector<std::pair<std::string, ear_fixture>> CLASSES_AND_HOSTILE_NAMES = {
+    {"sorc.itm", {{"Morgana", 19, 40, true}, "Morgana", "Sorcerer", "sor_ear.gif"}},
+    {"war.ITM", {{"Brakk", 20, 37, true}, "Brakk", "Warrior", "war_ear.gif"}},
+    {"rogue.itm", {{"Sly", 21, 12, true}, "Sly", "Rogue", "rog_ear.gif"}},
+    {"plate.itm", {{"Tank", 22, 50, true}, "Tank", "Plate", "pla_ear.gif"}},
+    {"odd.itm", {{"Oddball", 7, 0xFF, true}, "Oddball", "Unknown", "unk_ear.gif"}},
+    {"sword.itm", {{"Longsword", 20, 1, false}, "", "", ""}},
+    {"xss.itm",
+     {{"<script>alert(1)</script>", 19, 1, true}, "&lt;script&gt;alert(1)&lt;/script&gt;",
+      "Sorcerer", "sor_ear.gif"}},
+    {"attr.itm", {{"a\" onerror=\"x", 20, 2, true}, "a&quot; onerror=&quot;x", "Warrior",
+                  "war_ear.gif"}},
+    {"amp.itm", {{"Tom & Jerry's &amp;", 21, 3, true}, "Tom &amp; Jerry's &amp;amp;", "Rogue",
+                 "rog_ear.gif"}},
+};
 
 expected_run expect_pages_run(const std::vector<std::string>& order,
-                              const std::map<std::string, item_fields>& items,
+                              const std::map<std::string, ear_fixture>& items,
                               const std::vector<int>& rows_per_page, bool prompt) {
     expected_run e;
     e.err = PAGES_START + (prompt ? PAGES_PROMPT : "");
@@ -145,14 +155,13 @@ expected_run expect_pages_run(const std::vector<std::string>& order,
         e.err += (i == 0 ? "Working on " : "") + order[i] + "\n";
         const auto it = items.find(order[i]);
         if (it == items.end()) continue;
-        const item_fields& f = it->second;
-        if (!f.is_ear) {
+        const ear_fixture& f = it->second;
+        if (!f.item.is_ear) {
             e.err += "\nNOT AN EAR! count=" + std::to_string(ear) + "\n";
             continue;
         }
-        const class_row c = class_of(f.class_code);
-        e.pages.back() += page_row(ear++, html_escaped(f.name), c.name, c.graphic,
-                                   static_cast<signed char>(f.level));
+        e.pages.back() += page_row(ear++, f.shown_name, f.class_name, f.picture,
+                                   static_cast<signed char>(f.item.level));
         ++rows;
     }
     e.err += "Closing " + page_name(static_cast<int>(page + 1)) + "\n";

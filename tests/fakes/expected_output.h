@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ears_test {
@@ -42,13 +43,25 @@ std::string page_header(int page);
 std::string page_row(int number, const std::string& html_name, const std::string& class_name,
                      const std::string& graphic, int level);
 std::string page_footer(int page, bool next);
-std::string html_escaped(const std::string& name);
 
-struct class_row {
-    const char* name;
-    const char* graphic;
+// An ear as a test sets it up, with what its row must show stated outright:
+// the name as the page writes it, the class and its picture.
+struct ear_fixture {
+    item_fields item;
+    std::string shown_name;
+    std::string class_name;
+    std::string picture;
 };
-class_row class_of(unsigned char code);
+
+// Ear number i of a generated collection: named "P<i>", level i, the class
+// codes cycling through 19 to 23 (every row of the class table, Unknown
+// last).
+ear_fixture generated_ear(int i);
+
+// One page's worth of items, in this order: an ear of every class (and a
+// code outside the table), a non-ear, and names that try to be markup,
+// each with its row's texts stated.
+extern const std::vector<std::pair<std::string, ear_fixture>> CLASSES_AND_HOSTILE_NAMES;
 
 struct expected_run {
     std::vector<std::string> pages;
@@ -62,7 +75,7 @@ struct expected_run {
 // further page is stated. Entries missing from `items` give no row and no
 // message (empty files).
 expected_run expect_pages_run(const std::vector<std::string>& order,
-                              const std::map<std::string, item_fields>& items,
+                              const std::map<std::string, ear_fixture>& items,
                               const std::vector<int>& rows_per_page, bool prompt = false);
 
 // The paging cases that both the in-memory and the end-to-end tests run:

@@ -36,7 +36,7 @@ std::string stored(std::string page_lf) {
 // listing order) are other items.
 struct collection {
     std::vector<std::string> order;
-    std::map<std::string, item_fields> items;
+    std::map<std::string, ears_test::ear_fixture> items;
 };
 
 collection add_items(memory_system& sys, int count, const std::vector<int>& non_ears = {}) {
@@ -44,10 +44,9 @@ collection add_items(memory_system& sys, int count, const std::vector<int>& non_
     for (int i = 0; i < count; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "ear%03d.itm", i);
-        item_fields f{"P" + std::to_string(i), static_cast<unsigned char>(19 + i % 5),
-                      static_cast<unsigned char>(i % 256), true};
-        for (const int at : non_ears) f.is_ear = f.is_ear && (at < 0 ? count + at : at) != i;
-        sys.add_file(name, item_bytes(f));
+        ears_test::ear_fixture f = ears_test::generated_ear(i);
+        for (const int at : non_ears) f.item.is_ear = f.item.is_ear && (at < 0 ? count + at : at) != i;
+        sys.add_file(name, item_bytes(f.item));
         c.order.push_back(name);
         c.items[name] = f;
     }
@@ -88,19 +87,8 @@ INSTANTIATE_TEST_SUITE_P(run_pages, paging_test, ::testing::ValuesIn(ears_test::
 TEST(run_pages, names_are_escaped_and_every_class_has_its_picture) {
     memory_system sys;
     collection c;
-    const std::pair<const char*, item_fields> entries[] = {
-        {"sorc.itm", {"Morgana", 19, 40, true}},
-        {"war.ITM", {"Brakk", 20, 37, true}},
-        {"rogue.itm", {"Sly", 21, 12, true}},
-        {"plate.itm", {"Tank", 22, 50, true}},
-        {"odd.itm", {"Oddball", 7, 0xFF, true}},
-        {"sword.itm", {"Longsword", 20, 1, false}},
-        {"xss.itm", {"<script>alert(1)</script>", 19, 1, true}},
-        {"attr.itm", {"a\" onerror=\"x", 20, 2, true}},
-        {"amp.itm", {"Tom & Jerry's &amp;", 21, 3, true}},
-    };
-    for (const auto& [name, fields] : entries) {
-        sys.add_file(name, item_bytes(fields));
+    for (const auto& [name, fields] : ears_test::CLASSES_AND_HOSTILE_NAMES) {
+        sys.add_file(name, item_bytes(fields.item));
         c.order.push_back(name);
         c.items[name] = fields;
     }
