@@ -137,14 +137,10 @@ TEST_F(earpages_test, page_header_that_cannot_be_created_ends_the_run_with_statu
     const std::vector<std::string> order = program_order(dir);
     const run_result result = run(program::earpages, dir);
     EXPECT_EQ(result.status, 1);
-    expected_run e =
-        expect_pages_run(std::vector<std::string>(order.begin(), order.begin() + 200), items, {200});
     // The footer of page 1 links on to the page that could not be written.
-    const std::string last_footer = page_footer(1, false);
-    e.pages[0].replace(e.pages[0].size() - last_footer.size(), last_footer.size(), page_footer(1, true));
-    EXPECT_EQ(result.err, e.err.substr(0, e.err.size() - std::string("Closing ears_zek1.htm\n").size()) +
-                              "Closing ears_zek1.htm\nOpening ears_zek2.htm\n"
-                              "\n unable to create ears file: ears_zek2.htm\n");
+    const expected_run e = expect_pages_run(
+        std::vector<std::string>(order.begin(), order.begin() + 200), items, {200}, false, true);
+    EXPECT_EQ(result.err, e.err);
     expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
 }
 
@@ -188,13 +184,9 @@ TEST_F(earpages_permissions_test, later_page_link_that_cannot_be_removed_ends_th
     const run_result result =
         run(program::earpages, dir, locked_old_output(dir, "ears_zek1.htm", "OLD\r\n", 0666));
     EXPECT_EQ(result.status, 1);
-    expected_run e =
-        expect_pages_run(std::vector<std::string>(order.begin(), order.begin() + 200), items, {200},
-                         true);
-    const std::string last_footer = page_footer(1, false);
-    e.pages[0].replace(e.pages[0].size() - last_footer.size(), last_footer.size(), page_footer(1, true));
-    EXPECT_EQ(result.err, e.err + "Opening ears_zek2.htm\n"
-                                  "\n unable to create ears file: ears_zek2.htm\n");
+    const expected_run e = expect_pages_run(
+        std::vector<std::string>(order.begin(), order.begin() + 200), items, {200}, true, true);
+    EXPECT_EQ(result.err, e.err);
     expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
     EXPECT_EQ(read_file(target), "TARGET\r\n");
 }

@@ -133,7 +133,8 @@ const std::vector<std::pair<std::string, ear_fixture>> CLASSES_AND_HOSTILE_NAMES
 
 expected_run expect_pages_run(const std::vector<std::string>& order,
                               const std::map<std::string, ear_fixture>& items,
-                              const std::vector<int>& rows_per_page, bool prompt) {
+                              const std::vector<int>& rows_per_page, bool prompt,
+                              bool next_page_fails) {
     expected_run e;
     e.err = PAGES_START + (prompt ? PAGES_PROMPT : "");
     if (order.empty()) return e;
@@ -164,8 +165,13 @@ expected_run expect_pages_run(const std::vector<std::string>& order,
                                    static_cast<signed char>(f.item.level));
         ++rows;
     }
-    e.err += "Closing " + page_name(static_cast<int>(page + 1)) + "\n";
-    e.pages.back() += page_footer(static_cast<int>(page + 1), false);
+    const int last = static_cast<int>(page + 1);
+    e.err += "Closing " + page_name(last) + "\n";
+    e.pages.back() += page_footer(last, next_page_fails);
+    if (next_page_fails) {
+        e.err += "Opening " + page_name(last + 1) + "\n\n unable to create ears file: " +
+                 page_name(last + 1) + "\n";
+    }
     return e;
 }
 

@@ -73,10 +73,13 @@ struct expected_run {
 // worked out: page p holds the next `rows_per_page[p]` ears in order, and is
 // closed right after its last row, before the next item's name, when a
 // further page is stated. Entries missing from `items` give no row and no
-// message (empty files).
+// message (empty files). With `next_page_fails`, the run closes the last
+// stated page for a page break (its footer links on) and then cannot
+// create the next page.
 expected_run expect_pages_run(const std::vector<std::string>& order,
                               const std::map<std::string, ear_fixture>& items,
-                              const std::vector<int>& rows_per_page, bool prompt = false);
+                              const std::vector<int>& rows_per_page, bool prompt = false,
+                              bool next_page_fails = false);
 
 // The paging cases that both the in-memory and the end-to-end tests run:
 // `items` ear files in listing order, those at `non_ears` (positions in

@@ -115,6 +115,7 @@ TEST(run_pages, header_or_footer_that_cannot_be_written_ends_the_run) {
     const std::vector<std::string> first_200(items.order.begin(), items.order.begin() + 200);
     const expected_run two_pages = expect_pages_run(items.order, items.items, {200, 1});
     const expected_run one_page = expect_pages_run(first_200, items.items, {200});
+    const expected_run page_2_fails = expect_pages_run(first_200, items.items, {200}, false, true);
     const std::string page1_body =
         one_page.pages[0].substr(0, one_page.pages[0].size() - page_footer(1, false).size());
 
@@ -132,7 +133,7 @@ TEST(run_pages, header_or_footer_that_cannot_be_written_ends_the_run) {
         {"page 1's footer at the break: page 2 is never begun", "ears_zek1.htm", after_200_rows,
          one_page.err + unable1, {page1_body}},
         {"page 2's header at the break: page 1 links on to it all the same", "ears_zek2.htm", 1,
-         one_page.err + "Opening ears_zek2.htm\n" + unable2, {page1_body + page_footer(1, true)}},
+         page_2_fails.err, page_2_fails.pages},
         {"the last footer: page 2 is left without one", "ears_zek2.htm", 3, two_pages.err + unable2,
          {two_pages.pages[0],
           two_pages.pages[1].substr(0, two_pages.pages[1].size() - page_footer(2, false).size())}},
@@ -260,17 +261,13 @@ TEST(run_pages, page_links_are_replaced_or_refused_never_followed) {
         const std::vector<std::string> first_200(items.order.begin(), items.order.begin() + 200);
         const expected_run e =
             removable ? expect_pages_run(items.order, items.items, {200, 1}, /*prompt=*/true)
-                      : expect_pages_run(first_200, items.items, {200}, /*prompt=*/true);
+                      : expect_pages_run(first_200, items.items, {200}, /*prompt=*/true,
+                                         /*next_page_fails=*/true);
+        EXPECT_EQ(sys.err, e.err);
         if (removable) {
-            EXPECT_EQ(sys.err, e.err);
             expect_pages(sys, e.pages);
         } else {
-            EXPECT_EQ(sys.err, e.err + "Opening ears_zek2.htm\n"
-                                       "\n unable to create ears file: ears_zek2.htm\n");
-            const std::string page1 = e.pages[0];
-            EXPECT_EQ(sys.at("ears_zek1.htm").content,
-                      stored(page1.substr(0, page1.size() - page_footer(1, false).size()) +
-                             page_footer(1, true)));
+            EXPECT_EQ(sys.at("ears_zek1.htm").content, stored(e.pages[0]));
             EXPECT_EQ(sys.at("ears_zek2.htm").kind, ears_test::node_kind::link);
         }
     }
