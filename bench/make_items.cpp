@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "expected_output.h"
+#include "item_builder.h"
 
 namespace {
 

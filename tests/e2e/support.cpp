@@ -200,11 +200,7 @@ run_result run(program which, const std::string& dir, const run_options& options
     const std::string out = base + "stdout", err = base + "stderr", in = base + "stdin";
     write_file(in, options.input);
 
-    spawn_options spawn;
-    spawn.args = options.args;
-    spawn.env = options.env;
-    spawn.unprivileged = options.unprivileged;
-    spawn.program_name = options.program_name;
+    spawn_options spawn = options;
     if (options.unprivileged) {
         // The build tree may lie where the unprivileged user cannot reach:
         // run a copy from the test's own directory.

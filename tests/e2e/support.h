@@ -1,5 +1,6 @@
-// Helpers shared by the tests: a fresh temporary directory per test, item
-// files built byte by byte, and a runner for the built programs.
+// Helpers of the end-to-end tests: a fresh temporary directory per test,
+// programs started by fork and exec (the real ones, under a runner where one
+// is set, or any other), and checks of the files and streams they leave.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,16 +42,6 @@ struct run_result {
 
 enum class program { earlist, earpages };
 
-struct run_options {
-    std::vector<std::string> args;
-    std::string input;          // standard input, when `closed_input` is false
-    bool closed_input = false;  // standard input closed instead of a file
-    bool closed_console = false;  // standard output and error closed
-    bool unprivileged = false;  // run as nobody
-    std::string program_name;   // how the program is typed; default its path
-    std::vector<std::string> env;  // NAME=value settings for the program
-};
-
 // The settings that preload the fault library into a program (see
 // fault_shim.cpp): `fault` happens to the file `name`.
 std::vector<std::string> fault_env(const std::string& fault, const std::string& name);
@@ -61,10 +52,6 @@ std::string program_path(program which);
 // name, then each further name, each followed by its message in `messages`.
 std::string visits(const std::vector<std::string>& order,
                    const std::map<std::string, std::string>& messages = {});
-
-// Runs a program with `dir` as its current directory and waits for its end,
-// killing it after 60 s.
-run_result run(program which, const std::string& dir, const run_options& options = {});
 
 // What a standard stream of a started program is: the null device, left
 // closed, or a descriptor of ours (a file, a pipe without a reader, input
@@ -95,6 +82,21 @@ struct spawn_options {
     // test runner is not put before it.
     std::vector<std::string> command;
 };
+
+// How run() starts a program: as spawn_program does, with standard input
+// from a file of `input` and the console into files, each or both closed
+// instead where asked.
+struct run_options : spawn_options {
+    std::string input;            // standard input, when `closed_input` is false
+    bool closed_input = false;    // standard input closed instead of a file
+    bool closed_console = false;  // standard output and error closed
+};
+
+// Runs a program with `dir` as its current directory and waits for its end,
+// killing it after 60 s.
+run_result run(program which, const std::string& dir, const run_options& options = {});
+
+// Starts a program and returns its pid.
 int spawn_program(program which, const std::string& dir, const spawn_options& options);
 // The exit status of a started program, or -1 when it ended by a signal or
 // had to be killed after `timeout_seconds`.

@@ -1,6 +1,6 @@
-// What the programs must write, built from the texts they are given: item
-// files byte by byte, and the listing, pages and console streams expected of
-// a run. Shared by the in-memory tests and the end-to-end tests.
+// What the programs must write: the listing, pages and console streams
+// expected of a run, stated in the tests' own texts. Shared by the
+// in-memory tests and the end-to-end tests.
 #pragma once
 
 #include <map>
@@ -9,18 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "item_builder.h"
+
 namespace ears_test {
-
-struct item_fields {
-    std::string name = "Grimwald";
-    unsigned char class_code = 20;
-    unsigned char level = 37;
-    bool is_ear = true;
-};
-
-// A 512-byte item file with the fields at their offsets and zeros elsewhere;
-// the type code is 23 for an ear, 5 for anything else.
-std::string item_bytes(const item_fields& fields);
 
 // Text as it is stored in an output file: every LF as CR LF.
 std::string crlf(const std::string& text);
