@@ -106,20 +106,36 @@ ear_fixture generated_ear(int i) {
     return {{name, c.code, static_cast<unsigned char>(i % 256), true}, name, c.name, c.picture};
 }
 
+namespace {
+
+ear_fixture ear(const char* name, unsigned char code, unsigned char level, bool is_ear,
+                const char* shown, const char* class_name, const char* picture) {
+    ear_fixture f;
+    f.item.name = name;
+    f.item.class_code = code;
+    f.item.level = level;
+    f.item.is_ear = is_ear;
+    f.shown_name = shown;
+    f.class_name = class_name;
+    f.picture = picture;
+    return f;
+}
+
+}  // namespace
+
 const std::vector<std::pair<std::string, ear_fixture>> CLASSES_AND_HOSTILE_NAMES = {
-    {"sorc.itm", {{"Morgana", 19, 40, true}, "Morgana", "Sorcerer", "sor_ear.gif"}},
-    {"war.ITM", {{"Brakk", 20, 37, true}, "Brakk", "Warrior", "war_ear.gif"}},
-    {"rogue.itm", {{"Sly", 21, 12, true}, "Sly", "Rogue", "rog_ear.gif"}},
-    {"plate.itm", {{"Tank", 22, 50, true}, "Tank", "Plate", "pla_ear.gif"}},
-    {"odd.itm", {{"Oddball", 7, 0xFF, true}, "Oddball", "Unknown", "unk_ear.gif"}},
-    {"sword.itm", {{"Longsword", 20, 1, false}, "", "", ""}},
-    {"xss.itm",
-     {{"<script>alert(1)</script>", 19, 1, true}, "&lt;script&gt;alert(1)&lt;/script&gt;",
-      "Sorcerer", "sor_ear.gif"}},
-    {"attr.itm", {{"a\" onerror=\"x", 20, 2, true}, "a&quot; onerror=&quot;x", "Warrior",
-                  "war_ear.gif"}},
-    {"amp.itm", {{"Tom & Jerry's &amp;", 21, 3, true}, "Tom &amp; Jerry's &amp;amp;", "Rogue",
-                 "rog_ear.gif"}},
+    {"sorc.itm", ear("Morgana", 19, 40, true, "Morgana", "Sorcerer", "sor_ear.gif")},
+    {"war.ITM", ear("Brakk", 20, 37, true, "Brakk", "Warrior", "war_ear.gif")},
+    {"rogue.itm", ear("Sly", 21, 12, true, "Sly", "Rogue", "rog_ear.gif")},
+    {"plate.itm", ear("Tank", 22, 50, true, "Tank", "Plate", "pla_ear.gif")},
+    {"odd.itm", ear("Oddball", 7, 0xFF, true, "Oddball", "Unknown", "unk_ear.gif")},
+    {"sword.itm", ear("Longsword", 20, 1, false, "", "", "")},
+    {"xss.itm", ear("<script>alert(1)</script>", 19, 1, true,
+                    "&lt;script&gt;alert(1)&lt;/script&gt;", "Sorcerer", "sor_ear.gif")},
+    {"attr.itm",
+     ear("a\" onerror=\"x", 20, 2, true, "a&quot; onerror=&quot;x", "Warrior", "war_ear.gif")},
+    {"amp.itm", ear("Tom & Jerry's &amp;", 21, 3, true, "Tom &amp; Jerry's &amp;amp;", "Rogue",
+                    "rog_ear.gif")},
 };
 
 expected_run expect_pages_run(const std::vector<std::string>& order,
