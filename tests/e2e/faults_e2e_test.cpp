@@ -456,10 +456,23 @@ private:
 // A lease given up a second after the run asked for the item lets the run
 // in at once: the item is listed, and the run goes on within a tenth of a
 // second of the release, with no polling pause to sit out.
-TEST_F(faults_test, item_lease_given_up_lets_the_run_in_at_once) {
-    ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
+// a.itm alone, and a holder of a lease on it.
+class lease_test : public faults_test {
+protected:
+    void SetUp() override {
+        faults_test::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
+    }
+    // False when the file system takes no leases.
+    bool hold_a_itm(lease_holder& holder, lease_plan plan) {
+        return holder.start(path("a.itm"), plan, path("ears_dir.txt"));
+    }
+};
+
+TEST_F(lease_test, item_lease_given_up_lets_the_run_in_at_once) {
     lease_holder holder;
-    if (!holder.start(path("a.itm"), lease_plan::release_after_a_second, path("ears_dir.txt")))
+    if (!hold_a_itm(holder, lease_plan::release_after_a_second))
         GTEST_SKIP() << "this file system takes no leases";
     const run_result result = run(program::earlist, dir);
     const long went_on_after = holder.finish();
@@ -474,10 +487,9 @@ TEST_F(faults_test, item_lease_given_up_lets_the_run_in_at_once) {
 
 // An output swapped for a FIFO that has a reader, while the run waits for
 // an item: the FIFO opens, but is seen for what it is and closed unwritten.
-TEST_F(faults_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
-    ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
+TEST_F(lease_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
     lease_holder holder;
-    if (!holder.start(path("a.itm"), lease_plan::swap_output_for_fifo, path("ears_dir.txt")))
+    if (!hold_a_itm(holder, lease_plan::swap_output_for_fifo))
         GTEST_SKIP() << "this file system takes no leases";
     const run_result result = run(program::earlist, dir);
     EXPECT_EQ(holder.finish(), 0) << "the reader received bytes";
@@ -492,9 +504,8 @@ TEST_F(faults_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
 // here) and a second. A holder that takes its lease again at every break,
 // or a file system that answers "busy" forever, keeps the run out no
 // longer, and the wait costs next to no processor time.
-TEST_F(faults_test, wait_for_a_lease_ends_within_the_break_time) {
+TEST_F(lease_test, wait_for_a_lease_ends_within_the_break_time) {
     EARS_REQUIRE_ROOT("the lease-break time is the machine's own setting");
-    ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
     const shortened_lease_break_time shortened(2);
     const bool measured = std::getenv("EARS_TEST_RUNNER") == nullptr;
     const std::string line = listing_line(1, "a.itm", "Brakk", "Warrior", 37);
@@ -509,7 +520,7 @@ TEST_F(faults_test, wait_for_a_lease_ends_within_the_break_time) {
     {
         SCOPED_TRACE("the holder takes its lease again at once");
         lease_holder holder;
-        if (!holder.start(path("a.itm"), lease_plan::retake_at_once))
+        if (!hold_a_itm(holder, lease_plan::retake_at_once))
             GTEST_SKIP() << "this file system takes no leases";
         double cpu = 0;
         long took = 0;
