@@ -68,13 +68,8 @@ int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* c
     return delivered;
 }
 
-item_handle open_item_file(system_interface& sys, const directory_entry& entry) {
-    const item_open opened = sys.open_item(entry);
-    item_handle item;
-    item.status = opened.status;
-    item.error = opened.error;
-    if (opened.status == item_status::opened) item.file = file_handle(sys, opened.fd);
-    return item;
+item_open open_item_file(system_interface& sys, const directory_entry& entry) {
+    return sys.open_item(entry);
 }
 
 sys_result read_item_block(file_handle& item, item_block& block) {

@@ -83,7 +83,7 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
 }  // namespace
 
 void process_item_file(run_state& run, const directory_entry& entry, const row_writer& write_row) {
-    item_handle item = open_item_file(run.sys, entry);
+    item_open item = open_item_file(run.sys, entry);
     run.note_error(item.error);
     switch (item.status) {
         case item_status::opened: break;

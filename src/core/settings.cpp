@@ -183,7 +183,7 @@ bool load_settings(run_state& run) {
     std::string error;
     std::string text;
     if (there.ok()) {
-        item_handle item = open_item_file(run.sys, {SETTINGS_PATH, entry_kind::unknown, {}});
+        item_open item = open_item_file(run.sys, {SETTINGS_PATH, entry_kind::unknown, {}});
         run.note_error(item.error);
         if (item.status == item_status::opened) {
             if (read_settings_text(run, item.file, text, error)) {

@@ -10,17 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_handle.h"
+#include "core/sys_result.h"
+
 namespace ears {
-
-// What a system call answers: a count or a descriptor, or the failure with
-// the system's error number. Nothing is left in a global error number.
-struct sys_result {
-    long value = 0;  // the count or descriptor; -1 on failure
-    int error = 0;   // the error number of a failure, 0 on success
-
-    bool ok() const { return value >= 0; }
-    static sys_result failure(int error_number) { return {-1, error_number}; }
-};
 
 // What the directory listing says of an entry, before anything is opened.
 enum class entry_kind {
@@ -67,10 +60,11 @@ enum class item_status { opened, missing, not_a_file, unreadable };
 // into these numbers first.
 item_status item_status_of_error(int error_number);
 
+// An item file opened for reading, or why it was not.
 struct item_open {
     item_status status = item_status::missing;
-    int fd = -1;     // when opened
-    int error = 0;   // the error number of a failed lookup or open
+    int error = 0;     // the error number of a failed lookup or open
+    file_handle file;  // open when `status` is opened
 };
 
 enum class console_stream { output, error };
@@ -136,6 +130,11 @@ public:
     virtual void wait_for_enter() = 0;
 
     virtual local_time now() = 0;
+
+protected:
+    // A descriptor this system opened, as a handle that reads, writes and
+    // closes it through this system.
+    file_handle handle_of(int fd) { return file_handle(*this, fd); }
 };
 
 // The system the process runs on. On first use it makes sure standard

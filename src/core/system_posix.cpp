@@ -181,12 +181,19 @@ private:
 // looked at, the open still does not wait for a writer.
 constexpr int ITEM_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-item_open failed_item(int error) { return {item_status_of_error(error), -1, error}; }
+// How the open of an item went, with the descriptor still bare.
+struct raw_open {
+    item_status status;
+    int fd;     // when opened
+    int error;  // the error number of a failed lookup or open
+};
+
+raw_open failed_item(int error) { return {item_status_of_error(error), -1, error}; }
 
 // What was opened is what counts, not what was listed or looked up: the
 // entry may have been swapped for a FIFO or a directory since. Through a
 // link, the file must still belong to the link's owner.
-item_open checked_item(int fd, const struct stat* link) {
+raw_open checked_item(int fd, const struct stat* link) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
@@ -207,7 +214,7 @@ item_open checked_item(int fd, const struct stat* link) {
 // into the directory must not have someone else's file (a system file
 // that only the user running the lister may read) read and published
 // through a link. After the open, the name must still be that same link.
-item_open open_looked_up(const char* name) {
+raw_open open_looked_up(const char* name) {
     struct stat link {};
     if (::lstat(name, &link) != 0) return failed_item(errno);
     if (!S_ISLNK(link.st_mode)) {
@@ -221,7 +228,7 @@ item_open open_looked_up(const char* name) {
         return {item_status::not_a_file, -1, 0};
     const int fd = open_waiting_for_lease(name, ITEM_FLAGS);
     if (fd < 0) return failed_item(errno);
-    const item_open opened = checked_item(fd, &link);
+    const raw_open opened = checked_item(fd, &link);
     struct stat again {};
     if (opened.status == item_status::opened &&
         (::lstat(name, &again) != 0 || again.st_ino != link.st_ino || again.st_dev != link.st_dev)) {
@@ -229,6 +236,18 @@ item_open open_looked_up(const char* name) {
         return {item_status::not_a_file, -1, 0};
     }
     return opened;
+}
+
+raw_open open_raw(const directory_entry& entry) {
+    if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
+    if (entry.kind == entry_kind::regular) {
+        // O_NOFOLLOW: an entry swapped for a link since it was listed is
+        // looked at as a link below, never simply followed.
+        const int fd = open_waiting_for_lease(entry.name.c_str(), ITEM_FLAGS | O_NOFOLLOW);
+        if (fd >= 0) return checked_item(fd, nullptr);
+        if (errno != ELOOP) return failed_item(errno);
+    }
+    return open_looked_up(entry.name.c_str());
 }
 
 class posix_system final : public system_interface {
@@ -243,15 +262,10 @@ public:
     }
 
     item_open open_item(const directory_entry& entry) override {
-        if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
-        if (entry.kind == entry_kind::regular) {
-            // O_NOFOLLOW: an entry swapped for a link since it was listed
-            // is looked at as a link below, never simply followed.
-            const int fd = open_waiting_for_lease(entry.name.c_str(), ITEM_FLAGS | O_NOFOLLOW);
-            if (fd >= 0) return checked_item(fd, nullptr);
-            if (errno != ELOOP) return failed_item(errno);
-        }
-        return open_looked_up(entry.name.c_str());
+        const raw_open opened = open_raw(entry);
+        item_open item{opened.status, opened.error, {}};
+        if (opened.status == item_status::opened) item.file = handle_of(opened.fd);
+        return item;
     }
 
     sys_result open_output(const std::string& path, bool truncate) override {

@@ -131,24 +131,24 @@ public:
     }
 
     item_open open_item(const directory_entry& entry) override {
-        if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
+        if (entry.kind == entry_kind::other) return {item_status::not_a_file, 0, {}};
         // Shared with every other process, reading, writing or deleting; a
         // link is followed to its file.
         const HANDLE handle = CreateFileW(full_path(entry.name).c_str(), GENERIC_READ, SHARE_ALL,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
-            return {status_of_error(error), -1, error_number_of(error)};
+            return {status_of_error(error), error_number_of(error), {}};
         }
         // What was opened is checked: a device name such as CON must not
         // wait for input, and nothing but a regular disk file is read.
         if (!is_regular_disk_file(handle)) {
             CloseHandle(handle);
-            return {item_status::not_a_file, -1, 0};
+            return {item_status::not_a_file, 0, {}};
         }
         const int fd = descriptor_of(handle, _O_RDONLY);
-        if (fd < 0) return {item_status::unreadable, -1, EMFILE};
-        return {item_status::opened, fd, 0};
+        if (fd < 0) return {item_status::unreadable, EMFILE, {}};
+        return {item_status::opened, 0, handle_of(fd)};
     }
 
     sys_result open_output(const std::string& path, bool truncate) override {
