@@ -5,6 +5,7 @@
 #include "core/file_handle.h"
 #include "core/item_file.h"
 #include "core/run_state.h"
+#include "core/wtf8.h"
 
 namespace ears {
 
@@ -22,34 +23,12 @@ std::string problem(std::string_view what, std::size_t line = 0) {
 
 std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
-// The length of the UTF-8 character at `at`, or 0 when the bytes there are
-// not one (overlong forms and surrogates included).
-std::size_t utf8_length(std::string_view text, std::size_t at) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = b(at);
-    if (lead < 0x80) return 1;
-    std::size_t length;
-    unsigned long c;
-    unsigned long least;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1Fu, least = 0x80;
-    else if ((lead & 0xF0) == 0xE0) length = 3, c = lead & 0x0Fu, least = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07u, least = 0x10000;
-    else return 0;
-    if (at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((b(at + i) & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (b(at + i) & 0x3Fu);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return length;
-}
-
 // The line of the first byte that is not UTF-8, or 0 when all are.
 std::size_t first_line_not_utf8(std::string_view text) {
     std::size_t line = 1;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = utf8_length(text, i);
-        if (length == 0) return line;
+        std::size_t length = 0;
+        if (is_surrogate(decode_wtf8(text, i, length)) || length == 0) return line;
         if (text[i] == '\n') ++line;
         i += length;
     }
@@ -63,14 +42,14 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// C0 controls, DEL, and the C1 controls U+0080 to U+009F (0xC2 0x80-0x9F in
-// UTF-8): none of them belongs in a heading.
+// C0 controls, DEL, and the C1 controls U+0080 to U+009F: none of them
+// belongs in a heading. `value` is UTF-8 already.
 bool has_control_character(std::string_view value) {
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto u = static_cast<unsigned char>(value[i]);
-        if (u < 0x20 || u == 0x7F) return true;
-        if (u == 0xC2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) <= 0x9F)
-            return true;
+    for (std::size_t i = 0; i < value.size();) {
+        std::size_t length = 0;
+        const char32_t c = decode_wtf8(value, i, length);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+        i += length > 0 ? length : 1;
     }
     return false;
 }

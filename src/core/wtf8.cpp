@@ -27,17 +27,18 @@ void put_code_point(std::string& out, char32_t c) {
     }
 }
 
-// The code point that starts at `at`, and how many bytes it took; a lone
-// surrogate is a code point here. U+FFFD and one byte for anything else.
-char32_t next_code_point(std::string_view text, std::size_t at, std::size_t& length) {
+}  // namespace
+
+char32_t decode_wtf8(std::string_view text, std::size_t at, std::size_t& length) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    length = 1;
-    if (lead < 0x80) return lead;
+    length = 0;
     std::size_t extra;
     char32_t c;
     char32_t least;
-    if ((lead & 0xE0) == 0xC0) {
+    if (lead < 0x80) {
+        extra = 0, c = lead, least = 0;
+    } else if ((lead & 0xE0) == 0xC0) {
         extra = 1, c = lead & 0x1F, least = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
         extra = 2, c = lead & 0x0F, least = 0x800;
@@ -55,8 +56,6 @@ char32_t next_code_point(std::string_view text, std::size_t at, std::size_t& len
     length = extra + 1;
     return c;
 }
-
-}  // namespace
 
 std::string wtf8_from_utf16(std::u16string_view text) {
     std::string out;
@@ -76,9 +75,9 @@ std::u16string utf16_from_wtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 1;
-        const char32_t c = next_code_point(text, i, length);
-        i += length;
+        std::size_t length = 0;
+        const char32_t c = decode_wtf8(text, i, length);
+        i += length > 0 ? length : 1;
         if (c >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -99,10 +98,10 @@ std::string utf8_where_it_differs(std::string_view wtf8) {
     if (!any) return {};
     std::string out;
     for (std::size_t i = 0; i < wtf8.size();) {
-        std::size_t length = 1;
-        const char32_t c = next_code_point(wtf8, i, length);
-        put_code_point(out, is_high_surrogate(c) || is_low_surrogate(c) ? REPLACEMENT : c);
-        i += length;
+        std::size_t length = 0;
+        const char32_t c = decode_wtf8(wtf8, i, length);
+        put_code_point(out, is_surrogate(c) ? REPLACEMENT : c);
+        i += length > 0 ? length : 1;
     }
     return out;
 }

@@ -19,6 +19,16 @@ std::string wtf8_from_utf16(std::u16string_view text);
 // wtf8_from_utf16 never makes) become U+FFFD.
 std::u16string utf16_from_wtf8(std::string_view text);
 
+// The character that starts at `at`: its code point, and in `length` the
+// bytes it takes. A surrogate encoded alone counts as a character (WTF-8);
+// bytes that are not one (cut short, overlong, past U+10FFFF) give a
+// length of 0 and U+FFFD.
+char32_t decode_wtf8(std::string_view text, std::size_t at, std::size_t& length);
+
+// Whether a code point is a UTF-16 surrogate, which UTF-8 proper never
+// encodes.
+constexpr bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
 // WTF-8 as UTF-8: every encoded surrogate becomes U+FFFD. Empty when the
 // text holds none, so that a caller keeps the text it has.
 std::string utf8_where_it_differs(std::string_view wtf8);
