@@ -181,6 +181,19 @@ private:
 // looked at, the open still does not wait for a writer.
 constexpr int ITEM_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// What an open descriptor is found to be: 0 for a regular file (of `owner`,
+// when one is given), NOT_A_REGULAR_FILE for anything else, or the error
+// number of an fstat that failed. Items and outputs alike are checked so,
+// since the name may have been swapped since it was looked at.
+constexpr int NOT_A_REGULAR_FILE = -1;
+
+int regular_file_error(int fd, const uid_t* owner) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode) || (owner != nullptr && st.st_uid != *owner)) return NOT_A_REGULAR_FILE;
+    return 0;
+}
+
 // How the open of an item went, with the descriptor still bare.
 struct raw_open {
     item_status status;
@@ -194,17 +207,11 @@ raw_open failed_item(int error) { return {item_status_of_error(error), -1, error
 // entry may have been swapped for a FIFO or a directory since. Through a
 // link, the file must still belong to the link's owner.
 raw_open checked_item(int fd, const struct stat* link) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return {item_status::unreadable, -1, error};
-    }
-    if (!S_ISREG(st.st_mode) || (link != nullptr && st.st_uid != link->st_uid)) {
-        ::close(fd);
-        return {item_status::not_a_file, -1, 0};
-    }
-    return {item_status::opened, fd, 0};
+    const int error = regular_file_error(fd, link != nullptr ? &link->st_uid : nullptr);
+    if (error == 0) return {item_status::opened, fd, 0};
+    ::close(fd);
+    if (error == NOT_A_REGULAR_FILE) return {item_status::not_a_file, -1, 0};
+    return {item_status::unreadable, -1, error};
 }
 
 // An entry the listing did not call a regular file, or one swapped for a
@@ -280,13 +287,10 @@ public:
         // What was opened is checked, as for items: a FIFO that has a
         // reader (swapped in since the last unit, say) opens, and must not
         // be handed the rows.
-        struct stat st {};
-        const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
-        if (error != 0) {
-            ::close(fd);
-            return sys_result::failure(error);
-        }
-        return {fd, 0};
+        const int error = regular_file_error(fd, nullptr);
+        if (error == 0) return {fd, 0};
+        ::close(fd);
+        return sys_result::failure(error == NOT_A_REGULAR_FILE ? EACCES : error);
     }
 
     sys_result read(int fd, void* buffer, std::size_t size) override {
