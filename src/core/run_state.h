@@ -15,7 +15,6 @@ constexpr int RUN_DONE = 0;          // the run did its job
 constexpr int RUN_FAILED = 1;        // something is missing, and a message says what
 constexpr int RUN_BAD_SETTINGS = 2;  // ears.ini is bad, and nothing was touched
 
-
 struct run_state {
     explicit run_state(system_interface& system) : sys(system) {}
 
@@ -29,6 +28,8 @@ struct run_state {
     // failed. The exit status is 1 then.
     bool failed() const { return failed_; }
     void fail() { failed_ = true; }
+    // The exit status of a run that got as far as its scan.
+    int exit_status() const { return failed_ ? RUN_FAILED : RUN_DONE; }
 
     // The error number the process holds: that of the last system call
     // that failed, 0 while none has. A field write that stores only part of

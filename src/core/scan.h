@@ -41,9 +41,9 @@ bool matches_item_pattern(std::string_view name);
 using program_run = std::function<int(system_interface& sys)>;
 
 // Prints the usage for a help switch (-?, -h, -H as the first two
-// characters of the first argument, --help, or /? as Windows users ask), "NAME VERSION" for
-// --version, otherwise calls `run`. Returns the exit status: the run's,
-// or 0 for the help and the version.
+// characters of the first argument, --help, or /? as Windows users ask),
+// "NAME VERSION" for --version, otherwise calls `run`. Returns the exit
+// status: the run's, or 0 for the help and the version.
 int run_program(system_interface& sys, int argc, const char* const* argv,
                 std::string_view program_name, std::string_view usage_head, program_run run);
 

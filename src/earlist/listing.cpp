@@ -79,7 +79,7 @@ int run_listing(system_interface& sys) {
     steps.write_row = write_listing_line;
     steps.no_items_message = "Can't find any .itm files in this directory!!\n";
     scan_item_files(run, *items, steps);
-    return run.failed() ? RUN_FAILED : RUN_DONE;
+    return run.exit_status();
 }
 
 }  // namespace ears

@@ -183,7 +183,7 @@ int run_pages(system_interface& sys) {
     steps.end = [&] { pages.close_last_page(); };
     steps.no_items_message = "Can't find any *.itm files in this directory!!\n";
     scan_item_files(run, *items, steps);
-    return run.failed() ? RUN_FAILED : RUN_DONE;
+    return run.exit_status();
 }
 
 }  // namespace ears
