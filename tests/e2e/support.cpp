@@ -358,13 +358,6 @@ std::vector<std::string> fault_env(const std::string& fault, const std::string& 
             "EARS_FAULT=" + fault, "EARS_FAULT_NAME=" + name};
 }
 
-bool running_as_root() { return ::geteuid() == 0; }
-
-bool in_ci() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
 run_options locked_old_output(const std::string& dir, const std::string& name,
                               const std::string& old, unsigned mode) {
     write_file(dir + "/" + name, old);

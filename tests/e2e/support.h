@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "expected_output.h"
+#include "test_environment.h"
 
 #include <ctime>
 #include <map>
@@ -172,18 +173,6 @@ protected:
 // options of a run as that user, which answers the overwrite prompt.
 run_options locked_old_output(const std::string& dir, const std::string& name,
                               const std::string& old, unsigned mode);
-
-// Skips a test that needs root, with the reason, for a contributor who is
-// not root; under CI=true nothing may skip, so there it fails instead.
-#define EARS_REQUIRE_ROOT(why)                                                  \
-    do {                                                                        \
-        if (!::ears_test::running_as_root()) {                                  \
-            if (::ears_test::in_ci()) FAIL() << "CI must run as root: " << why; \
-            GTEST_SKIP() << "needs root: " << why;                              \
-        }                                                                       \
-    } while (false)
-bool running_as_root();
-bool in_ci();
 
 // A fixture whose tests need POSIX features (file modes, links, FIFOs);
 // under Wine they are left out, since Windows has none of them.

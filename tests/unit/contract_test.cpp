@@ -16,6 +16,7 @@
 
 #include "core/system.h"
 #include "memory_system.h"
+#include "test_environment.h"
 
 #ifndef _WIN32
 #include <sys/mount.h>
@@ -268,8 +269,6 @@ std::string run_for_real(const contract_row& row, const std::string& dir) {
     return outcome;
 }
 
-bool running_as_root() { return ::geteuid() == 0; }
-
 #else
 
 bool build_for_real(const std::vector<entry_spec>& world) {
@@ -300,14 +299,7 @@ std::string run_for_real(const contract_row& row, const std::string&) {
     return outcome;
 }
 
-bool running_as_root() { return true; }
-
 #endif
-
-bool in_ci() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
 
 #ifdef _WIN32
 constexpr bool ON_WINDOWS = true;
@@ -323,10 +315,7 @@ TEST(contract, the_memory_system_answers_as_the_real_one) {
 }
 
 TEST(contract, the_real_system_answers_as_stated) {
-    if (!running_as_root()) {
-        if (in_ci()) FAIL() << "CI must run as root: the rows need a second owner";
-        GTEST_SKIP() << "needs root: rows with another owner's links, and modes that bind";
-    }
+    EARS_REQUIRE_ROOT("rows with another owner's links, and modes that bind");
     for (const contract_row& row : rows()) {
         if (ON_WINDOWS && row.posix_only) continue;  // Windows has no such entries
         SCOPED_TRACE(std::string(row.what) + " (real)");
