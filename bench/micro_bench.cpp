@@ -58,7 +58,8 @@ void build_listing_line(benchmark::State& state) {
     int ear_count = 1;
     for (auto _ : state) {
         ears::output_unit line;
-        ears::add_listing_line(line, block, "brakk.itm", ear_count);
+        ears::add_listing_line(line, ears::decode_ear_record(block, ears::EARLIST_CLASSES),
+                               "brakk.itm", ear_count);
         benchmark::DoNotOptimize(line.bytes().data());
     }
 }

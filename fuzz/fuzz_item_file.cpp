@@ -43,13 +43,20 @@ void check_item(const std::string& bytes) {
 
     const ears::ear_record ear = ears::decode_ear_record(block, ears::EARPAGES_CLASSES);
     const auto* begin = reinterpret_cast<const char*>(block.bytes);
-    check(ear.name.data() == begin + ears::OFFSET_NAME);
     check(ear.name.size() <= ears::ITEM_BLOCK_SIZE - ears::OFFSET_NAME);
+    check(ear.name.compare(0, ear.name.size(), begin + ears::OFFSET_NAME, ear.name.size()) == 0);
+    check(ear.name_width == ear.name.size());
+    // As UTF-8 the name is valid UTF-8, and one character per byte stored
+    // unless it was UTF-8 already.
+    const ears::ear_record utf8 =
+        ears::decode_ear_record(block, ears::EARPAGES_CLASSES, ears::name_text::utf8);
+    check(ears::is_utf8(utf8.name));
+    check(utf8.name == ear.name ? ears::is_utf8(ear.name) : utf8.name_width == ear.name.size());
     check(ear.level >= -128 && ear.level <= 127);
 
     ears::output_unit unit;
     int ear_count = 1;
-    ears::add_listing_line(unit, block, "fuzz.itm", ear_count);
+    ears::add_listing_line(unit, ear, "fuzz.itm", ear_count);
     check(ear_count == 2);
     check_line_ends(unit.bytes());
     unit.clear();

@@ -87,7 +87,8 @@ sys_result read_item_block(file_handle& item, item_block& block) {
     return {block.count, 0};
 }
 
-ear_record decode_ear_record(const item_block& block, const class_table& classes) {
+ear_record decode_ear_record(const item_block& block, const class_table& classes,
+                             name_text names) {
     const unsigned char* b = block.bytes;
     ear_record record{};
 
@@ -95,7 +96,14 @@ ear_record decode_ear_record(const item_block& block, const class_table& classes
     const auto* name = reinterpret_cast<const char*>(b + OFFSET_NAME);
     const std::size_t room = ITEM_BLOCK_SIZE - OFFSET_NAME;
     const void* zero = std::memchr(name, 0, room);
-    record.name = std::string_view(name, zero ? static_cast<const char*>(zero) - name : room);
+    const std::string_view stored(name, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - name) : room);
+    if (names == name_text::utf8) {
+        record.name = player_name_utf8(stored);
+        record.name_width = character_count(record.name);
+    } else {
+        record.name = stored;
+        record.name_width = stored.size();
+    }
 
     const ear_class* found = &UNKNOWN_CLASS;
     for (std::size_t i = 0; i < classes.size; ++i) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/file_handle.h"
+#include "core/player_name.h"
 #include "core/system.h"
 
 namespace ears {
@@ -59,13 +60,18 @@ extern const class_table EARPAGES_CLASSES;
 extern const class_table EARLIST_CLASSES;
 
 struct ear_record {
-    std::string_view name;  // points into the block
+    std::string name;  // as the outputs write it
+    // The name's length in the listing's columns: its bytes as stored, its
+    // characters as UTF-8.
+    std::size_t name_width;
     std::string_view class_name;
     std::string_view graphic_ear;
     int level;
     bool is_ear;
 };
 
-ear_record decode_ear_record(const item_block& block, const class_table& classes);
+// The ear record of a block, its name written as `names` says.
+ear_record decode_ear_record(const item_block& block, const class_table& classes,
+                             name_text names = name_text::as_stored);
 
 }  // namespace ears

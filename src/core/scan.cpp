@@ -1,5 +1,8 @@
 #include "core/scan.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace ears {
 
 bool matches_item_pattern(std::string_view name) {
@@ -109,6 +112,99 @@ std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
     return listing;
 }
 
+bool name_order_before(std::string_view a, std::string_view b) {
+    const auto folded = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+    };
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (folded(a[i]) != folded(b[i])) return folded(a[i]) < folded(b[i]);
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    // Names that differ only in case: by their bytes.
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y;
+    }
+    return false;
+}
+
+namespace {
+
+// The item entries of the directory, all read before the run goes on, in
+// the order the owner chose; memory grows with their number.
+class ordered_listing final : public directory_listing {
+public:
+    explicit ordered_listing(std::vector<directory_entry> entries) : entries_(std::move(entries)) {}
+
+    listing_step next(directory_entry& entry) override {
+        if (at_ == entries_.size()) return listing_step::end;
+        entry = std::move(entries_[at_++]);
+        return listing_step::entry;
+    }
+
+private:
+    std::vector<directory_entry> entries_;
+    std::size_t at_ = 0;
+};
+
+struct timed_entry {
+    directory_entry entry;
+    bool has_time = false;
+    file_time time;
+};
+
+// Both systems compare names in their UTF-8 form, so that one directory
+// gives one order on either; names that show alike by their own bytes.
+bool entry_name_before(const directory_entry& a, const directory_entry& b) {
+    if (a.shown() != b.shown()) return name_order_before(a.shown(), b.shown());
+    return name_order_before(a.name, b.name);
+}
+
+// Oldest first, ties by name; an entry without a time after all others.
+bool collected_before(const timed_entry& a, const timed_entry& b) {
+    if (a.has_time != b.has_time) return a.has_time;
+    if (a.has_time && (a.time < b.time || b.time < a.time)) return a.time < b.time;
+    return entry_name_before(a.entry, b.entry);
+}
+
+// Reads the whole listing's item entries and puts them in `order`. Null
+// when the listing fails part way: the run must then end, having touched
+// nothing, as for a directory that cannot be listed at all.
+std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_listing& listing,
+                                                    item_order order) {
+    std::vector<timed_entry> items;
+    directory_entry entry;
+    for (;;) {
+        const listing_step step = listing.next(entry);
+        if (step == listing_step::end) break;
+        if (step == listing_step::failed) {
+            report_unreadable(run, ".");
+            return nullptr;
+        }
+        if (matches_item_pattern(entry.name)) items.push_back({std::move(entry), false, {}});
+    }
+    if (order == item_order::collected) {
+        // A time that cannot be read is no failure of the run: the entry
+        // still gets its turn, last, and its own open says what is wrong.
+        for (timed_entry& item : items)
+            item.has_time = run.sys.modification_time(item.entry, item.time).ok();
+        std::sort(items.begin(), items.end(), collected_before);
+    } else {
+        std::sort(items.begin(), items.end(), [](const timed_entry& a, const timed_entry& b) {
+            return entry_name_before(a.entry, b.entry);
+        });
+    }
+    std::vector<directory_entry> entries;
+    entries.reserve(items.size());
+    for (timed_entry& item : items) entries.push_back(std::move(item.entry));
+    return std::make_unique<ordered_listing>(std::move(entries));
+}
+
+}  // namespace
+
 std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
     std::unique_ptr<directory_listing> listing = open_item_listing(run);
     status = RUN_FAILED;
@@ -116,6 +212,10 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
     if (!load_settings(run)) {
         status = RUN_BAD_SETTINGS;
         return nullptr;
+    }
+    if (run.settings.order != item_order::directory) {
+        listing = listing_in_order(run, *listing, run.settings.order);
+        if (!listing) return nullptr;
     }
     status = RUN_DONE;
     return listing;

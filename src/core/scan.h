@@ -57,8 +57,13 @@ bool confirm_overwrite(run_state& run, const std::string& path);
 // and the answer is null.
 std::unique_ptr<directory_listing> open_item_listing(run_state& run);
 
+// The name order: the letters A-Z compared as a-z and every other byte by
+// its value; names that differ only in case by their bytes.
+bool name_order_before(std::string_view a, std::string_view b);
+
 // What every run does first: opens the directory for listing, then reads
-// the owner's settings. Null, with the run's exit status in `status`, when
+// the owner's settings, and, for an order of the owner's choosing, the
+// whole listing. Null, with the run's exit status in `status`, when
 // the run must end there, having touched nothing.
 std::unique_ptr<directory_listing> start_run(run_state& run, int& status);
 

@@ -21,7 +21,33 @@ std::string problem(std::string_view what, std::size_t line = 0) {
     return message;
 }
 
-std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+// A key as a message shows it: in quotes, with every control character
+// (C0, DEL, and the C1 controls as their two UTF-8 bytes) written as \xHH,
+// so that no byte of the file can act on the console.
+std::string quoted(std::string_view key) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const auto escape = [](std::string& out, unsigned char byte) {
+        out += "\\x";
+        out += HEX[byte >> 4];
+        out += HEX[byte & 0x0F];
+    };
+    std::string shown = "\"";
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(key[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < key.size() &&
+                        static_cast<unsigned char>(key[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(key[i + 1]) <= 0x9F;
+        if (c1) {
+            escape(shown, byte);
+            escape(shown, static_cast<unsigned char>(key[++i]));
+        } else if (byte < 0x20 || byte == 0x7F) {
+            escape(shown, byte);
+        } else {
+            shown += key[i];
+        }
+    }
+    return shown + "\"";
+}
 
 // The line of the first byte that is not UTF-8, or 0 when all are.
 std::size_t first_line_not_utf8(std::string_view text) {
@@ -54,10 +80,13 @@ bool has_control_character(std::string_view value) {
     return false;
 }
 
+// The keys whose values are texts of the outputs; "order" is read apart.
 struct setting_key {
     std::string_view name;
     std::string owner_settings::*field;
 };
+
+constexpr std::string_view ORDER_KEY = "order";
 
 constexpr setting_key KEYS[] = {
     {"owner", &owner_settings::owner},
@@ -70,6 +99,28 @@ constexpr setting_key KEYS[] = {
 };
 constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 
+// The keys that were given, by name.
+struct given_keys {
+    bool text[KEY_COUNT] = {};
+    bool order = false;
+
+    bool& of(std::size_t k) { return k < KEY_COUNT ? text[k] : order; }
+    bool has(std::string_view name) const {
+        for (std::size_t k = 0; k < KEY_COUNT; ++k)
+            if (KEYS[k].name == name) return text[k];
+        return false;
+    }
+};
+
+// The order a value names, false when it names none.
+bool order_of(std::string_view value, item_order& order) {
+    if (value == "directory") order = item_order::directory;
+    else if (value == "name") order = item_order::name;
+    else if (value == "collected") order = item_order::collected;
+    else return false;
+    return true;
+}
+
 // What is wrong with one "key = value" line, or empty.
 std::string check_value(std::string_view key, std::string_view value, std::size_t line) {
     if (has_control_character(value)) return problem(quoted(key) + " holds a control character", line);
@@ -77,6 +128,9 @@ std::string check_value(std::string_view key, std::string_view value, std::size_
         return problem(quoted(key) + " is longer than 200 bytes", line);
     if (key == "counter" && value.find_first_of("\"<> ") != std::string_view::npos)
         return problem("\"counter\" holds a quote, <, > or a space", line);
+    item_order order;
+    if (key == ORDER_KEY && !order_of(value, order))
+        return problem("\"order\" is not directory, name or collected", line);
     return {};
 }
 
@@ -93,7 +147,8 @@ settings_result parse_settings(std::string_view text) {
         result.error = problem("not UTF-8 text", bad);
         return result;
     }
-    bool given[KEY_COUNT] = {};
+    result.settings.from_file = true;
+    given_keys given;
     std::size_t line = 0;
     while (!text.empty()) {
         ++line;
@@ -112,23 +167,27 @@ settings_result parse_settings(std::string_view text) {
         const std::string_view value = trimmed(content.substr(equals + 1));
         std::size_t k = 0;
         while (k < KEY_COUNT && KEYS[k].name != key) ++k;
-        if (k == KEY_COUNT) {
+        if (k == KEY_COUNT && key != ORDER_KEY) {
             result.error = problem("unknown key " + quoted(key), line);
             return result;
         }
-        if (given[k]) {
+        if (given.of(k)) {
             result.error = problem(quoted(key) + " is given twice", line);
             return result;
         }
         result.error = check_value(key, value, line);
         if (!result.ok()) return result;
-        given[k] = true;
-        result.settings.*KEYS[k].field = std::string(value);
+        given.of(k) = true;
+        if (k < KEY_COUNT) result.settings.*KEYS[k].field = std::string(value);
+        else order_of(value, result.settings.order);
     }
     // The owner's name stands in the longer descriptions too, unless the
     // file gives them.
-    if (given[0] && !given[1]) result.settings.listing_owner = result.settings.owner;
-    if (given[0] && !given[2]) result.settings.page_owner = result.settings.owner;
+    owner_settings& settings = result.settings;
+    if (given.has("owner")) {
+        if (!given.has("listing_owner")) settings.listing_owner = settings.owner;
+        if (!given.has("page_owner")) settings.page_owner = settings.owner;
+    }
     return result;
 }
 

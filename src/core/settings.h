@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/player_name.h"
+
 namespace ears {
 
 struct run_state;
@@ -15,7 +17,20 @@ constexpr const char* SETTINGS_PATH = "ears.ini";
 constexpr std::size_t SETTINGS_MAX_BYTES = 64 * 1024;
 constexpr std::size_t SETTINGS_MAX_VALUE = 200;
 
+// The order in which the item files are taken.
+enum class item_order {
+    directory,  // the system's own listing order, read as it goes
+    name,       // by file name, A-Z as a-z, every other byte by its value
+    collected,  // by the entry's own modification time, oldest first
+};
+
 struct owner_settings {
+    // True when the run read an ears.ini, even an empty one: the pages then
+    // say they are UTF-8, player names are written as UTF-8, and the
+    // counter's address is written as an HTML attribute must be. Without
+    // the file the outputs are those the programs have always written.
+    bool from_file = false;
+    item_order order = item_order::directory;
     std::string owner = "ZeKaRoNN";
     std::string listing_owner = "ZeKaRoNN (level 37 warrior)";
     std::string page_owner = "ZeKaRoNN (Level 37 Sorcerer - Account #70342)";
@@ -25,6 +40,10 @@ struct owner_settings {
     // empty leaves the counter paragraph out.
     std::string counter = "/cgi-bin/nph-count?width=5&link=/~vorel/mordek/";
     std::string counter_since = "21 May 1997 at 6:00PM Australian Standard Time";
+
+    // How player names are written: as UTF-8 when the run read a settings
+    // file, byte for byte otherwise.
+    name_text names() const { return from_file ? name_text::utf8 : name_text::as_stored; }
 };
 
 // What reading a settings file gave: the settings, or the one message

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,18 @@ struct item_open {
     file_handle file;  // open when `status` is opened
 };
 
+// When an entry was last modified, to the full resolution the system
+// keeps: seconds and nanoseconds since the system's own epoch. Only ever
+// compared with another time of the same system.
+struct file_time {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+
+    bool operator<(const file_time& other) const {
+        return seconds != other.seconds ? seconds < other.seconds : nanoseconds < other.nanoseconds;
+    }
+};
+
 enum class console_stream { output, error };
 
 struct local_time {
@@ -117,6 +130,10 @@ public:
     virtual sys_result read(int fd, void* buffer, std::size_t size) = 0;
     virtual sys_result write(int fd, const void* data, std::size_t size) = 0;
     virtual sys_result close(int fd) = 0;
+
+    // The modification time of the entry itself (a link's own, not its
+    // file's), into `time`; the failed lookup otherwise.
+    virtual sys_result modification_time(const directory_entry& entry, file_time& time) = 0;
 
     // Opens the current directory for listing; null when it cannot be
     // listed at all (a directory one may enter but not read).

@@ -306,6 +306,13 @@ public:
         return ::close(fd) == 0 || errno == EINTR ? sys_result{} : sys_result::failure(errno);
     }
 
+    sys_result modification_time(const directory_entry& entry, file_time& time) override {
+        struct stat st {};
+        if (::lstat(entry.name.c_str(), &st) != 0) return sys_result::failure(errno);
+        time = {static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+        return {};
+    }
+
     std::unique_ptr<directory_listing> list_directory() override {
         DIR* dir = ::opendir(".");
         if (dir == nullptr) return nullptr;

@@ -184,6 +184,19 @@ public:
 
     sys_result close(int fd) override { return answer(_close(fd)); }
 
+    // GetFileAttributesExW looks at a link itself, not at what it leads to.
+    sys_result modification_time(const directory_entry& entry, file_time& time) override {
+        WIN32_FILE_ATTRIBUTE_DATA data {};
+        if (!GetFileAttributesExW(full_path(entry.name).c_str(), GetFileExInfoStandard, &data))
+            return failure_of(GetLastError());
+        // 100-nanosecond ticks since 1601.
+        const std::int64_t ticks =
+            (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+            data.ftLastWriteTime.dwLowDateTime;
+        time = {ticks / 10000000, (ticks % 10000000) * 100};
+        return {};
+    }
+
     std::unique_ptr<directory_listing> list_directory() override {
         auto listing = std::make_unique<win32_listing>();
         if (listing->could_not_start()) return nullptr;

@@ -9,7 +9,9 @@ constexpr char32_t REPLACEMENT = 0xFFFD;
 bool is_high_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low_surrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-void put_code_point(std::string& out, char32_t c) {
+}  // namespace
+
+void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -26,8 +28,6 @@ void put_code_point(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-}  // namespace
 
 char32_t decode_wtf8(std::string_view text, std::size_t at, std::size_t& length) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -66,7 +66,7 @@ std::string wtf8_from_utf16(std::u16string_view text) {
             c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
             ++i;
         }
-        put_code_point(out, c);
+        append_utf8(out, c);
     }
     return out;
 }
@@ -100,7 +100,7 @@ std::string utf8_where_it_differs(std::string_view wtf8) {
     for (std::size_t i = 0; i < wtf8.size();) {
         std::size_t length = 0;
         const char32_t c = decode_wtf8(wtf8, i, length);
-        put_code_point(out, is_surrogate(c) ? REPLACEMENT : c);
+        append_utf8(out, is_surrogate(c) ? REPLACEMENT : c);
         i += length > 0 ? length : 1;
     }
     return out;

@@ -29,6 +29,9 @@ char32_t decode_wtf8(std::string_view text, std::size_t at, std::size_t& length)
 // encodes.
 constexpr bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
+// Appends the UTF-8 (or, for a surrogate, WTF-8) bytes of one code point.
+void append_utf8(std::string& out, char32_t c);
+
 // WTF-8 as UTF-8: every encoded surrogate becomes U+FFFD. Empty when the
 // text holds none, so that a caller keeps the text it has.
 std::string utf8_where_it_differs(std::string_view wtf8);

@@ -32,16 +32,15 @@ void add_padding(output_unit& line, std::size_t used, std::size_t width) {
 
 }  // namespace
 
-void add_listing_line(output_unit& line, const item_block& block, const std::string& item_name,
+void add_listing_line(output_unit& line, const ear_record& ear, const std::string& item_name,
                       int& ear_count) {
-    const ear_record ear = decode_ear_record(block, EARLIST_CLASSES);
     line.add_field(field::ear_count_string, std::to_string(ear_count));
     ++ear_count;
     line.add_text("\t");
     line.add_field(field::file_name, item_name);
     line.add_text("\t\t");
     line.add_field(field::offset_name, ear.name);
-    add_padding(line, ear.name.size(), NAME_COLUMN_WIDTH);
+    add_padding(line, ear.name_width, NAME_COLUMN_WIDTH);
     line.add_field(field::offset_class, ear.class_name);
     add_padding(line, ear.class_name.size(), CLASS_COLUMN_WIDTH);
     line.add_field(field::offset_level, std::to_string(ear.level));
@@ -57,8 +56,9 @@ void write_listing_header(run_state& run, file_handle& listing) {
 
 void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         file_handle& listing) {
+    const ear_record ear = decode_ear_record(block, EARLIST_CLASSES, run.settings.names());
     output_unit line;
-    add_listing_line(line, block, item_name, run.ear_count);
+    add_listing_line(line, ear, item_name, run.ear_count);
     write_unit_to(run, listing, run.output_path, line);
 }
 

@@ -22,7 +22,7 @@ extern const char* const EARLIST_USAGE_HEAD;
 
 // The texts of the header and of one line, built in memory.
 void add_listing_header(output_unit& unit, const owner_settings& owner, const local_time& now);
-void add_listing_line(output_unit& line, const item_block& block, const std::string& item_name,
+void add_listing_line(output_unit& line, const ear_record& ear, const std::string& item_name,
                       int& ear_count);
 
 // Writes the header into the open listing.

@@ -24,6 +24,15 @@ void add_html_escaped(std::string& out, std::string_view name) {
 
 namespace {
 
+void add_html_escaped_ampersands(output_unit& unit, std::string_view address) {
+    std::string escaped;
+    for (const char c : address) {
+        if (c == '&') escaped += "&amp;";
+        else escaped += c;
+    }
+    unit.add_text(escaped);
+}
+
 // A text of the owner's as it stands in a page: shown as text, never as
 // markup, as player names are.
 void add_escaped_text(output_unit& unit, std::string_view text) {
@@ -38,6 +47,10 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
                      const local_time& now) {
     unit.add_text("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n");
     unit.add_text("<HTML>\n<HEAD>\n");
+    // Pages made with the owner's settings are UTF-8, and say so: a web
+    // server that names no character set leaves the browser guessing.
+    if (owner.from_file)
+        unit.add_text("\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n");
     unit.add_text("\t<TITLE>");
     add_escaped_text(unit, owner.owner);
     unit.add_text("'s Trophyroll</TITLE>\n");
@@ -72,7 +85,13 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
     // An owner without a counter has no counter paragraph.
     if (!owner.counter.empty()) {
         unit.add_text("<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>");
-        unit.add_text("<IMG SRC=\"" + owner.counter);
+        // In an attribute "&reg" or "&not" would be read as a character:
+        // with settings, every & is written as &amp;, so that the browser
+        // asks for the address as the owner gave it. Without them the
+        // address stays as the pages have always had it.
+        unit.add_text("<IMG SRC=\"");
+        if (owner.from_file) add_html_escaped_ampersands(unit, owner.counter);
+        else unit.add_text(owner.counter);
         unit.add_text(path);
         unit.add_text("\"");
         unit.add_text(" height=20 width=75 alt=\"Page Counter Image\"align=absmiddle>"
@@ -118,7 +137,7 @@ bool add_ear_row(output_unit& row, const ear_record& ear, int& ear_count) {
 }
 
 void write_ear_row(run_state& run, const item_block& block, const std::string&, file_handle& page) {
-    const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES);
+    const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES, run.settings.names());
     output_unit row;
     if (!add_ear_row(row, ear, run.ear_count)) {
         run.print_error("\nNOT AN EAR! count=" + std::to_string(run.ear_count) + "\n");

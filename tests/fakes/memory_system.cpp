@@ -45,6 +45,8 @@ memory_system& memory_system::add_link(const std::string& name, const std::strin
 void memory_system::append(const std::string& name, const node& n) {
     index_[name] = entries_.size();
     entries_.emplace_back(name, n);
+    if (n.modified.seconds == 0 && n.modified.nanoseconds == 0)
+        entries_.back().second.modified = {next_time_++, 0};
 }
 
 void memory_system::erase(std::vector<std::pair<std::string, node>>::iterator it) {
@@ -292,6 +294,17 @@ entry_kind listed_kind(node_kind kind) {
 }
 
 }  // namespace
+
+sys_result memory_system::modification_time(const ears::directory_entry& entry,
+                                            ears::file_time& time) {
+    if (sweep_hits("time")) return sys_result::failure(ERROR_IO);
+    if (const fault* placed = fault_of(call_kind::time, entry.name))
+        return sys_result::failure(placed->error);
+    const auto it = find(entry.name);
+    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    time = it->second.modified;
+    return {};
+}
 
 std::unique_ptr<ears::directory_listing> memory_system::list_directory() {
     if (sweep_hits("open_listing") || !listable_directory) return nullptr;

@@ -44,6 +44,9 @@ struct node {
     unsigned mode = 0644;      // permission bits: without 0400 it cannot be read, without 0200 written
     unsigned owner = 0;        // the owner's user id: a link is followed to its owner's files only
     int opens = 0;             // how often it was opened, in any mode
+    // When the entry itself was last modified; entries added one after
+    // another get later times, a second apart, unless a test sets one.
+    ears::file_time modified;
 };
 
 // The kinds of call a fault can be placed on.
@@ -54,6 +57,7 @@ enum class call_kind {
     write,         // a write to an output
     close_output,  // the close of an output
     list,          // the listing's step to its next entry
+    time,          // the lookup of an entry's modification time
 };
 
 // A call that fails: the `nth` call of its kind (counted over every name,
@@ -154,6 +158,8 @@ public:
     ears::sys_result read(int fd, void* buffer, std::size_t size) override;
     ears::sys_result write(int fd, const void* data, std::size_t size) override;
     ears::sys_result close(int fd) override;
+    ears::sys_result modification_time(const ears::directory_entry& entry,
+                                       ears::file_time& time) override;
     std::unique_ptr<ears::directory_listing> list_directory() override;
     void write_console(ears::console_stream stream, std::string_view text) override;
     void wait_for_enter() override;
@@ -187,6 +193,7 @@ private:
     std::unordered_map<std::string, std::size_t> index_;  // name -> place in entries_
     std::map<int, open_file> open_;
     int next_fd_ = 3;
+    std::int64_t next_time_ = 1'000'000'000;  // seconds, for the next entry added
 };
 
 }  // namespace ears_test

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "earlist/listing.h"
 #include "earpages/pages.h"
@@ -33,12 +35,15 @@ std::string header_from_page_number() {
 std::string row() { return ears_test::page_row(1, "Brakk", "Warrior", "war_ear.gif", 37); }
 std::string line() { return ears_test::listing_line(1, "a.itm", "Brakk", "Warrior", 37); }
 const char* const PAGE_END = "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
+// The line a page made with settings carries right after <HEAD>.
+const std::string META =
+    "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n";
 
 struct outputs_case {
     const char* what;
     std::string ini;
     std::string listing_head;  // the listing's first three lines
-    std::string page_owner;    // the page from its title to the "since" heading
+    std::string page_owner;    // the page from after <HEAD> to the "since" heading
     std::string counter;       // the footer's counter paragraph
 };
 
@@ -64,7 +69,7 @@ const outputs_case OUTPUTS_CASES[] = {
      "Vexa's Trophyroll\n"
      "This is the complete list of ears that Vexa (level 12 rogue) has\n"
      "collected on Shardlands",
-     "\t<TITLE>Vexa's Trophyroll</TITLE>\n"
+     META + "\t<TITLE>Vexa's Trophyroll</TITLE>\n"
      "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
      "<H2>Vexa's Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that Vexa of the North</H4>\n"
@@ -77,12 +82,53 @@ const outputs_case OUTPUTS_CASES[] = {
      "Tom & Jerry <\"TJ\">'s Trophyroll\n"
      "This is the complete list of ears that Tom & Jerry <\"TJ\"> has\n"
      "collected on Emberfall Online",
-     "\t<TITLE>Tom &amp; Jerry &lt;&quot;TJ&quot;&gt;'s Trophyroll</TITLE>\n"
+     META + "\t<TITLE>Tom &amp; Jerry &lt;&quot;TJ&quot;&gt;'s Trophyroll</TITLE>\n"
      "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
      "<H2>Tom &amp; Jerry &lt;&quot;TJ&quot;&gt;'s Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that Tom &amp; Jerry &lt;&quot;TJ&quot;&gt;</H4>\n"
      "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
      ""},
+    {"owner and listing_owner: page_owner falls back to owner; the counter's & as &amp;",
+     "owner = Vexa\nlisting_owner = Vexa the Red\ncounter = /cgi-bin/count?id=7&reg_id=3&not.x=1&page=\n",
+     "Vexa's Trophyroll\n"
+     "This is the complete list of ears that Vexa the Red has\n"
+     "collected on Emberfall Online",
+     META + "\t<TITLE>Vexa's Trophyroll</TITLE>\n"
+     "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
+     "<H2>Vexa's Trophyroll</H2>\n"
+     "<H4>This is the complete list of ears that Vexa</H4>\n"
+     "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
+     "<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>"
+     "<IMG SRC=\"/cgi-bin/count?id=7&amp;reg_id=3&amp;not.x=1&amp;page=ears_zek1.htm\" height=20 "
+     "width=75 alt=\"Page Counter Image\"align=absmiddle><font color=\"#C0C0FF\"> times since "
+     "21 May 1997 at 6:00PM Australian Standard Time...</font></P>"},
+    {"owner and page_owner: listing_owner falls back to owner; the default counter's & as &amp;",
+     "owner = Vexa\npage_owner = Vexa of the North\n",
+     "Vexa's Trophyroll\n"
+     "This is the complete list of ears that Vexa has\n"
+     "collected on Emberfall Online",
+     META + "\t<TITLE>Vexa's Trophyroll</TITLE>\n"
+     "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
+     "<H2>Vexa's Trophyroll</H2>\n"
+     "<H4>This is the complete list of ears that Vexa of the North</H4>\n"
+     "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
+     "<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>"
+     "<IMG SRC=\"/cgi-bin/nph-count?width=5&amp;link=/~vorel/mordek/ears_zek1.htm\" height=20 "
+     "width=75 alt=\"Page Counter Image\"align=absmiddle><font color=\"#C0C0FF\"> times since "
+     "21 May 1997 at 6:00PM Australian Standard Time...</font></P>"},
+    {"an empty file: the programs' own texts, as UTF-8 pages", "\n",
+     "ZeKaRoNN's Trophyroll\n"
+     "This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n"
+     "collected on Emberfall Online",
+     META + "\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
+     "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
+     "<H2>ZeKaRoNN's Trophyroll</H2>\n"
+     "<H4>This is the complete list of ears that ZeKaRoNN (Level 37 Sorcerer - Account "
+     "#70342)</H4>\n<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
+     "<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>"
+     "<IMG SRC=\"/cgi-bin/nph-count?width=5&amp;link=/~vorel/mordek/ears_zek1.htm\" height=20 "
+     "width=75 alt=\"Page Counter Image\"align=absmiddle><font color=\"#C0C0FF\"> times since "
+     "21 May 1997 at 6:00PM Australian Standard Time...</font></P>"},
 };
 
 void PrintTo(const outputs_case& c, std::ostream* os) { *os << c.what; }
@@ -143,6 +189,15 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
         {"owner = A\nservice = caf\xE9\n", "\nears.ini:2: not UTF-8 text\n"},
         {"owner = \xED\xA0\x80\n", "\nears.ini:1: not UTF-8 text\n"},  // a surrogate
         {std::string(64 * 1024 + 1, '#'), "\nears.ini: larger than 64 KiB\n"},
+        {"order = size\n", "\nears.ini:1: \"order\" is not directory, name or collected\n"},
+        {"order = Name\n", "\nears.ini:1: \"order\" is not directory, name or collected\n"},
+        {"# x\norder =\n", "\nears.ini:2: \"order\" is not directory, name or collected\n"},
+        {"order = name\norder = name\n", "\nears.ini:2: \"order\" is given twice\n"},
+        // A key's control characters are shown escaped, never sent to the
+        // console as they are (this one would set a terminal's title).
+        {"\x1B]0;PWNED\x07 = x\n", "\nears.ini:1: unknown key \"\\x1B]0;PWNED\\x07\"\n"},
+        {std::string("ow\0ner = x\n", 11), "\nears.ini:1: unknown key \"ow\\x00ner\"\n"},
+        {"\xC2\x9B" "2J\x7F = x\n", "\nears.ini:1: unknown key \"\\xC2\\x9B2J\\x7F\"\n"},
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -150,6 +205,187 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
     }
     EXPECT_TRUE(parse_settings("owner = " + std::string(200, 'x')).ok());
     EXPECT_TRUE(parse_settings(std::string(64 * 1024, '#')).ok());
+    for (const char* order : {"directory", "name", "collected"}) {
+        SCOPED_TRACE(order);
+        EXPECT_TRUE(parse_settings(std::string("order = ") + order).ok());
+    }
+}
+
+// With settings, a player's name is read as what it is: UTF-8 when it is
+// that, Windows-1252 otherwise, and written as UTF-8 in the row's cell and
+// ALT text (escaped) and in the listing, padded there to 18 characters.
+// Without settings it is written byte for byte, padded to 18 bytes.
+TEST(settings_names, are_written_as_utf8) {
+    struct name_case {
+        const char* what;
+        bool settings;
+        std::string stored;       // the name's bytes in the item
+        std::string page_name;    // as the row shows it
+        std::string listing;      // the listing's line up to the class name
+    };
+    const name_case cases[] = {
+        {"Windows-1252", true, "Bj\xF6rn", "Bj\xC3\xB6rn",
+         "1\ta.itm\t\tBj\xC3\xB6rn             Warrior   37\n"},
+        {"the euro sign of 0x80", true, "\x80uro", "\xE2\x82\xACuro",
+         "1\ta.itm\t\t\xE2\x82\xACuro              Warrior   37\n"},
+        {"the five unassigned bytes as C1 code points", true, "A\x81\x8D\x8F\x90\x9D",
+         "A\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D",
+         "1\ta.itm\t\tA\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D            Warrior   37\n"},
+        {"Windows-1252 with markup, escaped after the conversion", true, "\x9F<\xFF&",
+         "\xC5\xB8&lt;\xC3\xBF&amp;",
+         "1\ta.itm\t\t\xC5\xB8<\xC3\xBF&              Warrior   37\n"},
+        {"UTF-8 left alone", true, "Quilliam Br\xC3\xA5nd", "Quilliam Br\xC3\xA5nd",
+         "1\ta.itm\t\tQuilliam Br\xC3\xA5nd    Warrior   37\n"},
+        {"an overlong form is no UTF-8", true, "\xC0\xAF", "\xC3\x80\xC2\xAF",
+         "1\ta.itm\t\t\xC3\x80\xC2\xAF                Warrior   37\n"},
+        {"a surrogate is no UTF-8", true, "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC",
+         "1\ta.itm\t\t\xC3\xAD\xC2\xA0\xE2\x82\xAC               Warrior   37\n"},
+        {"18 characters, 36 bytes: no padding", true,
+         "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"
+         "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85",
+         "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"
+         "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85",
+         "1\ta.itm\t\t\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"
+         "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85Warrior   37\n"},
+        {"no settings: Windows-1252 byte for byte", false, "Bj\xF6rn", "Bj\xF6rn",
+         "1\ta.itm\t\tBj\xF6rn             Warrior   37\n"},
+        {"no settings: UTF-8 padded by bytes", false, "Br\xC3\xA5nd", "Br\xC3\xA5nd",
+         "1\ta.itm\t\tBr\xC3\xA5nd            Warrior   37\n"},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("a.itm", item_bytes({c.stored, 20, 37, true}));
+        if (c.settings) sys.add_file("ears.ini", "counter =\n");
+        ASSERT_EQ(run_listing(sys), RUN_DONE);
+        const std::string listing = sys.at("ears_dir.txt").content;
+        EXPECT_EQ(listing.substr(listing.find("Level:\r\n") + 8), crlf(c.listing + RULE + "\n"));
+        ASSERT_EQ(run_pages(sys), RUN_DONE);
+        const std::string page = sys.at("ears_zek1.htm").content;
+        const std::string row =
+            crlf(ears_test::page_row(1, c.page_name, "Warrior", "war_ear.gif", 37));
+        EXPECT_NE(page.find(row), std::string::npos) << "no row " << row;
+    }
+}
+
+// Every page made with settings says it is UTF-8, the line right after
+// <HEAD>; without settings no page does.
+TEST(settings_pages, every_page_says_its_encoding) {
+    for (const bool settings : {true, false}) {
+        SCOPED_TRACE(settings ? "with ears.ini" : "without");
+        memory_system sys;
+        for (int i = 1; i <= 201; ++i)
+            sys.add_file("e" + std::to_string(i) + ".itm", item_bytes({"P", 20, 1, true}));
+        if (settings) sys.add_file("ears.ini", "");
+        ASSERT_EQ(run_pages(sys), RUN_DONE);
+        for (const char* page : {"ears_zek1.htm", "ears_zek2.htm"}) {
+            SCOPED_TRACE(page);
+            const std::string head = sys.at(page).content.substr(0, 160);
+            EXPECT_EQ(head.substr(0, head.find("\t<TITLE>")),
+                      crlf("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n"
+                           "<HTML>\n<HEAD>\n" + (settings ? META : std::string())));
+        }
+    }
+}
+
+// The order of the items: one directory whose listing order, name order and
+// time order all differ. B.itm and b.itm differ only in case and have one
+// time; l.itm is a link whose own time is the oldest while its file is the
+// newest entry; _x.itm sorts between the upper and the lower case letters
+// by its bytes, before them all once A-Z count as a-z.
+TEST(settings_order, takes_the_items_in_the_chosen_order) {
+    struct order_case {
+        const char* ini;
+        bool a_time_unreadable;
+        std::vector<const char*> order;
+    };
+    const order_case cases[] = {
+        {"", false, {"m.itm", "B.itm", "b.itm", "a.itm", "l.itm", "_x.itm"}},
+        {"order = directory\n", false, {"m.itm", "B.itm", "b.itm", "a.itm", "l.itm", "_x.itm"}},
+        {"order = name\n", false, {"_x.itm", "a.itm", "B.itm", "b.itm", "l.itm", "m.itm"}},
+        {"order = collected\n", false, {"l.itm", "B.itm", "b.itm", "_x.itm", "a.itm", "m.itm"}},
+        // A time that cannot be read puts its entry last, and fails nothing.
+        {"order = collected\n", true, {"l.itm", "B.itm", "b.itm", "_x.itm", "m.itm", "a.itm"}},
+    };
+    const auto at = [](std::int64_t seconds) { return ears::file_time{seconds, 0}; };
+    for (const order_case& c : cases) {
+        for (const bool pages : {false, true}) {
+            SCOPED_TRACE(std::string(pages ? "earpages, " : "earlist, ") + c.ini +
+                         (c.a_time_unreadable ? " a's time unreadable" : ""));
+            memory_system sys;
+            const auto ear = [&](const std::string& name, std::int64_t seconds) {
+                ears_test::node n;
+                n.content = item_bytes({name.substr(0, name.size() - 4), 20, 37, true});
+                n.modified = at(seconds);
+                sys.add_node(name, n);
+            };
+            ear("m.itm", 5);
+            ear("B.itm", 2);
+            ear("b.itm", 2);
+            ear("a.itm", 4);
+            ears_test::node link;
+            link.kind = node_kind::link;
+            link.target = "l.dat";
+            link.modified = at(1);
+            sys.add_node("l.itm", link);
+            ear("_x.itm", 3);
+            ears_test::node file;
+            file.content = item_bytes({"l", 20, 37, true});
+            file.modified = at(9);
+            sys.add_node("l.dat", file);
+            if (!std::string(c.ini).empty()) sys.add_file("ears.ini", c.ini);
+            if (c.a_time_unreadable)
+                sys.fail({ears_test::call_kind::time, "a.itm", 0, ears_test::ERROR_IO});
+
+            std::string err = pages ? ears_test::PAGES_START + "Opening ears_zek1.htm\n" : "";
+            std::string rows;
+            int number = 1;
+            for (const char* name : c.order) {
+                err += (number == 1 ? "Working on " : "") + std::string(name) + "\n";
+                const std::string shown(name, std::string_view(name).size() - 4);
+                rows += pages ? ears_test::page_row(number, shown, "Warrior", "war_ear.gif", 37)
+                              : ears_test::listing_line(number, name, shown, "Warrior", 37);
+                ++number;
+            }
+            if (pages) {
+                err += "Closing ears_zek1.htm\n";
+                EXPECT_EQ(run_pages(sys), RUN_DONE);
+                const std::string page = sys.at("ears_zek1.htm").content;
+                const std::size_t first = page.find("\t<TR><TD>1.");
+                EXPECT_EQ(page.substr(first, page.find("</TABLE>", first) - first), crlf(rows));
+            } else {
+                EXPECT_EQ(run_listing(sys), RUN_DONE);
+                const std::string listing = sys.at("ears_dir.txt").content;
+                EXPECT_EQ(listing.substr(listing.find("Level:\r\n") + 8), crlf(rows));
+            }
+            EXPECT_EQ(sys.err, err);
+        }
+    }
+}
+
+// With an order of the owner's choosing the whole listing is read first: a
+// listing that fails part way then touches nothing, as one that cannot be
+// listed at all.
+TEST(settings_order, listing_that_fails_touches_nothing) {
+    for (const auto run : {run_listing, run_pages}) {
+        for (const char* ini : {"order = name\n", "order = collected\n"}) {
+            SCOPED_TRACE(std::string(run == run_listing ? "earlist, " : "earpages, ") + ini);
+            memory_system sys;
+            sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+            sys.add_file("b.itm", item_bytes({"Sly", 21, 9, true}));
+            sys.add_file("ears.ini", ini);
+            sys.add_file("ears_dir.txt", "OLD\r\n").add_file("ears_zek1.htm", "OLD\r\n");
+            sys.fail({ears_test::call_kind::list, "", 2, ears_test::ERROR_IO});
+            sys.input = "\n";
+            EXPECT_EQ(run(sys), RUN_FAILED);
+            EXPECT_EQ(sys.err, "\n. could not be read\n");
+            EXPECT_EQ(sys.out, "");
+            EXPECT_EQ(sys.waits, 0);
+            EXPECT_EQ(sys.at("ears_dir.txt").content, "OLD\r\n");
+            EXPECT_EQ(sys.at("ears_zek1.htm").content, "OLD\r\n");
+            EXPECT_EQ(sys.at("a.itm").opens, 0);
+        }
+    }
 }
 
 // A bad settings file stops either run before any prompt or write: exit
