@@ -2,11 +2,16 @@
 // outputs that cannot be removed, random collections, and a real browser
 // reading a page with names chosen to break it.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -14,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support.h"
@@ -220,7 +226,7 @@ protected:
                            "--no-first-run", "--disable-background-networking",
                            "--disable-component-update", "--disable-sync",
                            "--virtual-time-budget=5000", "--user-data-dir=" + root + "/profile",
-                           "--dump-dom", "file://" + page};
+                           "--dump-dom", page.rfind("http://", 0) == 0 ? page : "file://" + page};
         options.streams.out = child_stream::of(dom);
         const int pid = spawn_program(program::earpages, dir, options);
         ::close(dom);
@@ -229,6 +235,106 @@ protected:
     }
     static constexpr const char* CHROMIUM = "/usr/bin/chromium";
 };
+
+// The files of a folder over HTTP on 127.0.0.1, as an ordinary web server
+// sends pages: "Content-Type: text/html" with no character set, so the
+// browser goes by what the page itself says.
+class page_server {
+public:
+    explicit page_server(std::string folder) : folder_(std::move(folder)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        serving_ = std::thread([this] { serve(); });
+    }
+    ~page_server() {
+        stop_ = true;
+        if (serving_.joinable()) serving_.join();
+        if (listener_ >= 0) ::close(listener_);
+    }
+    page_server(const page_server&) = delete;
+    page_server& operator=(const page_server&) = delete;
+
+    std::string url(const std::string& name) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+    }
+    bool ready() const { return port_ != 0; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd waiting {listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0) continue;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            // "GET /name HTTP/1.1": only plain names of the folder are served.
+            const std::size_t start = request.find(' ') + 2;
+            const std::string name = request.substr(start, request.find(' ', start) - start);
+            const bool known = name.find_first_of("/?") == std::string::npos && !name.empty() &&
+                               file_exists(folder_ + "/" + name);
+            const std::string body = known ? read_file(folder_ + "/" + name) : "";
+            const std::string head =
+                std::string(known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+                "Content-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\nConnection: close\r\n\r\n";
+            const std::string reply = head + body;
+            for (std::size_t sent = 0; sent < reply.size();) {
+                const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            ::close(client);
+        }
+    }
+
+    std::string folder_;
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread serving_;
+};
+
+// A page made with settings, served as a web server serves it: the
+// browser reads the owner's accented name and a name from the game's
+// Windows code page as written, and asks for the counter at the address
+// that ears.ini gives, query string and all.
+TEST_F(browser_test, settings_pages_read_right_when_served) {
+    if (::access(CHROMIUM, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    const std::string counter = "/cgi-bin/count?id=7&reg_id=3&not.x=1&page=";
+    put("ears.ini", "owner = Quilliam Br\xC3\xA5nd\ncounter = " + counter + "\n");
+    put("a.itm", item_bytes({"Bj\xF6rn", 20, 7, true}));
+    ASSERT_EQ(run(program::earpages, dir).status, 0);
+    const page_server server(dir);
+    ASSERT_TRUE(server.ready());
+    const std::string dom = chromium_dom(server.url("ears_zek1.htm"));
+    // The DOM as Chromium serializes it: text as UTF-8, & in an attribute
+    // as &amp;.
+    const auto found = [&](const char* pattern) {
+        std::smatch match;
+        return std::regex_search(dom, match, std::regex(pattern)) ? match[1].str() : "(none)";
+    };
+    EXPECT_EQ(found("<title>([^<]*)</title>"), "Quilliam Br\xC3\xA5nd's Trophyroll") << dom;
+    EXPECT_EQ(found("<td>1\\.</td><td>&nbsp;</td><td>([^<]*)</td>"), "Bj\xC3\xB6rn");
+    EXPECT_EQ(found("alt=\"EAR OF ([^\"]*)\""), "Bj\xC3\xB6rn  LEVEL : 7");
+    std::string src = found("<img src=\"([^\"]*)\"[^>]*alt=\"Page Counter Image\"");
+    for (std::size_t at = src.find("&amp;"); at != std::string::npos; at = src.find("&amp;", at + 1))
+        src.replace(at, 5, "&");
+    EXPECT_EQ(src, counter + "ears_zek1.htm");
+}
 
 TEST_F(browser_test, hostile_names_render_as_text_in_chromium) {
     if (::access(CHROMIUM, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";

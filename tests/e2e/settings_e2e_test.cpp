@@ -3,7 +3,12 @@
 // anything is touched.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "support.h"
 
@@ -56,6 +61,75 @@ TEST_F(settings_test, bad_settings_file_stops_the_run_and_touches_nothing) {
         EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE\r\n");
         EXPECT_FALSE(file_exists(path("ears_zek2.htm")));
     }
+}
+
+// Sets the entry's own modification time (a link's, not its file's).
+void set_time(const std::string& path, long seconds, long nanoseconds) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+constexpr long BASE_TIME = 1700000000;
+
+// The listing's lines for items named after their files, in `order`.
+std::string lines_in(const std::vector<std::string>& order) {
+    std::string lines;
+    int number = 1;
+    for (const std::string& name : order) {
+        lines += listing_line(number++, name, name.substr(0, name.size() - 4), "Warrior", 37);
+    }
+    return lines;
+}
+
+// The items are taken in the order ears.ini names: by name (A-Z as a-z,
+// so _x.itm comes before the letters), or by their times, oldest first, to
+// the nanosecond. The same bytes on Linux and, under Wine, on Windows.
+TEST_F(settings_test, items_are_taken_in_the_chosen_order) {
+    struct item {
+        std::string name;
+        long seconds;
+        long nanoseconds;
+    };
+    const std::vector<item> items = {
+        {"m.itm", 5, 0}, {"Bb.itm", 2, 0}, {"a.itm", 4, 0}, {"_x.itm", 3, 200}, {"c.itm", 3, 100}};
+    for (const item& i : items) {
+        put(i.name, item_bytes({i.name.substr(0, i.name.size() - 4), 20, 37, true}));
+        set_time(path(i.name), BASE_TIME + i.seconds, i.nanoseconds);
+    }
+    struct order_case {
+        const char* ini;
+        std::vector<std::string> order;
+    };
+    const order_case cases[] = {
+        {"order = name\n", {"_x.itm", "a.itm", "Bb.itm", "c.itm", "m.itm"}},
+        {"order = collected\n", {"Bb.itm", "c.itm", "_x.itm", "a.itm", "m.itm"}},
+    };
+    for (const order_case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        put("ears.ini", c.ini);
+        const run_result result = run(program::earlist, dir);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, visits(c.order));
+        expect_listing(read_file(path("ears_dir.txt")), lines_in(c.order), result);
+        ASSERT_EQ(::unlink(path("ears_dir.txt").c_str()), 0);
+    }
+}
+
+using settings_posix_test = posix_only_test<settings_test>;
+
+// A link counts by its own time, not by that of the file it leads to.
+TEST_F(settings_posix_test, a_link_is_collected_when_the_link_was_made) {
+    put("l.dat", item_bytes({"l", 20, 37, true}));
+    ASSERT_EQ(::symlink("l.dat", path("l.itm").c_str()), 0);
+    put("a.itm", item_bytes({"a", 20, 37, true}));
+    set_time(path("l.dat"), BASE_TIME + 9, 0);
+    set_time(path("l.itm"), BASE_TIME + 1, 0);
+    set_time(path("a.itm"), BASE_TIME + 5, 0);
+    put("ears.ini", "order = collected\n");
+    const run_result result = run(program::earlist, dir);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, visits({"l.itm", "a.itm"}));
+    expect_listing(read_file(path("ears_dir.txt")), lines_in({"l.itm", "a.itm"}), result);
 }
 
 }  // namespace

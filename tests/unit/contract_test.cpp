@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "test_environment.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,7 +44,14 @@ struct entry_spec {
     std::string content;  // a file's bytes, a link's target
     unsigned mode = 0644;
     unsigned owner = USER;
+    long long modified = 0;  // seconds since 1970 when set: the entry's own time
 };
+
+// The same entry, last modified at `seconds` since 1970.
+entry_spec at_time(entry_spec e, long long seconds) {
+    e.modified = seconds;
+    return e;
+}
 
 entry_spec file(const std::string& name, const std::string& content, unsigned mode = 0644,
                 unsigned owner = USER) {
@@ -126,6 +135,17 @@ std::function<std::string(system_interface&)> output_op(std::string name, bool t
     return [=](system_interface& sys) { return write_output_outcome(sys, name, truncate); };
 }
 std::function<std::string(system_interface&)> list_op() { return listing_outcome; }
+// Which of two entries was modified first, by their own times.
+std::function<std::string(system_interface&)> older_op(std::string a, std::string b) {
+    return [=](system_interface& sys) -> std::string {
+        file_time ta, tb;
+        if (!sys.modification_time({a, entry_kind::unknown, {}}, ta).ok()) return "no time: " + a;
+        if (!sys.modification_time({b, entry_kind::unknown, {}}, tb).ok()) return "no time: " + b;
+        if (ta < tb) return a + " first";
+        if (tb < ta) return b + " first";
+        return "same time";
+    };
+}
 
 const std::vector<contract_row>& rows() {
     static const std::vector<contract_row> table = {
@@ -157,6 +177,19 @@ const std::vector<contract_row>& rows() {
          open_item_op("l.itm", entry_kind::regular), "opened:EAR", true},
         {"a link to a directory", {folder("d"), link("l.itm", "d")},
          open_item_op("l.itm", entry_kind::unknown), "not_a_file", true},
+        {"a link to another owner's file swapped in for a listed file",
+         {file("t", "EAR", 0644, OTHER), link("l.itm", "t")},
+         open_item_op("l.itm", entry_kind::regular), "not_a_file", true},
+        // Modification times: the entry's own, to the second and beyond.
+        {"times: the older file first",
+         {at_time(file("b.itm", "B"), 1700000002), at_time(file("a.itm", "A"), 1700000001)},
+         older_op("a.itm", "b.itm"), "a.itm first", false},
+        {"times: a link's own time, not its file's",
+         {at_time(file("t", "T"), 1700000009), at_time(link("l.itm", "t"), 1700000001),
+          at_time(file("b.itm", "B"), 1700000005)},
+         older_op("b.itm", "l.itm"), "l.itm first", true},
+        {"times: an entry that is gone", {file("b.itm", "B")}, older_op("a.itm", "b.itm"),
+         "no time: a.itm", false},
         // The existence test and removal of outputs.
         {"exists: a file", {file("o.txt", "old")}, exists_op("o.txt"), "yes", false},
         {"exists: nothing", {}, exists_op("o.txt"), "no", false},
@@ -199,6 +232,7 @@ void build_in_memory(memory_system& sys, const std::vector<entry_spec>& world) {
         n.owner = e.owner;
         if (e.kind == node_kind::file) n.content = e.content;
         if (e.kind == node_kind::link) n.target = e.content;
+        if (e.modified != 0) n.modified = {e.modified, 0};
         sys.add_node(e.name, n);
     }
 }
@@ -235,6 +269,11 @@ bool build_for_real(const std::vector<entry_spec>& world) {
             default: return false;
         }
         if (::lchown(name, e.owner, e.owner) != 0) return false;
+        if (e.modified != 0) {
+            const timespec times[2] = {{static_cast<time_t>(e.modified), 0},
+                                       {static_cast<time_t>(e.modified), 0}};
+            if (::utimensat(AT_FDCWD, name, times, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        }
     }
     return true;
 }
@@ -276,6 +315,11 @@ bool build_for_real(const std::vector<entry_spec>& world) {
         if (e.kind == node_kind::file) std::ofstream(e.name, std::ios::binary) << e.content;
         else if (e.kind == node_kind::directory) std::filesystem::create_directory(e.name);
         else return false;
+        if (e.modified != 0) {
+            // Only the order of times is compared, so any epoch will do.
+            std::filesystem::last_write_time(
+                e.name, std::filesystem::file_time_type(std::chrono::seconds(e.modified)));
+        }
     }
     return true;
 }
