@@ -3,28 +3,50 @@
 // for every *.itm file write its name to standard error, open it, check
 // that it is a regular file, read 512 bytes and close it, then open
 // floor_out.txt for appending, check that it is a regular file, write one
-// line and close it.
+// line and close it. The line is as long as a listing line, or BYTES long
+// when given (floor_output BYTES), to match a program whose rows are longer.
+// Written as a C program would be, with nothing of the
+// C++ library, so that it loads none: the floor a run's start-up is
+// measured against too.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <strings.h>
 
-int main() {
+namespace {
+
+// A line of the size of a listing line, with its CR LF.
+const char LISTING_LINE[] = "1\tname.itm\t\tGrimwald          Warrior   37\r\n"
+                            "******************************************************"
+                            "*********************\r\n";
+char longer_line[4096];
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* line = LISTING_LINE;
+    std::size_t line_size = sizeof LISTING_LINE - 1;
+    if (argc > 1) {
+        line_size = std::strtoul(argv[1], nullptr, 10);
+        if (line_size == 0 || line_size > sizeof longer_line) return 2;
+        std::memset(longer_line, 'x', line_size);
+        line = longer_line;
+    }
     DIR* dir = opendir(".");
     if (dir == nullptr) return 1;
     char block[512];
-    std::string name;
+    char name[sizeof(dirent::d_name) + 1];
     long files = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::size_t n = std::strlen(entry->d_name);
         if (n < 4 || strcasecmp(entry->d_name + n - 4, ".itm") != 0) continue;
-        name.assign(entry->d_name, n);
-        name += '\n';
-        (void)!write(STDERR_FILENO, name.data(), name.size());
+        std::memcpy(name, entry->d_name, n);
+        name[n] = '\n';
+        (void)!write(STDERR_FILENO, name, n + 1);
         const int fd = open(entry->d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
@@ -41,11 +63,7 @@ int main() {
             close(out);
             continue;
         }
-        // A line of the size of a listing line, with its CR LF.
-        static const char line[] = "1\tname.itm\t\tGrimwald          Warrior   37\r\n"
-                                   "******************************************************"
-                                   "*********************\r\n";
-        if (write(out, line, sizeof line - 1) > 0) ++files;
+        if (write(out, line, line_size) > 0) ++files;
         close(out);
     }
     closedir(dir);

@@ -50,11 +50,13 @@ bool make_sample(const std::string& dir) {
     std::string odd = item_bytes({"Oddity", 19, 23, true});
     odd.insert(20, "\r");
     odd[21] = '\n';
-    // The sample's owner, so that its pages are complete without a counter.
+    // The sample's owner, so that its pages are complete without a counter,
+    // and an order that does not depend on the file system.
     const std::string settings =
-        "# The owner of the sample collection: the pages are theirs, with no counter.\n"
+        "# The owner of the sample collection: the pages are theirs, with no counter,\n"
+        "# and the items in the order of their names.\n"
         "owner = Sample Collector\nservice = Emberfall Online\nsince = 1 December 2026\n"
-        "counter =\n";
+        "counter =\norder = name\n";
     return write(dir + "/oddity.itm", odd) && write(dir + "/empty.itm", "") &&
            write(dir + "/notes.txt", "not an item file\n") && write(dir + "/ears.ini", settings);
 }

@@ -17,6 +17,8 @@ string(REPLACE "rm -f ears_zek*.htm" "del ears_zek*.htm" html "${html}")
 string(REPLACE "rm ears_zek*.htm" "del ears_zek*.htm" html "${html}")
 string(REPLACE "cp ears_zek*.htm ~/public_html/" "copy ears_zek*.htm %USERPROFILE%\\public_html\\"
     html "${html}")
+string(REPLACE "cp /usr/share/ears/pictures/* ~/public_html/"
+    "copy pictures\\* %USERPROFILE%\\public_html\\" html "${html}")
 # References to the other pages (SEE ALSO and the text) link the HTML page
 # beside this one; man(7) pages get no links from mandoc.
 foreach(page earlist earpages ears-itm ears.ini)

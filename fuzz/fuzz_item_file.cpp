@@ -22,7 +22,7 @@ void check(bool condition) {
 }
 
 // Every LF of a stored unit is the second byte of a CR LF pair.
-void check_line_ends(const std::string& stored) {
+void check_line_ends(std::string_view stored) {
     for (std::size_t i = 0; i < stored.size(); ++i) {
         if (stored[i] == '\n') check(i > 0 && stored[i - 1] == '\r');
     }
@@ -78,7 +78,7 @@ void check_item(const std::string& bytes) {
         // its cell and in the picture's ALT text.
         std::string stored;
         ears::add_text_mode(stored, escaped);
-        const std::string& row = unit.bytes();
+        const std::string_view row = unit.bytes();
         check(row.find("<TD>&nbsp;</TD><TD>" + stored + "</TD>") != std::string::npos);
         check(row.find("ALT=\"EAR OF " + stored + "  LEVEL : ") != std::string::npos);
     } else {
@@ -118,7 +118,7 @@ void check_short_write(const std::string& bytes) {
         if (p.is_field) unit.add_field(p.which, p.data);
         else unit.add_text(p.data);
     }
-    const std::string whole = unit.bytes();
+    const std::string whole(unit.bytes());
     std::size_t mix = 0;
     for (const char c : bytes) mix = mix * 31 + static_cast<unsigned char>(c);
     const std::size_t room = mix % (whole.size() + 1);

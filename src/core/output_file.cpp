@@ -62,7 +62,7 @@ bool write_piece(run_state& run, file_handle& output, const std::string& path, c
 
 void write_unit_to(run_state& run, file_handle& output, const std::string& path,
                    const output_unit& unit) {
-    const std::string& bytes = unit.bytes();
+    const std::string_view bytes = unit.bytes();
     const std::vector<output_unit::piece>& pieces = unit.pieces();
     const std::size_t total = bytes.size();
     const sys_result n = total > 0 ? run.note(output.write(bytes.data(), total)) : sys_result{};

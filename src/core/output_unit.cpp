@@ -1,5 +1,8 @@
 #include "core/output_unit.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace ears {
 
 std::string_view field_message_name(field f) {
@@ -26,14 +29,44 @@ void add_text_mode(std::string& out, std::string_view data) {
 }
 
 void output_unit::clear() {
-    translated_.clear();
+    size_ = 0;
     pieces_.clear();
 }
 
 void output_unit::add(std::string_view data, std::optional<ears::field> checked) {
-    const std::size_t begin = translated_.size();
-    add_text_mode(translated_, data);
-    pieces_.push_back({begin, translated_.size(), checked});
+    // Room for the worst case, every byte an LF.
+    if (room_ - size_ < 2 * data.size()) {
+        const std::size_t room = std::max(2 * room_, size_ + 2 * data.size());
+        std::unique_ptr<char[]> larger(new char[room]);
+        std::memcpy(larger.get(), translated_.get(), size_);
+        translated_ = std::move(larger);
+        room_ = room;
+    }
+    const std::size_t begin = size_;
+    char* out = translated_.get() + size_;
+    const char* from = data.data();
+    std::size_t left = data.size();
+    // A filler space or a short cell: looking at its few bytes costs less
+    // than the calls that find and copy.
+    if (left <= SHORT_PIECE) {
+        for (; left > 0; --left) {
+            if (*from == '\n') *out++ = '\r';
+            *out++ = *from++;
+        }
+    }
+    while (const void* found = std::memchr(from, '\n', left)) {
+        const auto before = static_cast<std::size_t>(static_cast<const char*>(found) - from);
+        std::memcpy(out, from, before);
+        out += before;
+        *out++ = '\r';
+        *out++ = '\n';
+        from += before + 1;
+        left -= before + 1;
+    }
+    std::memcpy(out, from, left);
+    out += left;
+    size_ = static_cast<std::size_t>(out - translated_.get());
+    pieces_.push_back({begin, size_, checked});
 }
 
 void output_unit::add_text(std::string_view data) { add(data, std::nullopt); }

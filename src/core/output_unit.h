@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,8 +44,7 @@ public:
     // Room for a whole row or line from the start: a unit is built for
     // every item, and growing it piece by piece would cost more than the
     // building itself.
-    output_unit() {
-        translated_.reserve(TYPICAL_BYTES);
+    output_unit() : translated_(new char[TYPICAL_BYTES]), room_(TYPICAL_BYTES) {
         pieces_.reserve(TYPICAL_PIECES);
     }
 
@@ -52,16 +52,22 @@ public:
     void add_field(ears::field which, std::string_view data);
     void clear();
 
-    const std::string& bytes() const { return translated_; }
+    std::string_view bytes() const { return {translated_.get(), size_}; }
     const std::vector<piece>& pieces() const { return pieces_; }
 
 private:
     static constexpr std::size_t TYPICAL_BYTES = 512;
     static constexpr std::size_t TYPICAL_PIECES = 48;
+    static constexpr std::size_t SHORT_PIECE = 8;
 
     void add(std::string_view data, std::optional<ears::field> checked);
 
-    std::string translated_;
+    // The translated bytes, in a buffer of the unit's own: a unit takes a
+    // few dozen short pieces for every item, and copying them byte by byte
+    // into room already there costs less than a string's appends.
+    std::unique_ptr<char[]> translated_;
+    std::size_t size_ = 0;
+    std::size_t room_;
     std::vector<piece> pieces_;
 };
 
