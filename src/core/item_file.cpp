@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/lease_wait.h"
+
 namespace ears {
 
 namespace {
@@ -69,7 +71,11 @@ int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* c
 }
 
 item_open open_item_file(system_interface& sys, const directory_entry& entry) {
-    return sys.open_item(entry);
+    return retry_while_leased(
+        sys, [&] { return sys.open_item(entry); },
+        [](const item_open& item) {
+            return item.status == item_status::unreadable && turned_away_by_lease(item.error);
+        });
 }
 
 sys_result read_item_block(file_handle& item, item_block& block) {

@@ -1,9 +1,13 @@
 #include "core/output_file.h"
 
+#include "core/lease_wait.h"
+
 namespace ears {
 
 file_handle open_output_file(run_state& run, const std::string& path, bool begin) {
-    const sys_result opened = run.note(run.sys.open_output(path, begin));
+    const sys_result opened = run.note(retry_while_leased(
+        run.sys, [&] { return run.sys.open_output(path, begin); },
+        [](const sys_result& answer) { return !answer.ok() && turned_away_by_lease(answer.error); }));
     if (!opened.ok()) {
         run.print_error("\n unable to create ears file: " + path + "\n");
         run.fail();

@@ -106,15 +106,14 @@ public:
     // The existence test and the read-only open of an item file in one
     // step. An entry that is not a regular file is never read, since a
     // FIFO or a device can have effects of its own; the open never blocks
-    // on one. The listing's word is used to spare work: one listed as
+    // on one, nor on a lease another process holds: that is answered at
+    // once as EWOULDBLOCK (see lease_wait.h). The listing's word is used to spare work: one listed as
     // something else is turned away unopened, and a link or an
     // unclassified entry is looked up and opened only when it leads to a
     // regular file. A link is followed only to a file of the link's own
     // owner: a neighbour's link to someone else's file is not there.
     // Whatever was opened is checked again on the open descriptor, since
-    // the entry may have been swapped since it was listed. A file that
-    // another process holds a lease on is waited for, as an ordinary open
-    // would, but never longer than the system takes to break a lease.
+    // the entry may have been swapped since it was listed.
     virtual item_open open_item(const directory_entry& entry) = 0;
 
     // Opens for writing at the end of the file, creating it with mode 0664
@@ -122,8 +121,9 @@ public:
     // name that is a symbolic link is never opened (the open fails), so no
     // run writes through a link to a file outside the current directory.
     // Anything but a regular file (a FIFO, with or without a reader; a
-    // device) is closed unwritten and the open fails. A lease that another
-    // process holds is waited for, within the same bound as for items.
+    // device) is closed unwritten and the open fails, and so is a file with
+    // a second name (a hard link), which may lie outside the directory. A
+    // lease that another process holds fails the open with EWOULDBLOCK.
     virtual sys_result open_output(const std::string& path, bool truncate) = 0;
 
     // Raw byte transfers, no translation.
@@ -147,6 +147,13 @@ public:
     virtual void wait_for_enter() = 0;
 
     virtual local_time now() = 0;
+
+    // For waits on another process's lease: a clock that only goes
+    // forward, in milliseconds; a pause; and how long an open may wait,
+    // the system's lease-break time and a second.
+    virtual std::int64_t monotonic_ms() = 0;
+    virtual void pause_ms(int ms) = 0;
+    virtual std::int64_t lease_wait_limit_ms() = 0;
 
 protected:
     // A descriptor this system opened, as a handle that reads, writes and

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,8 +22,8 @@ sys_result answer(long value) { return value >= 0 ? sys_result{value, 0} : sys_r
 // oplock, an NFS delegation): the system breaks a lease itself after its
 // lease-break time, so one second more is enough for any holder that plays
 // by the rules. Read once, when the first lease is met.
-long lease_wait_limit_ms() {
-    static const long limit = [] {
+std::int64_t lease_wait_limit() {
+    static const std::int64_t limit = [] {
         long seconds = 45;  // the system's own default
         const int fd = ::open("/proc/sys/fs/lease-break-time", O_RDONLY | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
@@ -35,85 +34,20 @@ long lease_wait_limit_ms() {
             const long read_seconds = n > 0 ? std::strtol(text, &end, 10) : -1;
             if (end != text && read_seconds >= 0 && read_seconds < 24 * 3600) seconds = read_seconds;
         }
-        return (seconds + 1) * 1000;
+        return static_cast<std::int64_t>(seconds + 1) * 1000;
     }();
     return limit;
 }
 
-long now_ms() {
-    timespec t {};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void interrupt_wait(int) {}
-
-// A timer that cuts a blocking call short: SIGALRM, without SA_RESTART,
-// when `ms` have passed, and every 50 ms after that, so that a signal that
-// came just before the call began to block cannot leave it blocked. Its
-// handler does nothing and stays installed: a SIGALRM still on its way
-// when the timer is stopped must find it, not the default action, which
-// would end the process. Every call of the programs is tried again after
-// the EINTR such a late signal may cause.
-class wait_timer {
-public:
-    explicit wait_timer(long ms) {
-        static const bool installed = [] {
-            struct sigaction action {};
-            action.sa_handler = interrupt_wait;
-            sigemptyset(&action.sa_mask);
-            return ::sigaction(SIGALRM, &action, nullptr) == 0;
-        }();
-        (void)installed;
-        itimerval timer {};
-        timer.it_value = {ms / 1000, static_cast<suseconds_t>((ms % 1000) * 1000)};
-        timer.it_interval = {0, 50 * 1000};
-        ::setitimer(ITIMER_REAL, &timer, nullptr);
-    }
-    ~wait_timer() {
-        const int saved = errno;
-        const itimerval off {};
-        ::setitimer(ITIMER_REAL, &off, nullptr);
-        errno = saved;
-    }
-    wait_timer(const wait_timer&) = delete;
-    wait_timer& operator=(const wait_timer&) = delete;
-};
-
-bool is_busy(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
-
-// The opens are non-blocking, so that a FIFO can never hang a run. On a
+// The opens are non-blocking, so that a FIFO can never hang a run; on a
 // regular file that another process holds a lease on, such an open fails
-// at once with EWOULDBLOCK, having told the holder to give the lease up.
-// Then a blocking open waits: the system lets it in the moment the lease
-// is given up or broken, with no polling pause to sit out. A timer bounds
-// that wait, and with it a FIFO swapped in meanwhile, and a holder that
-// takes its lease again at once; after it the open fails with EWOULDBLOCK.
-int open_waiting_for_lease(const char* name, int flags, mode_t mode = 0) {
+// at once with EWOULDBLOCK, having told the holder to give the lease up,
+// and the caller tries again (lease_wait.h).
+int open_at_once(const char* name, int flags, mode_t mode = 0) {
     int fd;
     do fd = ::open(name, flags, mode);
     while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || !is_busy(errno)) return fd;
-
-    const long limit = lease_wait_limit_ms();
-    const long deadline = now_ms() + limit;
-    const wait_timer timer(limit);
-    for (;;) {
-        fd = ::open(name, flags & ~O_NONBLOCK, mode);
-        if (fd >= 0) return fd;
-        const int error = errno;
-        if (error != EINTR && !is_busy(error)) return -1;
-        if (now_ms() >= deadline) {
-            errno = EWOULDBLOCK;
-            return -1;
-        }
-        // A file system that answers even a blocking open with EAGAIN is
-        // asked again after a pause, which the timer also cuts short.
-        if (error != EINTR) {
-            constexpr timespec PAUSE {0, 10 * 1000 * 1000};
-            ::nanosleep(&PAUSE, nullptr);
-        }
-    }
+    return fd;
 }
 
 // After a read or write on `fd` failed: when it failed only because the
@@ -182,15 +116,17 @@ private:
 constexpr int ITEM_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // What an open descriptor is found to be: 0 for a regular file (of `owner`,
-// when one is given), NOT_A_REGULAR_FILE for anything else, or the error
-// number of an fstat that failed. Items and outputs alike are checked so,
-// since the name may have been swapped since it was looked at.
+// when one is given; with no other name, when `one_name`), NOT_A_REGULAR_FILE
+// for anything else, or the error number of an fstat that failed. Items and
+// outputs alike are checked so, since the name may have been swapped since
+// it was looked at.
 constexpr int NOT_A_REGULAR_FILE = -1;
 
-int regular_file_error(int fd, const uid_t* owner) {
+int regular_file_error(int fd, const uid_t* owner, bool one_name = false) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errno;
     if (!S_ISREG(st.st_mode) || (owner != nullptr && st.st_uid != *owner)) return NOT_A_REGULAR_FILE;
+    if (one_name && st.st_nlink != 1) return NOT_A_REGULAR_FILE;
     return 0;
 }
 
@@ -226,14 +162,14 @@ raw_open open_looked_up(const char* name) {
     if (::lstat(name, &link) != 0) return failed_item(errno);
     if (!S_ISLNK(link.st_mode)) {
         if (!S_ISREG(link.st_mode)) return {item_status::not_a_file, -1, 0};
-        const int fd = open_waiting_for_lease(name, ITEM_FLAGS | O_NOFOLLOW);
+        const int fd = open_at_once(name, ITEM_FLAGS | O_NOFOLLOW);
         return fd >= 0 ? checked_item(fd, nullptr) : failed_item(errno);
     }
     struct stat target {};
     if (::stat(name, &target) != 0) return failed_item(errno);
     if (!S_ISREG(target.st_mode) || target.st_uid != link.st_uid)
         return {item_status::not_a_file, -1, 0};
-    const int fd = open_waiting_for_lease(name, ITEM_FLAGS);
+    const int fd = open_at_once(name, ITEM_FLAGS);
     if (fd < 0) return failed_item(errno);
     const raw_open opened = checked_item(fd, &link);
     struct stat again {};
@@ -250,7 +186,7 @@ raw_open open_raw(const directory_entry& entry) {
     if (entry.kind == entry_kind::regular) {
         // O_NOFOLLOW: an entry swapped for a link since it was listed is
         // looked at as a link below, never simply followed.
-        const int fd = open_waiting_for_lease(entry.name.c_str(), ITEM_FLAGS | O_NOFOLLOW);
+        const int fd = open_at_once(entry.name.c_str(), ITEM_FLAGS | O_NOFOLLOW);
         if (fd >= 0) return checked_item(fd, nullptr);
         if (errno != ELOOP) return failed_item(errno);
     }
@@ -279,15 +215,18 @@ public:
         // O_NOFOLLOW: a name that is still a link (one that could not be
         // removed) fails instead of writing wherever the link points.
         // O_NONBLOCK: an output name that is a FIFO with no reader fails at
-        // once instead of hanging the run.
-        int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        if (truncate) flags |= O_TRUNC;
-        const int fd = open_waiting_for_lease(path.c_str(), flags, 0664);
+        // once instead of hanging the run. No O_TRUNC: a file is emptied
+        // only once it has been seen to be the run's to write.
+        const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        const int fd = open_at_once(path.c_str(), flags, 0664);
         if (fd < 0) return sys_result::failure(errno);
         // What was opened is checked, as for items: a FIFO that has a
         // reader (swapped in since the last unit, say) opens, and must not
-        // be handed the rows.
-        const int error = regular_file_error(fd, nullptr);
+        // be handed the rows; nor may a file with a second name, a hard
+        // link a neighbour put in its place to someone else's file outside
+        // the directory.
+        int error = regular_file_error(fd, nullptr, /*one_name=*/true);
+        if (error == 0 && truncate && ::ftruncate(fd, 0) != 0) error = errno;
         if (error == 0) return {fd, 0};
         ::close(fd);
         return sys_result::failure(error == NOT_A_REGULAR_FILE ? EACCES : error);
@@ -340,6 +279,19 @@ public:
                await_ready(STDIN_FILENO, errno, /*writing=*/false)) {
         }
     }
+
+    std::int64_t monotonic_ms() override {
+        timespec t {};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
+
+    void pause_ms(int ms) override {
+        const timespec pause {ms / 1000, static_cast<long>(ms % 1000) * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+
+    std::int64_t lease_wait_limit_ms() override { return lease_wait_limit(); }
 
     local_time now() override {
         const std::time_t now = std::time(nullptr);

@@ -64,11 +64,13 @@ int descriptor_of(HANDLE handle, int flags) {
 }
 
 // A regular file on a disk: not a directory, a device, a pipe or a
-// reparse point (a symbolic link or a junction).
-bool is_regular_disk_file(HANDLE handle) {
+// reparse point (a symbolic link or a junction); with `one_name`, also no
+// file with a second name (a hard link).
+bool is_regular_disk_file(HANDLE handle, bool one_name = false) {
     if (GetFileType(handle) != FILE_TYPE_DISK) return false;
     BY_HANDLE_FILE_INFORMATION info {};
     if (!GetFileInformationByHandle(handle, &info)) return false;
+    if (one_name && info.nNumberOfLinks != 1) return false;
     return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
@@ -138,6 +140,12 @@ public:
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
+            // A directory cannot be opened so, and says "access denied":
+            // it is no file, as on other systems, not a file one may not read.
+            const DWORD attributes = GetFileAttributesW(full_path(entry.name).c_str());
+            if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                return {item_status::not_a_file, 0, {}};
             return {status_of_error(error), error_number_of(error), {}};
         }
         // What was opened is checked: a device name such as CON must not
@@ -160,7 +168,9 @@ public:
             CreateFileW(full_path(path).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
-        if (!is_regular_disk_file(handle)) {
+        // Nor is a file written that has a second name: a hard link put in
+        // its place may lead outside the directory.
+        if (!is_regular_disk_file(handle, /*one_name=*/true)) {
             CloseHandle(handle);
             return sys_result::failure(EACCES);
         }
@@ -183,6 +193,14 @@ public:
     }
 
     sys_result close(int fd) override { return answer(_close(fd)); }
+
+    std::int64_t monotonic_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
+
+    void pause_ms(int ms) override { Sleep(static_cast<DWORD>(ms)); }
+
+    // Windows answers a file held by another process as a sharing
+    // violation, which is never waited for; this bound is for form's sake.
+    std::int64_t lease_wait_limit_ms() override { return 46 * 1000; }
 
     // GetFileAttributesExW looks at a link itself, not at what it leads to.
     sys_result modification_time(const directory_entry& entry, file_time& time) override {

@@ -297,6 +297,24 @@ TEST_F(earlist_permissions_test, listing_that_cannot_be_removed_starts_empty_all
                    listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
 }
 
+// A listing that is a second name (a hard link) of a file outside the
+// collection, which the user may write but not remove from the directory:
+// it is opened, seen for what it is, and closed unwritten.
+TEST_F(earlist_permissions_test, listing_with_a_second_name_is_never_written) {
+    put("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    const std::string outside = root + "/outside.txt";
+    write_file(outside, "NOT THE LISTING\r\n");
+    ::chmod(outside.c_str(), 0666);
+    const run_options options = locked_old_output(dir, "ears_dir.txt", "", 0666);
+    ASSERT_EQ(::unlink(path("ears_dir.txt").c_str()), 0);
+    ASSERT_EQ(::link(outside.c_str(), path("ears_dir.txt").c_str()), 0);
+    const run_result result = run(program::earlist, dir, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, PROMPT + "\n unable to create ears file: ears_dir.txt\n");
+    EXPECT_EQ(read_file(outside), "NOT THE LISTING\r\n");
+}
+
 TEST_F(earlist_permissions_test, unreadable_item_is_not_there_and_created_listing_is_0664) {
     put("a.itm", item_bytes({}));
     ::chmod(path("a.itm").c_str(), 0);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -308,18 +309,28 @@ TEST_F(faults_test, failed_writes_and_closes_of_an_output_are_said) {
 }
 
 // The lease-break time of the system, shortened for a test and put back
-// as it was afterwards (it is the machine's own setting).
+// as it was afterwards (it is the machine's own setting), also when the test
+// fails. The setting itself is locked meanwhile (flock on its file), so that
+// a second test run on the machine waits, and reads the value as it was
+// rather than as this run shortened it.
 class shortened_lease_break_time {
 public:
-    explicit shortened_lease_break_time(int seconds) : saved_(read_file(FILE_NAME)) {
+    explicit shortened_lease_break_time(int seconds)
+        : lock_(::open(FILE_NAME, O_RDONLY | O_CLOEXEC)) {
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+        saved_ = read_file(FILE_NAME);
         write_file(FILE_NAME, std::to_string(seconds) + "\n");
     }
-    ~shortened_lease_break_time() { write_file(FILE_NAME, saved_); }
+    ~shortened_lease_break_time() {
+        write_file(FILE_NAME, saved_);
+        if (lock_ >= 0) ::close(lock_);  // and with it the lock
+    }
     shortened_lease_break_time(const shortened_lease_break_time&) = delete;
     shortened_lease_break_time& operator=(const shortened_lease_break_time&) = delete;
 
 private:
     static constexpr const char* FILE_NAME = "/proc/sys/fs/lease-break-time";
+    int lock_;
     std::string saved_;
 };
 
@@ -454,8 +465,9 @@ private:
 };
 
 // A lease given up a second after the run asked for the item lets the run
-// in at once: the item is listed, and the run goes on within a tenth of a
-// second of the release, with no polling pause to sit out.
+// in: the item is listed soon after the release. How soon (within one
+// pause of the wait) is shown against the memory system's clock; here the
+// limit leaves room for a loaded machine.
 // a.itm alone, and a holder of a lease on it.
 class lease_test : public faults_test {
 protected:
@@ -481,8 +493,7 @@ TEST_F(lease_test, item_lease_given_up_lets_the_run_in_at_once) {
     expect_listing(read_file(path("ears_dir.txt")),
                    listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
     ASSERT_GE(went_on_after, 0) << "the holder saw no lease break, or no line after it";
-    const long limit = std::getenv("EARS_TEST_RUNNER") == nullptr ? 100 : 2000;
-    EXPECT_LT(went_on_after, limit) << "the run sat out a pause after the release (ms)";
+    EXPECT_LT(went_on_after, 5000) << "the run did not go on after the release (ms)";
 }
 
 // An output swapped for a FIFO that has a reader, while the run waits for
@@ -503,7 +514,10 @@ TEST_F(lease_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
 // The wait for a lease has an end: the lease-break time (shortened to 2 s
 // here) and a second. A holder that takes its lease again at every break,
 // or a file system that answers "busy" forever, keeps the run out no
-// longer, and the wait costs next to no processor time.
+// longer, and the wait costs next to no processor time. The exact bound is
+// shown against the memory system's clock; the upper limits here only tell
+// the shortened break time from the default 45 s, with room for a loaded
+// machine.
 TEST_F(lease_test, wait_for_a_lease_ends_within_the_break_time) {
     EARS_REQUIRE_ROOT("the lease-break time is the machine's own setting");
     const shortened_lease_break_time shortened(2);
@@ -527,7 +541,7 @@ TEST_F(lease_test, wait_for_a_lease_ends_within_the_break_time) {
         const run_result result = timed(program::earlist, {}, cpu, took);
         const long breaks = holder.finish();
         EXPECT_GT(breaks, 0) << "the holder saw no lease break";
-        EXPECT_LT(took, 8000);
+        EXPECT_LT(took, 30000);
         if (result.status == 0) {
             EXPECT_EQ(result.err, "Working on a.itm\n");
             expect_listing(read_file(path("ears_dir.txt")), line, result);
@@ -562,7 +576,7 @@ TEST_F(lease_test, wait_for_a_lease_ends_within_the_break_time) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, c.err);
         EXPECT_GE(took, 2900) << "the run did not wait for the lease";
-        EXPECT_LT(took, 8000) << "the run waited past the bound";
+        EXPECT_LT(took, 30000) << "the run waited past the bound";
         if (measured) {
             EXPECT_LT(cpu, 0.5) << "the wait spun the processor";
         }

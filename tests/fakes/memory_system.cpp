@@ -176,6 +176,7 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
                                                                                 : 0;
     if (open_error != 0) return {ears::item_status_of_error(open_error), open_error, {}};
     if (n.kind == node_kind::directory) return {item_status::not_a_file, 0, {}};
+    if (leased(found->first)) return {item_status::unreadable, ERROR_LEASED, {}};
     // Whatever was opened is checked, and anything but a file of the
     // link's owner let go unread.
     const int fd = open_descriptor(found->first, false);
@@ -191,6 +192,7 @@ sys_result memory_system::open_output(const std::string& path, bool truncate) {
     ++open_output_calls;
     if (const fault* placed = fault_of(call_kind::open_output, path))
         return sys_result::failure(placed->error);
+    if (leased(path)) return sys_result::failure(ERROR_LEASED);
     const auto it = find(path);
     if (it == entries_.end()) {
         if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
@@ -209,6 +211,12 @@ sys_result memory_system::open_output(const std::string& path, bool truncate) {
         case node_kind::file: break;
     }
     if ((n.mode & 0200) == 0) return sys_result::failure(ERROR_ACCESS);
+    // A file with a second name is opened, seen for what it is, and closed
+    // unwritten.
+    if (n.links != 1) {
+        ++n.opens;
+        return sys_result::failure(ERROR_ACCESS);
+    }
     if (truncate) n.content.clear();
     return {open_descriptor(path, true), 0};
 }
@@ -316,6 +324,12 @@ std::unique_ptr<ears::directory_listing> memory_system::list_directory() {
             {e.first, listing_says_kind ? listed_kind(e.second.kind) : entry_kind::unknown, {}});
     }
     return std::make_unique<memory_listing>(*this, std::move(listed));
+}
+
+void memory_system::pause_ms(int ms) {
+    ++pauses;
+    clock_ms += ms;
+    if (on_pause) on_pause(ms);
 }
 
 void memory_system::write_console(ears::console_stream stream, std::string_view text) {

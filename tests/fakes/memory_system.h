@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,8 @@ constexpr int ERROR_IO = EIO;
 constexpr int ERROR_NO_READER = ENXIO;
 constexpr int ERROR_LOOP = ELOOP;
 constexpr int ERROR_TOO_MANY_OPEN = EMFILE;
+constexpr int ERROR_LEASED = EWOULDBLOCK;
+constexpr std::int64_t LEASED_FOREVER = INT64_MAX;
 
 // The date stamp of the memory system's clock.
 inline const std::string CLOCK_STAMP = "Sat Dec 05 09:07:03 2026\n";
@@ -44,6 +47,7 @@ struct node {
     unsigned mode = 0644;      // permission bits: without 0400 it cannot be read, without 0200 written
     unsigned owner = 0;        // the owner's user id: a link is followed to its owner's files only
     int opens = 0;             // how often it was opened, in any mode
+    int links = 1;             // its names: a file with a second name is never written
     // When the entry itself was last modified; entries added one after
     // another get later times, a second apart, unless a test sets one.
     ears::file_time modified;
@@ -110,6 +114,22 @@ public:
     std::function<void()> on_wait;  // runs while the prompt waits
     ears::local_time clock{126, 11, 5, 6, 9, 7, 3};  // CLOCK_STAMP
 
+    // The clock of waits, in milliseconds, which only pauses move on; the
+    // system's lease-break time; what a pause does besides (as if the run
+    // were stopped meanwhile, say).
+    std::int64_t clock_ms = 0;
+    int lease_break_seconds = 45;
+    int pauses = 0;
+    // Another process holds a lease on the file of this name until the
+    // clock reads the value: its opens are turned away until then, however
+    // often the name is removed and made again.
+    std::map<std::string, std::int64_t> leased_until_ms;
+    bool leased(const std::string& name) const {
+        const auto it = leased_until_ms.find(name);
+        return it != leased_until_ms.end() && clock_ms < it->second;
+    }
+    std::function<void(int ms)> on_pause;
+
     // The disk takes this many more bytes: a write stores what fits, and one
     // that finds no room at all fails with ENOSPC.
     std::size_t space_left = static_cast<std::size_t>(-1);
@@ -164,6 +184,9 @@ public:
     void write_console(ears::console_stream stream, std::string_view text) override;
     void wait_for_enter() override;
     ears::local_time now() override { return clock; }
+    std::int64_t monotonic_ms() override { return clock_ms; }
+    void pause_ms(int ms) override;
+    std::int64_t lease_wait_limit_ms() override { return (lease_break_seconds + 1) * 1000LL; }
 
 private:
     struct open_file {

@@ -45,7 +45,14 @@ struct entry_spec {
     unsigned mode = 0644;
     unsigned owner = USER;
     long long modified = 0;  // seconds since 1970 when set: the entry's own time
+    std::string second_name;  // a file's hard link of this name, when set
 };
+
+// The same file, with a second name (a hard link).
+entry_spec with_second_name(entry_spec e, const std::string& name) {
+    e.second_name = name;
+    return e;
+}
 
 // The same entry, last modified at `seconds` since 1970.
 entry_spec at_time(entry_spec e, long long seconds) {
@@ -53,14 +60,24 @@ entry_spec at_time(entry_spec e, long long seconds) {
     return e;
 }
 
+entry_spec spec(const std::string& name, node_kind kind, const std::string& content,
+                unsigned mode, unsigned owner) {
+    entry_spec e;
+    e.name = name;
+    e.kind = kind;
+    e.content = content;
+    e.mode = mode;
+    e.owner = owner;
+    return e;
+}
 entry_spec file(const std::string& name, const std::string& content, unsigned mode = 0644,
                 unsigned owner = USER) {
-    return {name, node_kind::file, content, mode, owner};
+    return spec(name, node_kind::file, content, mode, owner);
 }
-entry_spec folder(const std::string& name) { return {name, node_kind::directory, "", 0755, USER}; }
-entry_spec fifo(const std::string& name) { return {name, node_kind::fifo, "", 0644, USER}; }
+entry_spec folder(const std::string& name) { return spec(name, node_kind::directory, "", 0755, USER); }
+entry_spec fifo(const std::string& name) { return spec(name, node_kind::fifo, "", 0644, USER); }
 entry_spec link(const std::string& name, const std::string& target, unsigned owner = USER) {
-    return {name, node_kind::link, target, 0777, owner};
+    return spec(name, node_kind::link, target, 0777, owner);
 }
 
 // What an item's open came to, and the first bytes it reads.
@@ -213,6 +230,9 @@ const std::vector<contract_row>& rows() {
          "refused", true},
         {"output: a read-only file", {file("o.txt", "old", 0444)}, output_op("o.txt", false),
          "refused", true},
+        {"output: a file with a second name is never written",
+         {with_second_name(file("o.txt", "old"), "elsewhere")}, output_op("o.txt", false),
+         "refused", false},
         {"output: a full disk", {file("filler", DISK_FILLER)}, output_op("o.txt", false),
          "short", true, true},
         // The listing says what it can of each entry.
@@ -233,6 +253,10 @@ void build_in_memory(memory_system& sys, const std::vector<entry_spec>& world) {
         if (e.kind == node_kind::file) n.content = e.content;
         if (e.kind == node_kind::link) n.target = e.content;
         if (e.modified != 0) n.modified = {e.modified, 0};
+        if (!e.second_name.empty()) {
+            n.links = 2;
+            sys.add_node(e.second_name, n);
+        }
         sys.add_node(e.name, n);
     }
 }
@@ -269,6 +293,7 @@ bool build_for_real(const std::vector<entry_spec>& world) {
             default: return false;
         }
         if (::lchown(name, e.owner, e.owner) != 0) return false;
+        if (!e.second_name.empty() && ::link(name, e.second_name.c_str()) != 0) return false;
         if (e.modified != 0) {
             const timespec times[2] = {{static_cast<time_t>(e.modified), 0},
                                        {static_cast<time_t>(e.modified), 0}};
@@ -315,6 +340,7 @@ bool build_for_real(const std::vector<entry_spec>& world) {
         if (e.kind == node_kind::file) std::ofstream(e.name, std::ios::binary) << e.content;
         else if (e.kind == node_kind::directory) std::filesystem::create_directory(e.name);
         else return false;
+        if (!e.second_name.empty()) std::filesystem::create_hard_link(e.name, e.second_name);
         if (e.modified != 0) {
             // Only the order of times is compared, so any epoch will do.
             std::filesystem::last_write_time(

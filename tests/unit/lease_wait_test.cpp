@@ -1,0 +1,101 @@
+// Waits on another process's lease, against the memory system's clock: an
+// open turned away by a lease is tried again after short pauses, the run
+// goes on within one pause of the lease being given up, never waits past
+// the lease-break time and a second, and tries once more when it finds
+// that time passed (a run stopped meanwhile may find the lease gone).
+#include "core/lease_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "earlist/listing.h"
+#include "earpages/pages.h"
+#include "expected_output.h"
+#include "memory_system.h"
+
+namespace ears {
+namespace {
+
+using ears_test::crlf;
+using ears_test::item_bytes;
+using ears_test::LEASED_FOREVER;
+using ears_test::memory_system;
+
+TEST(lease_wait, opens_are_tried_again_until_the_bound) {
+    struct lease_case {
+        const char* what;
+        const char* leased;            // the file another process holds
+        std::int64_t until_ms;         // until when
+        std::int64_t stopped_ms;       // the run stopped this long in its first pause
+        bool pages;                    // earpages, otherwise earlist
+        int status;
+        std::string err;
+        bool listed;                   // the item's row or line was written
+        std::int64_t clock_from, clock_to;  // where the wait's clock ends, inclusive
+    };
+    const std::string working = "Working on a.itm\n";
+    const lease_case cases[] = {
+        {"an item held for good: the wait ends at the bound", "a.itm", LEASED_FOREVER, 0, false,
+         RUN_FAILED, working + "\na.itm could not be read\n", false, 3000, 3000 + LEASE_PAUSE_MS},
+        {"an item given up at 1234 ms: the run goes on within a pause", "a.itm", 1234, 0, false,
+         RUN_DONE, working, true, 1234, 1234 + LEASE_PAUSE_MS - 1},
+        {"a run stopped past the bound finds the lease gone and reads the item", "a.itm", 5000,
+         60000, false, RUN_DONE, working, true, 60000, 60000 + LEASE_PAUSE_MS},
+        {"a run stopped past the bound with the lease still held gives up", "a.itm", 90000, 60000,
+         false, RUN_FAILED, working + "\na.itm could not be read\n", false, 60000,
+         60000 + LEASE_PAUSE_MS},
+        {"the listing held for good", "ears_dir.txt", LEASED_FOREVER, 0, false, RUN_FAILED,
+         "\n unable to create ears file: ears_dir.txt\n", false, 3000, 3000 + LEASE_PAUSE_MS},
+        {"a page held for good", "ears_zek1.htm", LEASED_FOREVER, 0, true, RUN_FAILED,
+         ears_test::PAGES_START + "Opening ears_zek1.htm\n\n unable to create ears file: "
+                                  "ears_zek1.htm\n",
+         false, 3000, 3000 + LEASE_PAUSE_MS},
+        {"the settings file given up at 500 ms", "ears.ini", 500, 0, false, RUN_DONE, working,
+         true, 500, 500 + LEASE_PAUSE_MS - 1},
+    };
+    for (const lease_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.lease_break_seconds = 2;
+        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        if (std::string(c.leased) == "ears.ini") sys.add_file("ears.ini", "");
+        sys.leased_until_ms[c.leased] = c.until_ms;
+        if (c.stopped_ms > 0) {
+            sys.on_pause = [&](int) {
+                if (sys.pauses == 1) sys.clock_ms += c.stopped_ms - LEASE_PAUSE_MS;
+            };
+        }
+        EXPECT_EQ(c.pages ? run_pages(sys) : run_listing(sys), c.status);
+        EXPECT_EQ(sys.err, c.err);
+        EXPECT_GE(sys.clock_ms, c.clock_from);
+        EXPECT_LE(sys.clock_ms, c.clock_to);
+        const std::string line = ears_test::listing_line(1, "a.itm", "Brakk", "Warrior", 37);
+        if (!c.pages && std::string(c.leased) != "ears_dir.txt") {
+            const std::string listing = sys.at("ears_dir.txt").content;
+            EXPECT_EQ(listing.size() > line.size() &&
+                          listing.compare(listing.size() - line.size() - 2, std::string::npos,
+                                          crlf(line)) == 0,
+                      c.listed);
+        }
+        EXPECT_EQ(sys.open_descriptors(), 0);
+    }
+}
+
+// The wait itself: one try, then a try after every pause while the bound
+// has not passed, and one more once it has.
+TEST(lease_wait, tries_once_more_after_the_bound) {
+    memory_system sys;
+    sys.lease_break_seconds = 0;  // a bound of one second
+    int tries = 0;
+    const bool busy_at_end = retry_while_leased(
+        sys, [&] { return ++tries; }, [](int) { return true; });
+    EXPECT_TRUE(busy_at_end);
+    EXPECT_EQ(sys.clock_ms, 1000);
+    EXPECT_EQ(sys.pauses, 1000 / LEASE_PAUSE_MS);
+    EXPECT_EQ(tries, 1 + sys.pauses + 1);
+}
+
+}  // namespace
+}  // namespace ears
