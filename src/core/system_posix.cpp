@@ -14,6 +14,11 @@
 
 namespace ears {
 
+// Outputs grow past 2 GiB and fstat must still describe them; the date
+// stamp must hold dates past 2038.
+static_assert(sizeof(off_t) >= 8, "file sizes past 2 GiB need a 64-bit off_t");
+static_assert(sizeof(std::time_t) >= 8, "dates past 2038 need a 64-bit time_t");
+
 namespace {
 
 sys_result answer(long value) { return value >= 0 ? sys_result{value, 0} : sys_result::failure(errno); }

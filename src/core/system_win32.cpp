@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -18,6 +19,18 @@
 #include "core/wtf8.h"
 
 namespace ears {
+
+// The widths the code relies on, held in the 32-bit and the 64-bit build
+// alike.
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "wide names are UTF-16 code units");
+static_assert(sizeof(intptr_t) == sizeof(HANDLE), "a handle passes to the C runtime whole");
+static_assert(sizeof(DWORD) == 4, "lengths of the wide calls are 32-bit counts");
+static_assert(sizeof(__time64_t) == 8, "the date stamp must hold dates past 2038");
+static_assert(sizeof(__int64) == 8 && sizeof(std::int64_t) == 8,
+              "file times are 64-bit counts of 100 ns");
+// A unit, a block or a console message is far shorter than 2 GiB: the
+// unsigned int of _read and _write and the long of a count take them whole.
+static_assert(sizeof(unsigned) == 4 && sizeof(long) == 4, "counts of the C runtime");
 
 namespace {
 
@@ -252,10 +265,12 @@ public:
         (void)_read(0, line, sizeof line);
     }
 
+    // The 64-bit calls, whatever width time_t has: a 32-bit build's own
+    // time_t ends in 2038.
     local_time now() override {
-        const std::time_t now = std::time(nullptr);
+        const __time64_t now = _time64(nullptr);
         std::tm tm {};
-        localtime_s(&tm, &now);
+        _localtime64_s(&tm, &now);
         return {tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
     }
 };

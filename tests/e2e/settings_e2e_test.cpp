@@ -63,6 +63,23 @@ TEST_F(settings_test, bad_settings_file_stops_the_run_and_touches_nothing) {
     }
 }
 
+// A directory named ears.ini is no settings file: the same message on
+// every system.
+TEST_F(settings_test, directory_named_ears_ini_is_not_a_regular_file) {
+    put("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    ASSERT_EQ(::mkdir(path("ears.ini").c_str(), 0755), 0);
+    for (const program which : {program::earlist, program::earpages}) {
+        SCOPED_TRACE(which == program::earlist ? "earlist" : "earpages");
+        const run_result result = run(which, dir);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "\nears.ini: not a regular file (or a link to a file of another owner)\n");
+        EXPECT_FALSE(file_exists(path("ears_dir.txt")));
+        EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
+    }
+}
+
 // Sets the entry's own modification time (a link's, not its file's).
 void set_time(const std::string& path, long seconds, long nanoseconds) {
     const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
