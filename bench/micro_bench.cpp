@@ -47,7 +47,7 @@ void build_page_row(benchmark::State& state) {
     int ear_count = 1;
     for (auto _ : state) {
         ears::output_unit row;
-        ears::add_ear_row(row, ears::decode_ear_record(block, ears::EARPAGES_CLASSES), ear_count);
+        ears::add_ear_row(row, ears::decode_ear_record(block, ears::EARPAGES_CLASSES), ear_count++);
         benchmark::DoNotOptimize(row.bytes().data());
     }
 }
@@ -59,7 +59,7 @@ void build_listing_line(benchmark::State& state) {
     for (auto _ : state) {
         ears::output_unit line;
         ears::add_listing_line(line, ears::decode_ear_record(block, ears::EARLIST_CLASSES),
-                               "brakk.itm", ear_count);
+                               "brakk.itm", ear_count++);
         benchmark::DoNotOptimize(line.bytes().data());
     }
 }

@@ -55,13 +55,11 @@ void check_item(const std::string& bytes) {
     check(ear.level >= -128 && ear.level <= 127);
 
     ears::output_unit unit;
-    int ear_count = 1;
-    ears::add_listing_line(unit, ear, "fuzz.itm", ear_count);
-    check(ear_count == 2);
+    ears::add_listing_line(unit, ear, "fuzz.itm", 1);
     check_line_ends(unit.bytes());
     unit.clear();
 
-    check(ears::add_ear_row(unit, ear, ear_count) == ear.is_ear);
+    if (ear.is_ear) ears::add_ear_row(unit, ear, 2);
     check_line_ends(unit.bytes());
     std::string escaped;
     ears::add_html_escaped(escaped, ear.name);
@@ -73,7 +71,6 @@ void check_item(const std::string& bytes) {
               rest.rfind("&gt;", 0) == 0 || rest.rfind("&quot;", 0) == 0);
     }
     if (ear.is_ear) {
-        check(ear_count == 3);
         // The name stands, escaped and with its line ends stored as CR LF, in
         // its cell and in the picture's ALT text.
         std::string stored;
@@ -81,8 +78,6 @@ void check_item(const std::string& bytes) {
         const std::string_view row = unit.bytes();
         check(row.find("<TD>&nbsp;</TD><TD>" + stored + "</TD>") != std::string::npos);
         check(row.find("ALT=\"EAR OF " + stored + "  LEVEL : ") != std::string::npos);
-    } else {
-        check(ear_count == 2 && unit.bytes().empty());
     }
 }
 

@@ -1,23 +1,33 @@
 // An open file of the current directory that closes itself, reads and
-// writes itself, and reports a failed close.
+// writes itself, and reports a failed close: the layer above the system
+// interface that owns a descriptor. Its reads, writes and closes go through
+// the system that opened it, so the system in memory sees them too.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "core/sys_result.h"
+#include "core/system.h"
 
 namespace ears {
 
-class system_interface;
-struct run_state;
-
 // Movable, not copyable. close() reports a failed close; the destructor
-// closes silently on paths that give up early. Only the code that opens
-// files makes handles of descriptors: a system's own opens, and the opening
-// of outputs.
+// closes silently on paths that give up early. The opening functions below
+// are the only way to make a handle of a descriptor.
 class file_handle {
 public:
+    // Opens an item file for reading (system_interface::open_item); `how`
+    // says how it went. Tried again while another process's lease turns it
+    // away (lease_wait.h).
+    static file_handle open_item(system_interface& sys, const directory_entry& entry,
+                                 item_open& how);
+    // Opens an output for writing at its end (system_interface::open_output),
+    // emptied first when `truncate`; `how` is the system's answer. Tried
+    // again while a lease turns it away.
+    static file_handle open_output(system_interface& sys, const std::string& path, bool truncate,
+                                   sys_result& how);
+
     file_handle() = default;
     file_handle(const file_handle&) = delete;
     file_handle& operator=(const file_handle&) = delete;
@@ -37,8 +47,6 @@ public:
 
 private:
     file_handle(system_interface& sys, int fd) : sys_(&sys), fd_(fd) {}
-    friend class system_interface;
-    friend file_handle open_output_file(run_state& run, const std::string& path, bool begin);
 
     int release() {
         const int fd = fd_;

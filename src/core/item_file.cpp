@@ -1,8 +1,7 @@
 #include "core/item_file.h"
 
 #include <cstring>
-
-#include "core/lease_wait.h"
+#include <utility>
 
 namespace ears {
 
@@ -70,12 +69,10 @@ int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* c
     return delivered;
 }
 
-item_open open_item_file(system_interface& sys, const directory_entry& entry) {
-    return retry_while_leased(
-        sys, [&] { return sys.open_item(entry); },
-        [](const item_open& item) {
-            return item.status == item_status::unreadable && turned_away_by_lease(item.error);
-        });
+opened_item open_item_file(system_interface& sys, const directory_entry& entry) {
+    item_open how;
+    file_handle file = file_handle::open_item(sys, entry, how);
+    return {how.status, how.error, std::move(file)};
 }
 
 sys_result read_item_block(file_handle& item, item_block& block) {

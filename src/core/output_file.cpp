@@ -1,19 +1,16 @@
 #include "core/output_file.h"
 
-#include "core/lease_wait.h"
-
 namespace ears {
 
 file_handle open_output_file(run_state& run, const std::string& path, bool begin) {
-    const sys_result opened = run.note(retry_while_leased(
-        run.sys, [&] { return run.sys.open_output(path, begin); },
-        [](const sys_result& answer) { return !answer.ok() && turned_away_by_lease(answer.error); }));
-    if (!opened.ok()) {
+    sys_result how;
+    file_handle file = file_handle::open_output(run.sys, path, begin, how);
+    run.note(how);
+    if (!file.is_open()) {
         run.print_error("\n unable to create ears file: " + path + "\n");
         run.fail();
-        return {};
     }
-    return {run.sys, static_cast<int>(opened.value)};
+    return file;
 }
 
 void close_output_file(run_state& run, file_handle& file, const std::string& path) {

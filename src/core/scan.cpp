@@ -85,25 +85,31 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
 
 }  // namespace
 
-void process_item_file(run_state& run, const directory_entry& entry, const row_writer& write_row) {
-    item_open item = open_item_file(run.sys, entry);
+bool process_item_file(run_state& run, const directory_entry& entry, const row_writer& write_row) {
+    opened_item item = open_item_file(run.sys, entry);
     run.note_error(item.error);
     switch (item.status) {
         case item_status::opened: break;
-        case item_status::missing: run.print_error("Problem locating file!\n"); return;
-        case item_status::not_a_file: run.print_error("\n" + entry.shown() + " is not there\n"); return;
-        case item_status::unreadable: report_unreadable(run, entry.shown()); return;
+        case item_status::missing: run.print_error("Problem locating file!\n"); return false;
+        case item_status::not_a_file:
+            run.print_error("\n" + entry.shown() + " is not there\n");
+            return false;
+        case item_status::unreadable: report_unreadable(run, entry.shown()); return false;
     }
     file_handle output = open_output_file(run, run.output_path);
-    if (!output.is_open()) return;
+    if (!output.is_open()) return false;
     item_block block;
     const sys_result delivered = run.note(read_item_block(item.file, block));
     // An empty item gives no row and no message; a read that failed is no
     // empty item.
+    bool listed = false;
     if (!delivered.ok()) report_unreadable(run, entry.shown());
-    else if (delivered.value > 0) write_row(run, block, entry.shown(), output);
+    else if (delivered.value > 0) listed = write_row(run, block, entry.shown(), output);
+    // The number is taken, whether or not the row's writes succeeded.
+    if (listed) ++run.ear_count;
     run.note(item.file.close());
     close_output_file(run, output, run.output_path);
+    return listed;
 }
 
 std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
@@ -209,10 +215,13 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
     std::unique_ptr<directory_listing> listing = open_item_listing(run);
     status = RUN_FAILED;
     if (!listing) return nullptr;
-    if (!load_settings(run)) {
+    settings_result loaded = load_settings(run.sys);
+    if (!loaded.ok()) {
+        run.print_error(loaded.error);
         status = RUN_BAD_SETTINGS;
         return nullptr;
     }
+    run.settings = std::move(loaded.settings);
     if (run.settings.order != item_order::directory) {
         listing = listing_in_order(run, *listing, run.settings.order);
         if (!listing) return nullptr;
@@ -230,11 +239,11 @@ void scan_item_files(run_state& run, directory_listing& listing, const scan_step
     if (steps.first && !steps.first()) return;
 
     run.print_error("Working on " + entry.shown() + "\n");
-    process_item_file(run, entry, steps.write_row);
+    bool listed = process_item_file(run, entry, steps.write_row);
     while (next_item(listing, entry, run)) {
-        if (steps.between && !steps.between()) return;
+        if (steps.between && !steps.between(listed)) return;
         run.print_error(entry.shown() + "\n");
-        process_item_file(run, entry, steps.write_row);
+        listed = process_item_file(run, entry, steps.write_row);
     }
     if (steps.end) steps.end();
 }

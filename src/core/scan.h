@@ -15,10 +15,12 @@
 
 namespace ears {
 
-// Decodes the block and writes its row (if any) to the open `output`,
-// raising the run's `ear_count` once for each record written.
+// Decodes the block and writes its row, numbered with the run's
+// `ear_count`, to the open `output`; answers whether it listed a record
+// (a program may list only some kinds), after which the scan raises the
+// count.
 using row_writer =
-    std::function<void(run_state& run, const item_block& block, const std::string& item_name,
+    std::function<bool(run_state& run, const item_block& block, const std::string& item_name,
                        file_handle& output)>;
 
 struct scan_steps {
@@ -26,8 +28,9 @@ struct scan_steps {
     // Once the search has found an item file, before its name is printed.
     // Returns false when the run must end.
     std::function<bool()> first;
-    // Between two items, before the next name is printed; false ends the run.
-    std::function<bool()> between;
+    // Between two items, before the next name is printed, told whether the
+    // item before listed a record; false ends the run.
+    std::function<bool(bool listed)> between;
     // After the last item.
     std::function<void()> end;
     // Printed on standard output when the directory holds no item file.
@@ -73,7 +76,8 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status);
 void scan_item_files(run_state& run, directory_listing& listing, const scan_steps& steps);
 
 // Takes one item file through the existence test, the opens, the read and
-// the row writer.
-void process_item_file(run_state& run, const directory_entry& item, const row_writer& write_row);
+// the row writer; answers whether it listed a record, and raises the run's
+// `ear_count` when it did.
+bool process_item_file(run_state& run, const directory_entry& item, const row_writer& write_row);
 
 }  // namespace ears

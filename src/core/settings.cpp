@@ -4,7 +4,6 @@
 
 #include "core/file_handle.h"
 #include "core/item_file.h"
-#include "core/run_state.h"
 #include "core/wtf8.h"
 
 namespace ears {
@@ -194,10 +193,10 @@ settings_result parse_settings(std::string_view text) {
 namespace {
 
 // The whole file, or the message that says why it cannot be had.
-bool read_settings_text(run_state& run, file_handle& file, std::string& text, std::string& error) {
+bool read_settings_text(file_handle& file, std::string& text, std::string& error) {
     char buffer[16 * 1024];
     for (;;) {
-        const sys_result n = run.note(file.read(buffer, sizeof buffer));
+        const sys_result n = file.read(buffer, sizeof buffer);
         if (!n.ok()) {
             error = problem("could not be read");
             return false;
@@ -211,35 +210,27 @@ bool read_settings_text(run_state& run, file_handle& file, std::string& text, st
     }
 }
 
+settings_result bad_file(std::string message) {
+    settings_result result;
+    result.error = std::move(message);
+    return result;
+}
+
 }  // namespace
 
-bool load_settings(run_state& run) {
-    const sys_result there = run.sys.output_exists(SETTINGS_PATH);
+settings_result load_settings(system_interface& sys) {
+    const sys_result there = sys.output_exists(SETTINGS_PATH);
     // No file: the programs' own texts. A lookup that fails otherwise is
     // no proof that there is none.
-    if (!there.ok() && there.error == ENOENT) return true;
-    std::string error;
-    std::string text;
-    if (there.ok()) {
-        item_open item = open_item_file(run.sys, {SETTINGS_PATH, entry_kind::unknown, {}});
-        run.note_error(item.error);
-        if (item.status == item_status::opened) {
-            if (read_settings_text(run, item.file, text, error)) {
-                settings_result parsed = parse_settings(text);
-                error = parsed.error;
-                if (parsed.ok()) run.settings = std::move(parsed.settings);
-            }
-        } else if (item.status == item_status::not_a_file && item.error == 0) {
-            error = problem("not a regular file (or a link to a file of another owner)");
-        } else {
-            error = problem("could not be read");
-        }
-    } else {
-        error = problem("could not be read");
-    }
-    if (error.empty()) return true;
-    run.print_error(error);
-    return false;
+    if (!there.ok() && there.error == ENOENT) return {};
+    if (!there.ok()) return bad_file(problem("could not be read"));
+    opened_item item = open_item_file(sys, {SETTINGS_PATH, entry_kind::unknown, {}});
+    if (item.status == item_status::not_a_file && item.error == 0)
+        return bad_file(problem("not a regular file (or a link to a file of another owner)"));
+    if (item.status != item_status::opened) return bad_file(problem("could not be read"));
+    std::string text, error;
+    if (!read_settings_text(item.file, text, error)) return bad_file(error);
+    return parse_settings(text);
 }
 
 }  // namespace ears

@@ -11,7 +11,7 @@
 
 namespace ears {
 
-struct run_state;
+class system_interface;
 
 constexpr const char* SETTINGS_PATH = "ears.ini";
 constexpr std::size_t SETTINGS_MAX_BYTES = 64 * 1024;
@@ -60,9 +60,10 @@ struct settings_result {
 // line "key = value".
 settings_result parse_settings(std::string_view text);
 
-// Reads ears.ini into run.settings when the current directory holds one,
-// with the care given to an item file. False, with the message printed,
-// when the file is bad; the run must then end with nothing touched.
-bool load_settings(run_state& run);
+// Reads ears.ini when the current directory holds one, with the care given
+// to an item file: the settings (the programs' own when there is no file),
+// or the one message that says what is wrong with it, after which the run
+// must end with nothing touched.
+settings_result load_settings(system_interface& sys);
 
 }  // namespace ears

@@ -1,6 +1,6 @@
 // The operating system underneath both programs, as one interface with no
-// behaviour of its own: the current directory's files, the console and the
-// clock. Each system implements it beside its own platform code
+// behaviour of its own: the current directory's files, as descriptors, the
+// console and the clock. Each system implements it beside its own platform code
 // (system_posix.cpp, system_win32.cpp, chosen by the build); the tests put a
 // file system in memory in its place. No system header shows through.
 #pragma once
@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_handle.h"
 #include "core/sys_result.h"
 
 namespace ears {
@@ -64,8 +63,8 @@ item_status item_status_of_error(int error_number);
 // An item file opened for reading, or why it was not.
 struct item_open {
     item_status status = item_status::missing;
-    int error = 0;     // the error number of a failed lookup or open
-    file_handle file;  // open when `status` is opened
+    int error = 0;  // the error number of a failed lookup or open
+    int fd = -1;    // the descriptor, when `status` is opened
 };
 
 // When an entry was last modified, to the full resolution the system
@@ -154,11 +153,6 @@ public:
     virtual std::int64_t monotonic_ms() = 0;
     virtual void pause_ms(int ms) = 0;
     virtual std::int64_t lease_wait_limit_ms() = 0;
-
-protected:
-    // A descriptor this system opened, as a handle that reads, writes and
-    // closes it through this system.
-    file_handle handle_of(int fd) { return file_handle(*this, fd); }
 };
 
 // The system the process runs on. On first use it makes sure standard

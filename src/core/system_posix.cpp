@@ -211,9 +211,7 @@ public:
 
     item_open open_item(const directory_entry& entry) override {
         const raw_open opened = open_raw(entry);
-        item_open item{opened.status, opened.error, {}};
-        if (opened.status == item_status::opened) item.file = handle_of(opened.fd);
-        return item;
+        return {opened.status, opened.error, opened.fd};
     }
 
     sys_result open_output(const std::string& path, bool truncate) override {

@@ -146,7 +146,7 @@ public:
     }
 
     item_open open_item(const directory_entry& entry) override {
-        if (entry.kind == entry_kind::other) return {item_status::not_a_file, 0, {}};
+        if (entry.kind == entry_kind::other) return {item_status::not_a_file, 0, -1};
         // Shared with every other process, reading, writing or deleting; a
         // link is followed to its file.
         const HANDLE handle = CreateFileW(full_path(entry.name).c_str(), GENERIC_READ, SHARE_ALL,
@@ -158,18 +158,18 @@ public:
             const DWORD attributes = GetFileAttributesW(full_path(entry.name).c_str());
             if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
                 (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                return {item_status::not_a_file, 0, {}};
-            return {status_of_error(error), error_number_of(error), {}};
+                return {item_status::not_a_file, 0, -1};
+            return {status_of_error(error), error_number_of(error), -1};
         }
         // What was opened is checked: a device name such as CON must not
         // wait for input, and nothing but a regular disk file is read.
         if (!is_regular_disk_file(handle)) {
             CloseHandle(handle);
-            return {item_status::not_a_file, 0, {}};
+            return {item_status::not_a_file, 0, -1};
         }
         const int fd = descriptor_of(handle, _O_RDONLY);
-        if (fd < 0) return {item_status::unreadable, EMFILE, {}};
-        return {item_status::opened, 0, handle_of(fd)};
+        if (fd < 0) return {item_status::unreadable, EMFILE, -1};
+        return {item_status::opened, 0, fd};
     }
 
     sys_result open_output(const std::string& path, bool truncate) override {

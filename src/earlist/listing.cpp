@@ -33,9 +33,8 @@ void add_padding(output_unit& line, std::size_t used, std::size_t width) {
 }  // namespace
 
 void add_listing_line(output_unit& line, const ear_record& ear, const std::string& item_name,
-                      int& ear_count) {
-    line.add_field(field::ear_count_string, std::to_string(ear_count));
-    ++ear_count;
+                      int number) {
+    line.add_field(field::ear_count_string, std::to_string(number));
     line.add_text("\t");
     line.add_field(field::file_name, item_name);
     line.add_text("\t\t");
@@ -54,12 +53,14 @@ void write_listing_header(run_state& run, file_handle& listing) {
     write_unit_to(run, listing, run.output_path, header);
 }
 
-void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
+bool write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         file_handle& listing) {
+    // Every item is listed, ear or not.
     const ear_record ear = decode_ear_record(block, EARLIST_CLASSES, run.settings.names());
     output_unit line;
     add_listing_line(line, ear, item_name, run.ear_count);
     write_unit_to(run, listing, run.output_path, line);
+    return true;
 }
 
 int run_listing(system_interface& sys) {

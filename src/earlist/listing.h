@@ -23,13 +23,13 @@ extern const char* const EARLIST_USAGE_HEAD;
 // The texts of the header and of one line, built in memory.
 void add_listing_header(output_unit& unit, const owner_settings& owner, const local_time& now);
 void add_listing_line(output_unit& line, const ear_record& ear, const std::string& item_name,
-                      int& ear_count);
+                      int number);
 
 // Writes the header into the open listing.
 void write_listing_header(run_state& run, file_handle& listing);
 
 // The row writer of earlist: every block is listed, ear or not.
-void write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
+bool write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         file_handle& listing);
 
 // Returns the exit status (RUN_DONE, RUN_FAILED, RUN_BAD_SETTINGS).

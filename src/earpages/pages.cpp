@@ -111,15 +111,13 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
     unit.add_text("\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n");
 }
 
-bool add_ear_row(output_unit& row, const ear_record& ear, int& ear_count) {
-    if (!ear.is_ear) return false;
+void add_ear_row(output_unit& row, const ear_record& ear, int number) {
     std::string name;
     add_html_escaped(name, ear.name);
     const std::string level = std::to_string(ear.level);
 
     row.add_text("\t<TR><TD>");
-    row.add_field(field::ear_count_string, std::to_string(ear_count));
-    ++ear_count;
+    row.add_field(field::ear_count_string, std::to_string(number));
     row.add_text(".</TD><TD>&nbsp;</TD><TD>");
     row.add_field(field::offset_name, name);
     row.add_text("</TD><TD>&nbsp;</TD><TD>");
@@ -133,17 +131,18 @@ bool add_ear_row(output_unit& row, const ear_record& ear, int& ear_count) {
     row.add_text("  LEVEL : ");
     row.add_field(field::offset_level, level);
     row.add_text("\"></TD></TR>\n");
-    return true;
 }
 
-void write_ear_row(run_state& run, const item_block& block, const std::string&, file_handle& page) {
+bool write_ear_row(run_state& run, const item_block& block, const std::string&, file_handle& page) {
     const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES, run.settings.names());
-    output_unit row;
-    if (!add_ear_row(row, ear, run.ear_count)) {
+    if (!ear.is_ear) {
         run.print_error("\nNOT AN EAR! count=" + std::to_string(run.ear_count) + "\n");
-        return;
+        return false;
     }
+    output_unit row;
+    add_ear_row(row, ear, run.ear_count);
     write_unit_to(run, page, run.output_path, row);
+    return true;
 }
 
 bool write_page_header(run_state& run, int page_count, const std::string& path) {
@@ -169,11 +168,9 @@ page_run::page_run(system_interface& sys) : run(sys) {}
 
 bool page_run::begin_first_page() { return write_page_header(run, page_count, run.output_path); }
 
-bool page_run::break_page_when_full() {
-    const bool raised = run.ear_count != ear_count_before_item;
-    ear_count_before_item = run.ear_count;
-    const int listed = run.ear_count - 1;
-    if (!raised || listed <= 0 || listed % EARS_PER_PAGE != 0) return true;
+bool page_run::break_page_when_full(bool listed) {
+    const int ears_listed = run.ear_count - 1;
+    if (!listed || ears_listed % EARS_PER_PAGE != 0) return true;
     if (!write_page_footer(run, page_count, run.output_path, prior_page_name, true)) return false;
     ++page_count;
     run.output_path = page_file_name(page_count);
@@ -198,7 +195,7 @@ int run_pages(system_interface& sys) {
     scan_steps steps;
     steps.write_row = write_ear_row;
     steps.first = [&] { return pages.begin_first_page(); };
-    steps.between = [&] { return pages.break_page_when_full(); };
+    steps.between = [&](bool listed) { return pages.break_page_when_full(listed); };
     steps.end = [&] { pages.close_last_page(); };
     steps.no_items_message = "Can't find any *.itm files in this directory!!\n";
     scan_item_files(run, *items, steps);

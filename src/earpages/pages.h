@@ -22,18 +22,17 @@ std::string page_file_name(int page);
 // a name chosen by another player shows as text and never as markup.
 void add_html_escaped(std::string& out, std::string_view name);
 
-// The texts of the three units, built in memory. A row is added for an ear
-// only; add_ear_row answers whether the record was one.
+// The texts of the three units, built in memory.
 void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
                      const local_time& now);
-bool add_ear_row(output_unit& row, const ear_record& ear, int& ear_count);
+void add_ear_row(output_unit& row, const ear_record& ear, int number);
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
                      const std::string& path, const std::string& prior_page_name,
                      bool page_follows);
 
 // The row writer of earpages: a row for an ear, a console note for
-// anything else.
-void write_ear_row(run_state& run, const item_block& block, const std::string& item_name,
+// anything else; answers whether it listed an ear.
+bool write_ear_row(run_state& run, const item_block& block, const std::string& item_name,
                    file_handle& page);
 
 // Begin the page (its old file removed first) or close it. Both answer
@@ -53,16 +52,13 @@ struct page_run {
     int page_count = 1;  // the page being filled
     // Where the next Prior Page link points.
     std::string prior_page_name = page_file_name(1);
-    // The run's ear_count before the item just processed: a page breaks
-    // only after an item that listed an ear.
-    int ear_count_before_item = 1;
 
     // Once an item file has been found: page 1's header. False ends the run.
     bool begin_first_page();
-    // Between two items: after the item that listed the 200th, 400th, ...
-    // ear, the page's footer with a Next Page link and the next page's
-    // header. False ends the run.
-    bool break_page_when_full();
+    // Between two items, told whether the item before listed an ear: after
+    // the one that listed the 200th, 400th, ... ear, the page's footer with
+    // a Next Page link and the next page's header. False ends the run.
+    bool break_page_when_full(bool listed);
     // After the last item: the last page's footer.
     void close_last_page();
 };

@@ -155,36 +155,36 @@ sys_result memory_system::remove_file(const std::string& path) {
 }
 
 item_open memory_system::open_item(const ears::directory_entry& entry) {
-    if (entry.kind == entry_kind::other) return {item_status::not_a_file, 0, {}};
+    if (entry.kind == entry_kind::other) return {item_status::not_a_file, 0, -1};
     int error = ERROR_NO_ENTRY;
     if (entry.kind == entry_kind::unknown) {
         // The existence test follows links; only a regular file is opened.
         const auto* found = resolve(entry.name, error);
-        if (found == nullptr) return {ears::item_status_of_error(error), error, {}};
-        if (found->second.kind != node_kind::file) return {item_status::not_a_file, 0, {}};
-        if (!same_owner_through_link(entry.name, *found)) return {item_status::not_a_file, 0, {}};
+        if (found == nullptr) return {ears::item_status_of_error(error), error, -1};
+        if (found->second.kind != node_kind::file) return {item_status::not_a_file, 0, -1};
+        if (!same_owner_through_link(entry.name, *found)) return {item_status::not_a_file, 0, -1};
     }
     if (before_item_open) before_item_open(entry.name);
-    if (sweep_hits("open_item")) return {item_status::unreadable, sweep_error(true), {}};
+    if (sweep_hits("open_item")) return {item_status::unreadable, sweep_error(true), -1};
     const auto* found = resolve(entry.name, error);
-    if (found == nullptr) return {ears::item_status_of_error(error), error, {}};
+    if (found == nullptr) return {ears::item_status_of_error(error), error, -1};
     const node& n = found->second;
     // A failed open means what it means on a real system: one rule for all.
     const fault* placed = fault_of(call_kind::open_item, entry.name);
     const int open_error = placed != nullptr ? placed->error
                            : (n.mode & 0400) == 0 && n.kind == node_kind::file ? ERROR_ACCESS
                                                                                 : 0;
-    if (open_error != 0) return {ears::item_status_of_error(open_error), open_error, {}};
-    if (n.kind == node_kind::directory) return {item_status::not_a_file, 0, {}};
-    if (leased(found->first)) return {item_status::unreadable, ERROR_LEASED, {}};
+    if (open_error != 0) return {ears::item_status_of_error(open_error), open_error, -1};
+    if (n.kind == node_kind::directory) return {item_status::not_a_file, 0, -1};
+    if (leased(found->first)) return {item_status::unreadable, ERROR_LEASED, -1};
     // Whatever was opened is checked, and anything but a file of the
     // link's owner let go unread.
     const int fd = open_descriptor(found->first, false);
     if (n.kind != node_kind::file || !same_owner_through_link(entry.name, *found)) {
         open_.erase(fd);
-        return {item_status::not_a_file, 0, {}};
+        return {item_status::not_a_file, 0, -1};
     }
-    return {item_status::opened, 0, handle_of(fd)};
+    return {item_status::opened, 0, fd};
 }
 
 sys_result memory_system::open_output(const std::string& path, bool truncate) {

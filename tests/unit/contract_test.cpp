@@ -82,7 +82,7 @@ entry_spec link(const std::string& name, const std::string& target, unsigned own
 
 // What an item's open came to, and the first bytes it reads.
 std::string open_item_outcome(system_interface& sys, const std::string& name, entry_kind kind) {
-    item_open opened = sys.open_item({name, kind, {}});
+    const item_open opened = sys.open_item({name, kind, {}});
     switch (opened.status) {
         case item_status::missing: return "missing";
         case item_status::not_a_file: return "not_a_file";
@@ -90,8 +90,8 @@ std::string open_item_outcome(system_interface& sys, const std::string& name, en
         case item_status::opened: break;
     }
     char bytes[16];
-    const sys_result n = opened.file.read(bytes, sizeof bytes);
-    opened.file.close();
+    const sys_result n = sys.read(opened.fd, bytes, sizeof bytes);
+    sys.close(opened.fd);
     return "opened:" + std::string(bytes, n.ok() ? static_cast<std::size_t>(n.value) : 0);
 }
 

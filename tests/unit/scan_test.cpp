@@ -72,12 +72,12 @@ TEST(run_program, version_answers_the_name_and_the_build_version_without_a_run) 
 
 // A row writer that writes the item's name, so a test sees which items got
 // a row.
-void write_name_row(run_state& run, const item_block&, const std::string& item_name,
+bool write_name_row(run_state& run, const item_block&, const std::string& item_name,
                     file_handle& output) {
     output_unit row;
     row.add_text(item_name + "\n");
     write_unit_to(run, output, run.output_path, row);
-    ++run.ear_count;
+    return true;
 }
 
 struct scanned {
@@ -316,9 +316,13 @@ TEST(scan_item_files, steps_run_in_order_and_the_first_or_between_step_can_end_t
         const char* trace;
     };
     const step_case cases[] = {
-        {"all steps", true, 0, "first;row(a.itm);between;row(b.itm);between;row(c.itm);end"},
+        // b.itm's row writer lists nothing, and the between step after it
+        // is told so.
+        {"all steps", true, 0,
+         "first;row(a.itm);between(listed);row(b.itm);between;row(c.itm);end"},
         {"the first step ends it", false, 0, "first"},
-        {"the second between step ends it", true, 2, "first;row(a.itm);between;row(b.itm);between"},
+        {"the second between step ends it", true, 2,
+         "first;row(a.itm);between(listed);row(b.itm);between"},
     };
     for (const step_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,10 +334,11 @@ TEST(scan_item_files, steps_run_in_order_and_the_first_or_between_step_can_end_t
         steps.write_row = [&](run_state&, const item_block&, const std::string& name,
                               file_handle&) {
             trace += ";row(" + name + ")";
+            return name != "b.itm";
         };
         steps.first = [&] { trace += "first"; return c.first_goes_on; };
-        steps.between = [&] {
-            trace += ";between";
+        steps.between = [&](bool listed) {
+            trace += listed ? ";between(listed)" : ";between";
             return ++betweens != c.between_stops_at;
         };
         steps.end = [&] { trace += ";end"; };
