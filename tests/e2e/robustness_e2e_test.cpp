@@ -222,7 +222,7 @@ protected:
         const std::string dom_file = root + "/dom.html";
         const int dom = ::open(dom_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         spawn_options options;
-        options.command = {CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu",
+        options.command = {chromium(), "--headless", "--no-sandbox", "--disable-gpu",
                            "--no-first-run", "--disable-background-networking",
                            "--disable-component-update", "--disable-sync",
                            "--virtual-time-budget=5000", "--user-data-dir=" + root + "/profile",
@@ -233,7 +233,12 @@ protected:
         EXPECT_EQ(wait_program(pid, 120), 0);
         return read_file(dom_file);
     }
-    static constexpr const char* CHROMIUM = "/usr/bin/chromium";
+    // Where CTest found Chromium.
+    static std::string chromium() { return tool_path("EARS_CHROMIUM"); }
+    void SetUp() override {
+        temp_dir_test::SetUp();
+        if (chromium().empty()) GTEST_SKIP() << "needs chromium (EARS_CHROMIUM, which CTest sets)";
+    }
 };
 
 // The files of a folder over HTTP on 127.0.0.1, as an ordinary web server
@@ -313,7 +318,6 @@ private:
 // Windows code page as written, and asks for the counter at the address
 // that ears.ini gives, query string and all.
 TEST_F(browser_test, settings_pages_read_right_when_served) {
-    if (::access(CHROMIUM, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
     const std::string counter = "/cgi-bin/count?id=7&reg_id=3&not.x=1&page=";
     put("ears.ini", "owner = Quilliam Br\xC3\xA5nd\ncounter = " + counter + "\n");
     put("a.itm", item_bytes({"Bj\xF6rn", 20, 7, true}));
@@ -337,7 +341,6 @@ TEST_F(browser_test, settings_pages_read_right_when_served) {
 }
 
 TEST_F(browser_test, hostile_names_render_as_text_in_chromium) {
-    if (::access(CHROMIUM, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
     const std::vector<std::string> names = {
         "<script>document.title='pwned'</script>", "a\" onerror=\"alert(1)", "Tom &amp; Jerry",
         "<img src=x onerror=alert(2)>", "Plain"};
@@ -372,7 +375,6 @@ TEST_F(browser_test, hostile_names_render_as_text_in_chromium) {
 // page names (the background, the Last Update label, each class picture)
 // loads as a picture.
 TEST_F(browser_test, every_picture_of_the_sample_page_loads_in_chromium) {
-    if (::access(CHROMIUM, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
     for (const std::string& folder : {std::string(EARS_SOURCE_DIR "/sample"),
                                       std::string(EARS_SOURCE_DIR "/pictures")}) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -1,6 +1,7 @@
-// Where the tests run, and the one rule for a test that needs root: it
-// skips with its reason for a contributor who is not root, and fails under
-// CI=true, where nothing may skip. Include after <gtest/gtest.h>.
+// Where the tests run, and what a test needs that is not always there: it
+// skips with its reason, and CTest's one rule (cmake/test_rules.cmake) makes
+// that a skip for a contributor and a failure under CI=true. Include after
+// <gtest/gtest.h>.
 #pragma once
 
 #include <cstdlib>
@@ -20,17 +21,18 @@ inline bool running_as_root() {
 #endif
 }
 
-inline bool in_ci() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
+// Where CTest found a tool a test needs (EARS_CHROMIUM, say): empty when
+// the test runs without it.
+inline std::string tool_path(const char* variable) {
+    const char* path = std::getenv(variable);
+    return path != nullptr ? path : "";
 }
 
 }  // namespace ears_test
 
-#define EARS_REQUIRE_ROOT(why)                                                  \
-    do {                                                                        \
-        if (!::ears_test::running_as_root()) {                                  \
-            if (::ears_test::in_ci()) FAIL() << "CI must run as root: " << why; \
-            GTEST_SKIP() << "needs root: " << why;                              \
-        }                                                                       \
+#define EARS_REQUIRE_ROOT(why)                                        \
+    do {                                                              \
+        if (!::ears_test::running_as_root()) {                        \
+            GTEST_SKIP() << "needs root: " << why;                    \
+        }                                                             \
     } while (false)
