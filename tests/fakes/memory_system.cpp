@@ -109,27 +109,35 @@ int memory_system::open_descriptor(const std::string& name, bool writing) {
     return fd;
 }
 
-int memory_system::sweep_error(bool opening) const {
-    if (sweep_how != sweep_fault::exhausted) return ERROR_IO;
-    return opening ? ERROR_TOO_MANY_OPEN : ERROR_NO_SPACE;
-}
-
 memory_system& memory_system::unreadable(const std::string& name) {
     at(name).mode &= ~0444u;
     return *this;
 }
 
-const fault* memory_system::fault_of(call_kind call, const std::string& name) {
-    const int kind = static_cast<int>(call);
-    const int overall = ++call_counts_[{kind, ""}];
-    const int of_name = name.empty() ? overall : ++call_counts_[{kind, name}];
-    for (const fault& f : faults) {
-        if (f.call != call) continue;
-        const int counted = f.name.empty() ? overall : (f.name == name ? of_name : -1);
-        if (counted < 0) continue;
-        if (f.nth == 0 || f.nth == counted) return &f;
+fault* memory_system::count_call(call_kind kind, const std::string& name) {
+    call_log_.push_back(kind);
+    const int overall = static_cast<int>(call_log_.size());
+    const int of_kind = ++call_counts_[{kind, ""}];
+    const int of_name = name.empty() ? of_kind : ++call_counts_[{kind, name}];
+    for (fault& f : faults) {
+        int counted = overall;
+        if (f.call) {
+            if (*f.call != kind) continue;
+            if (f.name.empty()) counted = of_kind;
+            else if (f.name == name) counted = of_name;
+            else continue;
+        }
+        if (f.nth == 0 || f.nth == counted) {
+            ++f.fired;
+            return &f;
+        }
     }
     return nullptr;
+}
+
+int memory_system::calls_of(call_kind call, const std::string& name) const {
+    const auto it = call_counts_.find({call, name});
+    return it == call_counts_.end() ? 0 : it->second;
 }
 
 bool memory_system::same_owner_through_link(const std::string& name,
@@ -140,12 +148,14 @@ bool memory_system::same_owner_through_link(const std::string& name,
 }
 
 sys_result memory_system::output_exists(const std::string& path) {
-    if (sweep_hits("output_exists")) return sys_result::failure(ERROR_IO);
+    if (const fault* placed = count_call(call_kind::output_exists, path))
+        return sys_result::failure(placed->error);
     return has(path) ? sys_result{} : sys_result::failure(ERROR_NO_ENTRY);
 }
 
 sys_result memory_system::remove_file(const std::string& path) {
-    if (sweep_hits("remove_file")) return sys_result::failure(ERROR_IO);
+    if (const fault* placed = count_call(call_kind::remove_file, path))
+        return sys_result::failure(placed->error);
     const auto it = find(path);
     if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
     if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
@@ -165,12 +175,11 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
         if (!same_owner_through_link(entry.name, *found)) return {item_status::not_a_file, 0, -1};
     }
     if (before_item_open) before_item_open(entry.name);
-    if (sweep_hits("open_item")) return {item_status::unreadable, sweep_error(true), -1};
     const auto* found = resolve(entry.name, error);
     if (found == nullptr) return {ears::item_status_of_error(error), error, -1};
     const node& n = found->second;
     // A failed open means what it means on a real system: one rule for all.
-    const fault* placed = fault_of(call_kind::open_item, entry.name);
+    const fault* placed = count_call(call_kind::open_item, entry.name);
     const int open_error = placed != nullptr ? placed->error
                            : (n.mode & 0400) == 0 && n.kind == node_kind::file ? ERROR_ACCESS
                                                                                 : 0;
@@ -188,9 +197,7 @@ item_open memory_system::open_item(const ears::directory_entry& entry) {
 }
 
 sys_result memory_system::open_output(const std::string& path, bool truncate) {
-    if (sweep_hits("open_output")) return sys_result::failure(sweep_error(true));
-    ++open_output_calls;
-    if (const fault* placed = fault_of(call_kind::open_output, path))
+    if (const fault* placed = count_call(call_kind::open_output, path))
         return sys_result::failure(placed->error);
     if (leased(path)) return sys_result::failure(ERROR_LEASED);
     const auto it = find(path);
@@ -222,11 +229,9 @@ sys_result memory_system::open_output(const std::string& path, bool truncate) {
 }
 
 sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
-    if (sweep_hits("read")) return sys_result::failure(ERROR_IO);
-    ++read_calls;
     const auto it = open_.find(fd);
     if (it == open_.end() || it->second.writing) return sys_result::failure(ERROR_IO);
-    if (const fault* placed = fault_of(call_kind::read, it->second.name))
+    if (const fault* placed = count_call(call_kind::read, it->second.name))
         return sys_result::failure(placed->error);
     const node& file = at(it->second.name);
     const std::string& content = file.content;
@@ -238,18 +243,14 @@ sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
 }
 
 sys_result memory_system::write(int fd, const void* data, std::size_t size) {
-    ++write_calls;
     write_sizes.push_back(size);
     const auto it = open_.find(fd);
     if (it == open_.end() || !it->second.writing) return sys_result::failure(ERROR_IO);
     std::size_t n = size;
-    if (sweep_hits("write") && size > 0) {
-        if (sweep_how != sweep_fault::short_write) return sys_result::failure(sweep_error(false));
-        n = size / 2;
-    }
-    if (const fault* stop = fault_of(call_kind::write, it->second.name)) {
-        if (stop->stored == 0 && size > 0) return sys_result::failure(stop->error);
-        n = std::min(size, stop->stored);
+    if (const fault* stop = count_call(call_kind::write, it->second.name)) {
+        const std::size_t stored = stop->stores_half ? size / 2 : stop->stored;
+        if (stored == 0 && size > 0) return sys_result::failure(stop->error);
+        n = std::min(size, stored);
     }
     if (n > space_left) n = space_left;
     if (n == 0 && size > 0) return sys_result::failure(ERROR_NO_SPACE);
@@ -264,10 +265,7 @@ sys_result memory_system::close(int fd) {
     const bool writing = it->second.writing;
     const std::string name = it->second.name;
     open_.erase(it);
-    if (sweep_hits("close")) return sys_result::failure(ERROR_IO);
-    if (!writing) return {};
-    ++output_close_calls;
-    if (const fault* placed = fault_of(call_kind::close_output, name))
+    if (const fault* placed = count_call(writing ? call_kind::close_output : call_kind::close_item, name))
         return sys_result::failure(placed->error);
     return {};
 }
@@ -280,8 +278,7 @@ public:
         : owner_(owner), entries_(std::move(entries)) {}
 
     listing_step next(ears::directory_entry& entry) override {
-        if (owner_.fault_of(call_kind::list, "") != nullptr) return listing_step::failed;
-        if (owner_.sweep_hits("list")) return listing_step::failed;
+        if (owner_.count_call(call_kind::list, "") != nullptr) return listing_step::failed;
         if (at_ == entries_.size()) return listing_step::end;
         entry = entries_[at_++];
         return listing_step::entry;
@@ -305,8 +302,7 @@ entry_kind listed_kind(node_kind kind) {
 
 sys_result memory_system::modification_time(const ears::directory_entry& entry,
                                             ears::file_time& time) {
-    if (sweep_hits("time")) return sys_result::failure(ERROR_IO);
-    if (const fault* placed = fault_of(call_kind::time, entry.name))
+    if (const fault* placed = count_call(call_kind::time, entry.name))
         return sys_result::failure(placed->error);
     const auto it = find(entry.name);
     if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
@@ -315,7 +311,7 @@ sys_result memory_system::modification_time(const ears::directory_entry& entry,
 }
 
 std::unique_ptr<ears::directory_listing> memory_system::list_directory() {
-    if (sweep_hits("open_listing") || !listable_directory) return nullptr;
+    if (count_call(call_kind::open_listing, "") != nullptr || !listable_directory) return nullptr;
     // The entries as they are when the listing starts; files the run
     // creates later are not listed.
     std::vector<ears::directory_entry> listed;

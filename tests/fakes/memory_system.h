@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,34 +54,35 @@ struct node {
     ears::file_time modified;
 };
 
-// The kinds of call a fault can be placed on.
+// Every kind of call of the file system (not the console or the clocks).
 enum class call_kind {
-    open_item,     // the open of an item (after its lookup)
-    open_output,   // an open for writing
-    read,          // a read of an item
-    write,         // a write to an output
-    close_output,  // the close of an output
-    list,          // the listing's step to its next entry
-    time,          // the lookup of an entry's modification time
+    output_exists,  // the existence test of an output name
+    remove_file,    // the removal of a name
+    open_item,      // the open of an item (after its lookup)
+    open_output,    // an open for writing
+    read,           // a read of an item
+    write,          // a write to an output
+    close_item,     // the close of an item
+    close_output,   // the close of an output
+    open_listing,   // the start of the directory's listing
+    list,           // the listing's step to its next entry
+    time,           // the lookup of an entry's modification time
 };
 
-// A call that fails: the `nth` call of its kind (counted over every name,
-// or over `name` alone when one is given; 1-based), or every such call when
-// `nth` is 0, answers `error`. A write stores `stored` bytes first and
-// answers their count, or the error when it stores none.
+// A call that fails: the `nth` call (1-based) of kind `call`, counted over
+// every name or over `name` alone when one is given, or of any kind when
+// `call` is empty (as the sweep places them); every such call when `nth`
+// is 0. It answers `error`; a write stores `stored` bytes first (or half of
+// what it was asked, with `stores_half`) and answers their count, or the
+// error when it stores none.
 struct fault {
-    call_kind call;
+    std::optional<call_kind> call;
     std::string name;
     int nth = 0;
     int error = EIO;
     std::size_t stored = 0;
-};
-
-// What the call chosen by a sweep does instead of its work.
-enum class sweep_fault {
-    io_error,     // every kind of call: it fails with an I/O error
-    exhausted,    // opens: no descriptors left; writes: the disk is full
-    short_write,  // writes: half the bytes are stored; other calls as io_error
+    bool stores_half = false;
+    int fired = 0;  // how often it made a call fail
 };
 
 class memory_system final : public ears::system_interface {
@@ -134,40 +136,25 @@ public:
     // that finds no room at all fails with ENOSPC.
     std::size_t space_left = static_cast<std::size_t>(-1);
 
-    // The one way to make a call fail: see `fault`.
+    // The one way to make a call fail, whether a test places it or the
+    // sweep does: see `fault`.
     std::vector<fault> faults;
     memory_system& fail(const fault& f) {
         faults.push_back(f);
         return *this;
     }
-    // The fault placed on this call of `name`, if any; counts the call.
-    const fault* fault_of(call_kind call, const std::string& name);
 
     // Runs when an item is opened, after its lookup and before the open,
     // as if another process swapped the entry in between.
     std::function<void(const std::string&)> before_item_open;
 
-    // The sweep: every call of the file system (not the console or the
-    // clock) is counted in one sequence, and the one numbered `sweep_call`
-    // fails as `sweep_how` says.
-    int calls = 0;
-    int sweep_call = 0;
-    sweep_fault sweep_how = sweep_fault::io_error;
-    std::string swept;  // the kind of call the sweep made fail, once it has
-    // Counts a call of kind `call`; true when it is the one the sweep makes
-    // fail.
-    bool sweep_hits(const char* call) {
-        if (++calls != sweep_call) return false;
-        swept = call;
-        return true;
-    }
-
-    // Counts of calls, for placing faults and for checking.
-    int open_output_calls = 0;
-    int write_calls = 0;
-    int read_calls = 0;
+    // Counts a call of `kind` on `name` (every call of the system does, its
+    // listing's steps too); the fault placed on it, if any.
+    fault* count_call(call_kind kind, const std::string& name);
+    // The calls made so far: of a kind (and of one name), and in order.
+    int calls_of(call_kind call, const std::string& name = "") const;
+    const std::vector<call_kind>& call_log() const { return call_log_; }
     std::vector<std::size_t> write_sizes;  // what each write was asked to store
-    int output_close_calls = 0;
     int open_descriptors() const { return static_cast<int>(open_.size()); }
 
     // The system interface.
@@ -204,13 +191,13 @@ private:
     // owner.
     bool same_owner_through_link(const std::string& name,
                                  const std::pair<std::string, node>& file) const;
-    int sweep_error(bool opening) const;
 
     // Adds an entry at the end of the listing order.
     void append(const std::string& name, const node& n);
     void erase(std::vector<std::pair<std::string, node>>::iterator it);
 
-    std::map<std::pair<int, std::string>, int> call_counts_;  // (kind, name or "") -> calls
+    std::map<std::pair<call_kind, std::string>, int> call_counts_;  // (kind, name or "") -> calls
+    std::vector<call_kind> call_log_;
 
     std::vector<std::pair<std::string, node>> entries_;
     std::unordered_map<std::string, std::size_t> index_;  // name -> place in entries_

@@ -68,11 +68,11 @@ TEST(read_item_block, asks_for_one_more_byte_only_after_a_final_cr) {
     memory_system plain;
     item_block block;
     read_block_of(plain, std::string(600, 'x'), block);
-    EXPECT_EQ(plain.read_calls, 1);
+    EXPECT_EQ(plain.calls_of(ears_test::call_kind::read), 1);
 
     memory_system split;
     read_block_of(split, with(std::string(600, 'x'), 511, "\r\n"), block);
-    EXPECT_EQ(split.read_calls, 2);
+    EXPECT_EQ(split.calls_of(ears_test::call_kind::read), 2);
     // The dropped CR keeps its raw place past the delivered count.
     EXPECT_EQ(block.bytes[511], '\r');
 }

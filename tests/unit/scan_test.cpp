@@ -224,7 +224,7 @@ TEST(scan_item_files, item_the_system_cannot_read_is_said_and_fails_the_run) {
         EXPECT_EQ(s.output, "b.itm\r\n");
         EXPECT_EQ(s.ear_count, 2);
         EXPECT_EQ(s.failed, c.failed);
-        EXPECT_EQ(sys.open_output_calls, c.output_opened ? 2 : 1);
+        EXPECT_EQ(sys.calls_of(ears_test::call_kind::open_output), c.output_opened ? 2 : 1);
     }
 }
 

@@ -2,8 +2,9 @@
 // an old output, ears, a non-ear, an empty item, an item whose block ends in
 // CR and, for earpages, a page break, the run is done once cleanly and then
 // once for each call of the file system, that call failing in each way that
-// fits it. Whatever fails, no ear may go missing in silence, and no run
-// fails without saying why.
+// fits its kind, which the clean run's log of calls tells. The faults are
+// placed as any test places them. Whatever fails, no ear may go missing in
+// silence, and no run fails without saying why.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -20,10 +21,11 @@
 namespace ears {
 namespace {
 
+using ears_test::call_kind;
+using ears_test::fault;
 using ears_test::item_bytes;
 using ears_test::memory_system;
 using ears_test::node_kind;
-using ears_test::sweep_fault;
 
 struct swept_program {
     const char* name;
@@ -86,7 +88,7 @@ std::set<std::string> lines_of(const std::string& text) {
 std::string check_faulty_run(const swept_program& p, const memory_system& clean,
                              const std::map<std::string, std::string>& before,
                              const memory_system& sys, bool ok) {
-    if (sys.swept.empty()) return "the sweep's call was never made";
+    if (sys.faults.front().fired == 0) return "the sweep's call was never made";
     if (sys.open_descriptors() != 0) return "a descriptor was left open";
     const auto after = contents(sys);
     bool outputs_same = true;
@@ -120,6 +122,28 @@ std::string check_faulty_run(const swept_program& p, const memory_system& clean,
 
 class sweep_test : public ::testing::TestWithParam<swept_program> {};
 
+// The ways a call of this kind can fail: every call with an I/O error;
+// an open also with no descriptors left; a write also on a full disk, and
+// by storing half of what it was asked.
+std::vector<fault> ways_to_fail(call_kind kind, int call) {
+    const auto at = [call](int error) {
+        fault f;
+        f.nth = call;
+        f.error = error;
+        return f;
+    };
+    std::vector<fault> ways = {at(ears_test::ERROR_IO)};
+    if (kind == call_kind::open_item || kind == call_kind::open_output)
+        ways.push_back(at(ears_test::ERROR_TOO_MANY_OPEN));
+    if (kind == call_kind::write) {
+        ways.push_back(at(ears_test::ERROR_NO_SPACE));
+        fault half = at(ears_test::ERROR_IO);
+        half.stores_half = true;
+        ways.push_back(half);
+    }
+    return ways;
+}
+
 TEST_P(sweep_test, every_call_fails_once_and_nothing_is_lost_in_silence) {
     const swept_program& p = GetParam();
     memory_system collection;
@@ -127,31 +151,24 @@ TEST_P(sweep_test, every_call_fails_once_and_nothing_is_lost_in_silence) {
     memory_system clean = collection;
     ASSERT_EQ(p.run(clean), RUN_DONE) << clean.err;
     ASSERT_EQ(clean.open_descriptors(), 0);
-    const int calls = clean.calls;
-    ASSERT_GT(calls, 0);
+    const std::vector<call_kind> calls = clean.call_log();
+    ASSERT_FALSE(calls.empty());
     const auto clean_contents = contents(clean);
 
     int runs = 0;
     int faults_that_showed = 0;
-    std::map<int, std::string> kinds;  // calls that can fail in more than one way
-    for (int call = 1; call <= calls; ++call) {
-        for (const sweep_fault how :
-             {sweep_fault::io_error, sweep_fault::exhausted, sweep_fault::short_write}) {
-            // Calls that fail in one way only are swept once.
-            if (how != sweep_fault::io_error && kinds.count(call) == 0) continue;
-            if (how == sweep_fault::short_write && kinds[call] != "write") continue;
+    for (int call = 1; call <= static_cast<int>(calls.size()); ++call) {
+        const call_kind kind = calls[static_cast<std::size_t>(call - 1)];
+        for (const fault& way : ways_to_fail(kind, call)) {
             memory_system sys = collection;
-            sys.sweep_call = call;
-            sys.sweep_how = how;
+            sys.fail(way);
             const bool ok = p.run(sys) == RUN_DONE;
             ++runs;
-            kinds[call] = sys.swept;
-            if (kinds[call] != "write" && kinds[call] != "open_item" && kinds[call] != "open_output")
-                kinds.erase(call);
             if (!ok) ++faults_that_showed;
             const std::string problem = check_faulty_run(p, clean, clean_contents, sys, ok);
-            ASSERT_EQ(problem, "") << sys.swept << ", call " << call << " of " << calls
-                                   << ", failing as " << static_cast<int>(how);
+            ASSERT_EQ(problem, "") << "call " << call << " of " << calls.size() << " (kind "
+                                   << static_cast<int>(kind) << "), failing with error "
+                                   << way.error << (way.stores_half ? ", half stored" : "");
         }
     }
     // Most calls matter: a sweep whose faults never showed would test nothing.
