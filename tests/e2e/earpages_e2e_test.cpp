@@ -211,17 +211,6 @@ TEST_F(earpages_posix_test, dangling_page_links_are_replaced_by_files) {
     EXPECT_FALSE(file_exists(root + "/elsewhere/two"));
 }
 
-TEST_F(earpages_posix_test, fifo_item_is_never_opened) {
-    add_ears(2);
-    const int writer = start_blocked_fifo_writer(path("pipe.itm"));
-    ASSERT_GT(writer, 0);
-    const run_result result = run(program::earpages, dir);
-    EXPECT_TRUE(release_fifo_writer(writer, path("pipe.itm")))
-        << "the run opened the FIFO and let its writer go";
-    EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.err.find("pipe.itm\n\npipe.itm is not there\n"), std::string::npos);
-}
-
 TEST_F(earpages_posix_test, standard_error_without_a_reader_leaves_every_page_whole) {
     add_ears(401);
     int ends[2];
@@ -244,18 +233,6 @@ TEST_F(earpages_posix_test, standard_error_without_a_reader_leaves_every_page_wh
         SCOPED_TRACE(page_name(static_cast<int>(p + 1)));
         expect_page(read_file(path(page_name(static_cast<int>(p + 1)))), e.pages[p], result);
     }
-}
-
-TEST_F(earpages_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
-    add_ears(2);
-    put("ears_zek1.htm", "OLD PAGE 1\r\n");
-    const run_result result = run_answering_late(program::earpages, dir, START + PROMPT,
-                                                 "ears_zek1.htm", "OLD PAGE 1\r\n");
-    EXPECT_EQ(result.status, 0);
-    const expected_run e = expect_pages_run(reported_order(result.err, dir), items, {2}, true);
-    EXPECT_EQ(result.err, e.err);
-    ASSERT_EQ(e.pages.size(), 1u) << "the run visited no item";
-    expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         posix_only_test<>::SetUp();
         if (IsSkipped()) return;
-        put("a.itm", item_bytes({"Brakk", 20, 37, true}));
-        put("b.itm", item_bytes({"Sly", 21, 12, true}));
+        put("a.itm", BRAKK.bytes());
+        put("b.itm", SLY.bytes());
         order = item_order(dir);
     }
 
@@ -48,7 +48,7 @@ protected:
     // The listing holds b.itm's line alone, as ear number 1.
     void expect_only_b_listed(const run_result& result) {
         expect_listing(read_file(path("ears_dir.txt")),
-                       listing_line(1, "b.itm", "Sly", "Rogue", 12), result);
+                       listing_line(1, "b.itm", SLY), result);
     }
 
     // The console of a run that visits a.itm and b.itm, with `message`
@@ -87,7 +87,7 @@ TEST_F(faults_test, page_row_that_cannot_be_read_is_said_and_fails_the_run) {
     EXPECT_EQ(result.err, PAGES_START + "Opening ears_zek1.htm\n" +
                               visits_with("\na.itm could not be read\n") + "Closing ears_zek1.htm\n");
     expect_page(read_file(path("ears_zek1.htm")),
-                page_header(1) + page_row(1, "Sly", "Rogue", "rog_ear.gif", 12) +
+                page_header(1) + page_row(1, SLY) +
                     page_footer(1, false),
                 result);
 }
@@ -113,7 +113,7 @@ TEST_F(faults_test, entry_swapped_for_a_fifo_before_its_open_is_not_read) {
         ::unlink(path("a.itm").c_str());
         ::unlink(path("ears_dir.txt").c_str());
         if (c.link) ASSERT_EQ(::symlink("target", path("a.itm").c_str()), 0);
-        else put("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        else put("a.itm", BRAKK.bytes());
         const run_result result = run_listing_with("fifo", "a.itm", c.unclassified);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, visits_with("\na.itm is not there\n"));
@@ -156,7 +156,7 @@ TEST_F(faults_test, closed_console_never_leaks_into_a_page) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(read_file(report), "012") << "standard descriptors still open at the end";
         expect_page(read_file(path("ears_zek1.htm")),
-                    page_header(1) + page_row(1, "Brakk", "Warrior", "war_ear.gif", 37) +
+                    page_header(1) + page_row(1, BRAKK) +
                         page_footer(1, false),
                     result);
     }
@@ -170,7 +170,7 @@ class output_fifo_test : public posix_modes_test<>,
 TEST_P(output_fifo_test, that_cannot_be_removed_ends_the_run_promptly) {
     const bool earlist = GetParam() == program::earlist;
     const std::string output = earlist ? "ears_dir.txt" : "ears_zek1.htm";
-    put("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    put("a.itm", BRAKK.bytes());
     ASSERT_EQ(::mkfifo(path(output).c_str(), 0666), 0);
     run_options options;
     options.unprivileged = true;
@@ -245,7 +245,7 @@ TEST_F(faults_test, leases_of_other_processes_are_waited_for) {
     EXPECT_GE(took, std::chrono::milliseconds(1500)) << "the run did not wait for the leases";
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Working on a.itm\n");
-    expect_listing(read_file(listing), listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
+    expect_listing(read_file(listing), listing_line(1, "a.itm", BRAKK), result);
 }
 
 // A failed write or close of an output is said, naming the file: a text
@@ -298,8 +298,8 @@ TEST_F(faults_test, failed_writes_and_closes_of_an_output_are_said) {
             std::string lines;
             for (std::size_t i = 0; i < order.size(); ++i) {
                 const int n = static_cast<int>(i) + 1;
-                lines += order[i] == "a.itm" ? listing_line(n, "a.itm", "Brakk", "Warrior", 37)
-                                             : listing_line(n, "b.itm", "Sly", "Rogue", 12);
+                lines += order[i] == "a.itm" ? listing_line(n, "a.itm", BRAKK)
+                                             : listing_line(n, "b.itm", SLY);
             }
             expect_listing(read_file(path(c.output)), lines, result);
         } else {
@@ -491,7 +491,7 @@ TEST_F(lease_test, item_lease_given_up_lets_the_run_in_at_once) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Working on a.itm\n");
     expect_listing(read_file(path("ears_dir.txt")),
-                   listing_line(1, "a.itm", "Brakk", "Warrior", 37), result);
+                   listing_line(1, "a.itm", BRAKK), result);
     ASSERT_GE(went_on_after, 0) << "the holder saw no lease break, or no line after it";
     EXPECT_LT(went_on_after, 5000) << "the run did not go on after the release (ms)";
 }
@@ -522,7 +522,7 @@ TEST_F(lease_test, wait_for_a_lease_ends_within_the_break_time) {
     EARS_REQUIRE_ROOT("the lease-break time is the machine's own setting");
     const shortened_lease_break_time shortened(2);
     const bool measured = std::getenv("EARS_TEST_RUNNER") == nullptr;
-    const std::string line = listing_line(1, "a.itm", "Brakk", "Warrior", 37);
+    const std::string line = listing_line(1, "a.itm", BRAKK);
     const auto timed = [&](program which, const run_options& options, double& cpu, long& took) {
         const double cpu_before = children_cpu_seconds();
         const long start = monotonic_ms();

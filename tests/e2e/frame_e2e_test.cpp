@@ -1,5 +1,6 @@
 // What both programs share, run for real: the help switch, an output name
-// that is a link nobody may remove, and a directory that cannot be listed.
+// that is a link nobody may remove, a directory that cannot be listed, FIFOs
+// among the items, and a prompt answered late on non-blocking input.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -170,6 +171,65 @@ INSTANTIATE_TEST_SUITE_P(both_programs, unlistable_directory_test,
                              return std::string(param.param == program::earlist ? "earlist"
                                                                                 : "earpages");
                          });
+
+std::string program_name(const ::testing::TestParamInfo<program>& param) {
+    return param.param == program::earlist ? "earlist" : "earpages";
+}
+
+// A run over the one ear of a.itm (Brakk) among entries that give messages:
+// the whole standard error, given the scan's own part.
+std::string whole_err(program which, const std::string& prompt, const std::string& scan) {
+    if (which == program::earlist) return prompt + scan;
+    return PAGES_START + prompt + "Opening ears_zek1.htm\n" + scan + "Closing ears_zek1.htm\n";
+}
+
+// ... and the whole output it leaves.
+void expect_brakk_alone(program which, const std::string& dir, const run_result& result) {
+    if (which == program::earlist) {
+        expect_listing(read_file(dir + "/ears_dir.txt"), listing_line(1, "a.itm", BRAKK), result);
+    } else {
+        expect_page(read_file(dir + "/ears_zek1.htm"),
+                    page_header(1) + page_row(1, BRAKK) + page_footer(1, false), result);
+    }
+}
+
+class one_ear_posix_test : public posix_only_test<>, public ::testing::WithParamInterface<program> {};
+
+// A FIFO among the items, and a link to it, are never opened: the FIFO's
+// writer stays blocked, and each gets its message.
+TEST_P(one_ear_posix_test, fifo_item_and_a_link_to_it_are_never_opened) {
+    put("a.itm", BRAKK.bytes());
+    const int writer = start_blocked_fifo_writer(path("pipe.itm"));
+    ASSERT_GT(writer, 0);
+    ASSERT_EQ(::symlink("pipe.itm", path("alias.itm").c_str()), 0);
+    const run_result result = run(GetParam(), dir);
+    EXPECT_TRUE(release_fifo_writer(writer, path("pipe.itm")))
+        << "the run opened the FIFO and let its writer go";
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, whole_err(GetParam(), "",
+                                    visits(reported_order(result.err, dir),
+                                           {{"pipe.itm", "\npipe.itm is not there\n"},
+                                            {"alias.itm", "\nalias.itm is not there\n"}})));
+    expect_brakk_alone(GetParam(), dir, result);
+}
+
+// With standard input non-blocking and nothing in it yet, the prompt still
+// waits for Enter, using no processor, the old output untouched meanwhile.
+TEST_P(one_ear_posix_test, prompt_waits_for_enter_on_non_blocking_input) {
+    const bool listing = GetParam() == program::earlist;
+    const std::string output = listing ? "ears_dir.txt" : "ears_zek1.htm";
+    const std::string prompt = listing ? LISTING_PROMPT : PAGES_PROMPT;
+    put(output, "OLD\r\n");
+    put("a.itm", BRAKK.bytes());
+    const run_result result = run_answering_late(
+        GetParam(), dir, (listing ? "" : PAGES_START) + prompt, output, "OLD\r\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, whole_err(GetParam(), prompt, "Working on a.itm\n"));
+    expect_brakk_alone(GetParam(), dir, result);
+}
+
+INSTANTIATE_TEST_SUITE_P(both_programs, one_ear_posix_test,
+                         ::testing::Values(program::earlist, program::earpages), program_name);
 
 }  // namespace
 }  // namespace ears_test

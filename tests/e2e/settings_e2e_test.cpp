@@ -18,7 +18,7 @@ namespace {
 using settings_test = temp_dir_test;
 
 TEST_F(settings_test, owner_settings_make_the_outputs_their_own) {
-    put("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    put("a.itm", BRAKK.bytes());
     put("ears.ini", "# my collection\r\nowner = Vexa\r\nservice = Shardlands & Co\r\ncounter =\r\n");
     const run_result listed = run(program::earlist, dir);
     EXPECT_EQ(listed.status, 0);
@@ -29,23 +29,23 @@ TEST_F(settings_test, owner_settings_make_the_outputs_their_own) {
                             "This is the complete list of ears that Vexa has\n"
                             "collected on Shardlands & Co\nLast updated on " + stamp + RULE +
                             "\nNumber\tFilename:\t\tName:\t\t  Class:    Level:\n" +
-                            listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+                            listing_line(1, "a.itm", BRAKK)));
 
     const run_result paged = run(program::earpages, dir);
     EXPECT_EQ(paged.status, 0);
-    const std::string page = read_file(path("ears_zek1.htm"));
-    EXPECT_NE(page.find("\t<TITLE>Vexa's Trophyroll</TITLE>\r\n"), std::string::npos);
-    EXPECT_NE(page.find("<H4>This is the complete list of ears that Vexa</H4>\r\n"
-                        "<H4>has collected on Shardlands &amp; Co since 15 March 1997</H4>\r\n"),
-              std::string::npos);
-    EXPECT_NE(page.find(crlf(ears_test::page_row(1, "Brakk", "Warrior", "war_ear.gif", 37) +
-                             "</TABLE>\n\n<P>&nbsp;</P>\n\n\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n")),
-              std::string::npos)
-        << "the counter paragraph is not left out";
+    expect_page(read_file(path("ears_zek1.htm")),
+                settings_page_header(
+                    1, "\t<TITLE>Vexa's Trophyroll</TITLE>\n"
+                       "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" "
+                       "TEXT=\"#C0C0C0\">\n<H2>Vexa's Trophyroll</H2>\n"
+                       "<H4>This is the complete list of ears that Vexa</H4>\n"
+                       "<H4>has collected on Shardlands &amp; Co since 15 March 1997</H4>\n") +
+                    page_row(1, BRAKK) + page_footer_without_counter(1, false),
+                paged);
 }
 
 TEST_F(settings_test, bad_settings_file_stops_the_run_and_touches_nothing) {
-    put("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    put("a.itm", BRAKK.bytes());
     put("ears.ini", "owner = Vexa\nower = typo\n");
     put("ears_dir.txt", "OLD LISTING\r\n");
     put("ears_zek1.htm", "OLD PAGE\r\n");
@@ -66,7 +66,7 @@ TEST_F(settings_test, bad_settings_file_stops_the_run_and_touches_nothing) {
 // A directory named ears.ini is no settings file: the same message on
 // every system.
 TEST_F(settings_test, directory_named_ears_ini_is_not_a_regular_file) {
-    put("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    put("a.itm", BRAKK.bytes());
     ASSERT_EQ(::mkdir(path("ears.ini").c_str(), 0755), 0);
     for (const program which : {program::earlist, program::earpages}) {
         SCOPED_TRACE(which == program::earlist ? "earlist" : "earpages");

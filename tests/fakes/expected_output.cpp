@@ -90,6 +90,33 @@ std::string page_footer(int page, bool next) {
     return f + "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
 }
 
+const std::string META_UTF8 =
+    "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n";
+
+const std::string DEFAULT_OWNER_PART =
+    "\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
+    "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
+    "<H2>ZeKaRoNN's Trophyroll</H2>\n"
+    "<H4>This is the complete list of ears that ZeKaRoNN (Level 37 Sorcerer - Account "
+    "#70342)</H4>\n"
+    "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n";
+
+std::string settings_page_header(int page, const std::string& owner_part) {
+    std::string header = page_header(page);
+    const std::size_t owner_at = header.find(DEFAULT_OWNER_PART);
+    header.replace(owner_at, DEFAULT_OWNER_PART.size(), META_UTF8 + owner_part);
+    return header;
+}
+
+std::string page_footer_without_counter(int page, bool next) {
+    std::string f = "</TABLE>\n\n<P>&nbsp;</P>\n\n";
+    if (page >= 2)
+        f += "\n<H2><A HREF=\"" + page_name(page - 1) + "\" NAME=\"Prior Page\">Prior Page</A></H2>\n";
+    if (next)
+        f += "\n<H2><A HREF=\"" + page_name(page + 1) + "\" NAME=\"Next Page\">Next Page</A></H2>\n";
+    return f + "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
+}
+
 ear_fixture generated_ear(int i) {
     struct class_cycle {
         unsigned char code;
@@ -123,10 +150,21 @@ ear_fixture ear(const char* name, unsigned char code, unsigned char level, bool 
 
 }  // namespace
 
+const ear_fixture BRAKK = ear("Brakk", 20, 37, true, "Brakk", "Warrior", "war_ear.gif");
+const ear_fixture SLY = ear("Sly", 21, 12, true, "Sly", "Rogue", "rog_ear.gif");
+
+std::string listing_line(int number, const std::string& file, const ear_fixture& ear) {
+    return listing_line(number, file, ear.item.name, ear.class_name, ear.level());
+}
+
+std::string page_row(int number, const ear_fixture& ear) {
+    return page_row(number, ear.shown_name, ear.class_name, ear.picture, ear.level());
+}
+
 const std::vector<std::pair<std::string, ear_fixture>> CLASSES_AND_HOSTILE_NAMES = {
     {"sorc.itm", ear("Morgana", 19, 40, true, "Morgana", "Sorcerer", "sor_ear.gif")},
-    {"war.ITM", ear("Brakk", 20, 37, true, "Brakk", "Warrior", "war_ear.gif")},
-    {"rogue.itm", ear("Sly", 21, 12, true, "Sly", "Rogue", "rog_ear.gif")},
+    {"war.ITM", BRAKK},
+    {"rogue.itm", SLY},
     {"plate.itm", ear("Tank", 22, 50, true, "Tank", "Plate", "pla_ear.gif")},
     {"odd.itm", ear("Oddball", 7, 0xFF, true, "Oddball", "Unknown", "unk_ear.gif")},
     {"sword.itm", ear("Longsword", 20, 1, false, "", "", "")},

@@ -35,6 +35,16 @@ std::string page_row(int number, const std::string& html_name, const std::string
                      const std::string& graphic, int level);
 std::string page_footer(int page, bool next);
 
+// Pages made with an ears.ini: the META line right after <HEAD>, the owner's
+// part of the heading (from the title to the "since" heading) as stated,
+// the rest as always; and a footer without the counter paragraph (as
+// "counter =" leaves it out).
+extern const std::string META_UTF8;
+std::string settings_page_header(int page, const std::string& owner_part);
+std::string page_footer_without_counter(int page, bool next);
+// The owner's part of the programs' own heading.
+extern const std::string DEFAULT_OWNER_PART;
+
 // An ear as a test sets it up, with what its row must show stated outright:
 // the name as the page writes it, the class and its picture.
 struct ear_fixture {
@@ -42,7 +52,19 @@ struct ear_fixture {
     std::string shown_name;
     std::string class_name;
     std::string picture;
+
+    std::string bytes() const { return item_bytes(item); }
+    int level() const { return static_cast<signed char>(item.level); }
 };
+
+// The ears most tests use, each stated once: Brakk, a Warrior of level 37,
+// and Sly, a Rogue of level 12 (classes both programs know alike).
+extern const ear_fixture BRAKK;
+extern const ear_fixture SLY;
+
+// The listing's line and the page's row of a fixture's ear.
+std::string listing_line(int number, const std::string& file, const ear_fixture& ear);
+std::string page_row(int number, const ear_fixture& ear);
 
 // Ear number i of a generated collection: named "P<i>", level i, the class
 // codes cycling through 19 to 23 (every row of the class table, Unknown

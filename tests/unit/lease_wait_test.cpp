@@ -18,6 +18,7 @@
 namespace ears {
 namespace {
 
+using ears_test::BRAKK;
 using ears_test::crlf;
 using ears_test::item_bytes;
 using ears_test::LEASED_FOREVER;
@@ -59,7 +60,7 @@ TEST(lease_wait, opens_are_tried_again_until_the_bound) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         sys.lease_break_seconds = 2;
-        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("a.itm", BRAKK.bytes());
         if (std::string(c.leased) == "ears.ini") sys.add_file("ears.ini", "");
         sys.leased_until_ms[c.leased] = c.until_ms;
         if (c.stopped_ms > 0) {
@@ -71,13 +72,10 @@ TEST(lease_wait, opens_are_tried_again_until_the_bound) {
         EXPECT_EQ(sys.err, c.err);
         EXPECT_GE(sys.clock_ms, c.clock_from);
         EXPECT_LE(sys.clock_ms, c.clock_to);
-        const std::string line = ears_test::listing_line(1, "a.itm", "Brakk", "Warrior", 37);
         if (!c.pages && std::string(c.leased) != "ears_dir.txt") {
-            const std::string listing = sys.at("ears_dir.txt").content;
-            EXPECT_EQ(listing.size() > line.size() &&
-                          listing.compare(listing.size() - line.size() - 2, std::string::npos,
-                                          crlf(line)) == 0,
-                      c.listed);
+            EXPECT_EQ(sys.at("ears_dir.txt").content,
+                      crlf(ears_test::listing_header(ears_test::CLOCK_STAMP) +
+                           (c.listed ? ears_test::listing_line(1, "a.itm", BRAKK) : "")));
         }
         EXPECT_EQ(sys.open_descriptors(), 0);
     }

@@ -12,6 +12,8 @@
 namespace ears {
 namespace {
 
+using ears_test::BRAKK;
+using ears_test::SLY;
 using ears_test::crlf;
 using ears_test::item_bytes;
 using ears_test::LISTING_NO_ITEMS;
@@ -35,7 +37,7 @@ listing_run run(memory_system& sys) {
 
 TEST(run_listing, one_padded_line_per_item_file_in_listing_order) {
     memory_system sys;
-    sys.add_file("b.itm", item_bytes({"Brakk", 20, 37, true}))
+    sys.add_file("b.itm", BRAKK.bytes())
         .add_file("notes.txt", "not an item")
         .add_file("s.ITM", item_bytes({"ExactlyEighteenChr", 19, 0xFF, false}))
         .add_file("empty.itm", "")
@@ -45,7 +47,7 @@ TEST(run_listing, one_padded_line_per_item_file_in_listing_order) {
     EXPECT_EQ(sys.out, "");
     EXPECT_EQ(sys.err, "Working on b.itm\ns.ITM\nempty.itm\np.itm\n");
     EXPECT_EQ(r.listing, crlf(listing_header(CLOCK_STAMP) +
-                              listing_line(1, "b.itm", "Brakk", "Warrior", 37) +
+                              listing_line(1, "b.itm", BRAKK) +
                               listing_line(2, "s.ITM", "ExactlyEighteenChr", "Sorcerer", -1) +
                               listing_line(3, "p.itm", "", "Unknown", -128)));
     EXPECT_EQ(sys.at(LISTING_PATH).mode, 0644u);  // 0664 less the creation mask 022
@@ -66,7 +68,7 @@ TEST(run_listing, no_item_file_leaves_the_header_only) {
 TEST(run_listing, existing_listing_is_announced_waited_for_removed_and_created_again) {
     memory_system sys;
     sys.add_file(LISTING_PATH, "OLD LINE THAT MUST GO\r\n", 0600);
-    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.add_file("a.itm", BRAKK.bytes());
     sys.input = "\n";
     std::string during_wait;
     sys.on_wait = [&] { during_wait = sys.at(LISTING_PATH).content; };
@@ -76,20 +78,20 @@ TEST(run_listing, existing_listing_is_announced_waited_for_removed_and_created_a
     EXPECT_EQ(during_wait, "OLD LINE THAT MUST GO\r\n");
     EXPECT_EQ(sys.err, LISTING_PROMPT + "Working on a.itm\n");
     EXPECT_EQ(r.listing, crlf(listing_header(CLOCK_STAMP) +
-                              listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+                              listing_line(1, "a.itm", BRAKK)));
     EXPECT_EQ(sys.at(LISTING_PATH).mode, 0644u);
 }
 
 TEST(run_listing, old_listing_that_cannot_be_removed_starts_empty_all_the_same) {
     memory_system sys;
     sys.add_file(LISTING_PATH, "OLD LINES THAT MUST NOT STAY\r\n", 0666);
-    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.add_file("a.itm", BRAKK.bytes());
     sys.writable_directory = false;
     const listing_run r = run(sys);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(sys.err, LISTING_PROMPT + "Working on a.itm\n");
     EXPECT_EQ(r.listing, crlf(listing_header(CLOCK_STAMP) +
-                              listing_line(1, "a.itm", "Brakk", "Warrior", 37)));
+                              listing_line(1, "a.itm", BRAKK)));
 }
 
 // The listing's name taken by a link: it counts as there, and is removed
@@ -111,7 +113,7 @@ TEST(run_listing, listing_link_is_replaced_or_refused_never_followed) {
         memory_system sys;
         sys.add_file("victim", "NOT YOURS\r\n");
         sys.add_link(LISTING_PATH, "victim");
-        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("a.itm", BRAKK.bytes());
         sys.writable_directory = c.removable;
         const listing_run r = run(sys);
         EXPECT_EQ(r.ok, c.ok);
@@ -130,8 +132,8 @@ TEST(run_listing, every_output_failure_fails_the_run) {
         std::string listing;
     };
     const std::string header = crlf(listing_header(CLOCK_STAMP));
-    const std::string line_a = crlf(listing_line(1, "a.itm", "Brakk", "Warrior", 37));
-    const std::string line_b_as_1 = crlf(listing_line(1, "b.itm", "Sly", "Rogue", 12));
+    const std::string line_a = crlf(listing_line(1, "a.itm", BRAKK));
+    const std::string line_b_as_1 = crlf(listing_line(1, "b.itm", SLY));
     const failure_case cases[] = {
         {"the header cannot be created: no item is visited",
          [](memory_system& s) { s.fail({ears_test::call_kind::open_output, "", 1, ears_test::ERROR_ACCESS}); },
@@ -139,7 +141,7 @@ TEST(run_listing, every_output_failure_fails_the_run) {
         {"the listing's close fails after the header",
          [](memory_system& s) { s.fail({ears_test::call_kind::close_output, "", 1, ears_test::ERROR_IO}); },
          "\nError! closing ears_dir.txt\nerrno = 5\nWorking on a.itm\nb.itm\n", header + line_a +
-             crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
+             crlf(listing_line(2, "b.itm", SLY))},
         {"the listing cannot be opened for one item: that item is left out",
          [](memory_system& s) { s.fail({ears_test::call_kind::open_output, "", 2, ears_test::ERROR_ACCESS}); },
          "Working on a.itm\n\n unable to create ears file: ears_dir.txt\nb.itm\n",
@@ -147,7 +149,7 @@ TEST(run_listing, every_output_failure_fails_the_run) {
         {"a line's close fails",
          [](memory_system& s) { s.fail({ears_test::call_kind::close_output, "", 2, ears_test::ERROR_IO}); },
          "Working on a.itm\n\nError! closing ears_dir.txt\nerrno = 5\nb.itm\n", header + line_a +
-             crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
+             crlf(listing_line(2, "b.itm", SLY))},
         // The error number is the one the existence test of the listing,
         // which was not there, left behind.
         {"the name field of a line falls short; the line goes on",
@@ -155,7 +157,7 @@ TEST(run_listing, every_output_failure_fails_the_run) {
          "Working on a.itm\n\nError! writing offset_name to ears_dir.txt\nerrno = 2\nb.itm\n",
          header + "1\ta.itm\t\tBrak" + crlf(std::string(13, ' ') + "Warrior   37\n" +
                                              ears_test::RULE + "\n") +
-             crlf(listing_line(2, "b.itm", "Sly", "Rogue", 12))},
+             crlf(listing_line(2, "b.itm", SLY))},
         {"the directory stops listing after the first item",
          [](memory_system& s) { s.fail({ears_test::call_kind::list, "", 2}); },
          "Working on a.itm\n\n. could not be read\n", header + line_a},
@@ -166,8 +168,8 @@ TEST(run_listing, every_output_failure_fails_the_run) {
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.what);
         memory_system sys;
-        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
-        sys.add_file("b.itm", item_bytes({"Sly", 21, 12, true}));
+        sys.add_file("a.itm", BRAKK.bytes());
+        sys.add_file("b.itm", SLY.bytes());
         c.fault(sys);
         const listing_run r = run(sys);
         EXPECT_FALSE(r.ok);

@@ -13,6 +13,7 @@
 namespace ears {
 namespace {
 
+using ears_test::BRAKK;
 using ears_test::item_bytes;
 using ears_test::memory_system;
 using ears_test::node;
@@ -379,7 +380,7 @@ TEST(open_item_listing, unlistable_directory_touches_nothing_in_either_program) 
     for (const auto run : {run_listing, run_pages}) {
         SCOPED_TRACE(run == run_listing ? "earlist" : "earpages");
         memory_system sys;
-        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("a.itm", BRAKK.bytes());
         sys.add_file("ears_dir.txt", "OLD\r\n").add_file("ears_zek1.htm", "OLD\r\n");
         sys.listable_directory = false;
         sys.input = "\n";

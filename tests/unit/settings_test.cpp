@@ -16,6 +16,7 @@
 namespace ears {
 namespace {
 
+using ears_test::BRAKK;
 using ears_test::CLOCK_STAMP;
 using ears_test::crlf;
 using ears_test::item_bytes;
@@ -32,10 +33,11 @@ std::string header_from_page_number() {
 
 // The one item's row and line (made when used: the texts they are built
 // from belong to another file's static data).
-std::string row() { return ears_test::page_row(1, "Brakk", "Warrior", "war_ear.gif", 37); }
-std::string line() { return ears_test::listing_line(1, "a.itm", "Brakk", "Warrior", 37); }
+std::string row() { return ears_test::page_row(1, BRAKK); }
+std::string line() { return ears_test::listing_line(1, "a.itm", BRAKK); }
 const char* const PAGE_END = "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
-// The line a page made with settings carries right after <HEAD>.
+// The line a page made with settings carries right after <HEAD> (stated
+// here: the table below is made before another file's static data).
 const std::string META =
     "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n";
 
@@ -140,7 +142,7 @@ TEST_P(settings_outputs_test, give_exactly_these_bytes) {
     for (const bool pages : {false, true}) {
         SCOPED_TRACE(pages ? "earpages" : "earlist");
         memory_system sys;
-        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("a.itm", BRAKK.bytes());
         if (!c.ini.empty()) sys.add_file("ears.ini", c.ini);
         if (!pages) {
             EXPECT_EQ(run_listing(sys), RUN_DONE);
@@ -261,10 +263,14 @@ TEST(settings_names, are_written_as_utf8) {
         const std::string listing = sys.at("ears_dir.txt").content;
         EXPECT_EQ(listing.substr(listing.find("Level:\r\n") + 8), crlf(c.listing + RULE + "\n"));
         ASSERT_EQ(run_pages(sys), RUN_DONE);
-        const std::string page = sys.at("ears_zek1.htm").content;
-        const std::string row =
-            crlf(ears_test::page_row(1, c.page_name, "Warrior", "war_ear.gif", 37));
-        EXPECT_NE(page.find(row), std::string::npos) << "no row " << row;
+        std::string header = c.settings ? ears_test::settings_page_header(
+                                              1, ears_test::DEFAULT_OWNER_PART)
+                                        : ears_test::page_header(1);
+        header.replace(header.find(ears_test::STAMP), ears_test::STAMP.size(), CLOCK_STAMP);
+        EXPECT_EQ(sys.at("ears_zek1.htm").content,
+                  crlf(header + ears_test::page_row(1, c.page_name, "Warrior", "war_ear.gif", 37) +
+                       (c.settings ? ears_test::page_footer_without_counter(1, false)
+                                   : ears_test::page_footer(1, false))));
     }
 }
 
@@ -371,7 +377,7 @@ TEST(settings_order, listing_that_fails_touches_nothing) {
         for (const char* ini : {"order = name\n", "order = collected\n"}) {
             SCOPED_TRACE(std::string(run == run_listing ? "earlist, " : "earpages, ") + ini);
             memory_system sys;
-            sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+            sys.add_file("a.itm", BRAKK.bytes());
             sys.add_file("b.itm", item_bytes({"Sly", 21, 9, true}));
             sys.add_file("ears.ini", ini);
             sys.add_file("ears_dir.txt", "OLD\r\n").add_file("ears_zek1.htm", "OLD\r\n");
@@ -428,7 +434,7 @@ TEST(load_settings, bad_file_touches_nothing) {
         for (const file_case& c : cases) {
             SCOPED_TRACE(std::string(run == run_listing ? "earlist: " : "earpages: ") + c.what);
             memory_system sys;
-            sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+            sys.add_file("a.itm", BRAKK.bytes());
             sys.add_file("ears_dir.txt", "OLD\r\n").add_file("ears_zek1.htm", "OLD\r\n");
             c.make(sys);
             sys.input = "\n";

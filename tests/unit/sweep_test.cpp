@@ -21,6 +21,8 @@
 namespace ears {
 namespace {
 
+using ears_test::BRAKK;
+using ears_test::SLY;
 using ears_test::call_kind;
 using ears_test::fault;
 using ears_test::item_bytes;
@@ -45,9 +47,9 @@ void fill_common(memory_system& sys) {
 
 void fill_listing(memory_system& sys) {
     sys.add_file("ears_dir.txt", "OLD LISTING\r\n");
-    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.add_file("a.itm", BRAKK.bytes());
     fill_common(sys);
-    sys.add_file("b.itm", item_bytes({"Sly", 21, 12, true}));
+    sys.add_file("b.itm", SLY.bytes());
 }
 
 void fill_pages(memory_system& sys) {
