@@ -11,6 +11,13 @@ const char* const EARPAGES_USAGE_HEAD =
 std::string page_file_name(int page) { return "ears_zek" + std::to_string(page) + ".htm"; }
 
 void add_html_escaped(std::string& out, std::string_view name) {
+    // Most names hold nothing to escape, and go in whole.
+    bool plain = true;
+    for (const char c : name) plain &= c != '&' && c != '<' && c != '>' && c != '"';
+    if (plain) {
+        out.append(name.data(), name.size());
+        return;
+    }
     for (const char c : name) {
         switch (c) {
             case '&': out += "&amp;"; break;

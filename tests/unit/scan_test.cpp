@@ -14,6 +14,7 @@ namespace ears {
 namespace {
 
 using ears_test::BRAKK;
+using ears_test::SLY;
 using ears_test::item_bytes;
 using ears_test::memory_system;
 using ears_test::node;
@@ -377,20 +378,38 @@ TEST(confirm_overwrite, announces_any_name_that_is_taken_and_waits) {
 // A directory that cannot be listed at all is found out before anything
 // else: no prompt, no start line, nothing removed or written.
 TEST(open_item_listing, unlistable_directory_touches_nothing_in_either_program) {
+    struct listing_case {
+        const char* what;
+        const char* ini;  // ears.ini, when there is one
+        int fails_at;     // the listing's step that fails; 0: it cannot start
+    };
+    // With an order of the owner's choosing the whole listing is read first,
+    // so one that fails part way touches nothing either.
+    const listing_case cases[] = {
+        {"a directory that cannot be listed at all", nullptr, 0},
+        {"order = name, a listing that fails part way", "order = name\n", 2},
+        {"order = collected, a listing that fails part way", "order = collected\n", 2},
+    };
     for (const auto run : {run_listing, run_pages}) {
-        SCOPED_TRACE(run == run_listing ? "earlist" : "earpages");
-        memory_system sys;
-        sys.add_file("a.itm", BRAKK.bytes());
-        sys.add_file("ears_dir.txt", "OLD\r\n").add_file("ears_zek1.htm", "OLD\r\n");
-        sys.listable_directory = false;
-        sys.input = "\n";
-        EXPECT_EQ(run(sys), RUN_FAILED);
-        EXPECT_EQ(sys.err, "\n. could not be read\n");
-        EXPECT_EQ(sys.out, "");
-        EXPECT_EQ(sys.waits, 0);
-        EXPECT_EQ(sys.at("ears_dir.txt").content, "OLD\r\n");
-        EXPECT_EQ(sys.at("ears_zek1.htm").content, "OLD\r\n");
-        EXPECT_EQ(sys.names().size(), 3u);
+        for (const listing_case& c : cases) {
+            SCOPED_TRACE(std::string(run == run_listing ? "earlist: " : "earpages: ") + c.what);
+            memory_system sys;
+            sys.add_file("a.itm", BRAKK.bytes()).add_file("b.itm", SLY.bytes());
+            sys.add_file("ears_dir.txt", "OLD\r\n").add_file("ears_zek1.htm", "OLD\r\n");
+            if (c.ini != nullptr) sys.add_file("ears.ini", c.ini);
+            if (c.fails_at == 0) sys.listable_directory = false;
+            else sys.fail({ears_test::call_kind::list, "", c.fails_at, ears_test::ERROR_IO});
+            sys.input = "\n";
+            const auto names = sys.names();
+            EXPECT_EQ(run(sys), RUN_FAILED);
+            EXPECT_EQ(sys.err, "\n. could not be read\n");
+            EXPECT_EQ(sys.out, "");
+            EXPECT_EQ(sys.waits, 0);
+            EXPECT_EQ(sys.at("ears_dir.txt").content, "OLD\r\n");
+            EXPECT_EQ(sys.at("ears_zek1.htm").content, "OLD\r\n");
+            EXPECT_EQ(sys.names(), names);
+            EXPECT_EQ(sys.at("a.itm").opens + sys.at("b.itm").opens, 0);
+        }
     }
 }
 

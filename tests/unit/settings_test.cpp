@@ -369,31 +369,6 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
     }
 }
 
-// With an order of the owner's choosing the whole listing is read first: a
-// listing that fails part way then touches nothing, as one that cannot be
-// listed at all.
-TEST(settings_order, listing_that_fails_touches_nothing) {
-    for (const auto run : {run_listing, run_pages}) {
-        for (const char* ini : {"order = name\n", "order = collected\n"}) {
-            SCOPED_TRACE(std::string(run == run_listing ? "earlist, " : "earpages, ") + ini);
-            memory_system sys;
-            sys.add_file("a.itm", BRAKK.bytes());
-            sys.add_file("b.itm", item_bytes({"Sly", 21, 9, true}));
-            sys.add_file("ears.ini", ini);
-            sys.add_file("ears_dir.txt", "OLD\r\n").add_file("ears_zek1.htm", "OLD\r\n");
-            sys.fail({ears_test::call_kind::list, "", 2, ears_test::ERROR_IO});
-            sys.input = "\n";
-            EXPECT_EQ(run(sys), RUN_FAILED);
-            EXPECT_EQ(sys.err, "\n. could not be read\n");
-            EXPECT_EQ(sys.out, "");
-            EXPECT_EQ(sys.waits, 0);
-            EXPECT_EQ(sys.at("ears_dir.txt").content, "OLD\r\n");
-            EXPECT_EQ(sys.at("ears_zek1.htm").content, "OLD\r\n");
-            EXPECT_EQ(sys.at("a.itm").opens, 0);
-        }
-    }
-}
-
 // A bad settings file stops either run before any prompt or write: exit
 // status 2, its message the only thing printed, every file as it was.
 TEST(load_settings, bad_file_touches_nothing) {
