@@ -38,7 +38,7 @@ constexpr unsigned USER = 65534;   // who runs the programs in the real runs
 constexpr unsigned OTHER = 0;      // someone else
 
 // One entry of a row's directory.
-struct entry_spec {
+struct world_entry {
     std::string name;
     node_kind kind = node_kind::file;
     std::string content;  // a file's bytes, a link's target
@@ -49,20 +49,20 @@ struct entry_spec {
 };
 
 // The same file, with a second name (a hard link).
-entry_spec with_second_name(entry_spec e, const std::string& name) {
+world_entry with_second_name(world_entry e, const std::string& name) {
     e.second_name = name;
     return e;
 }
 
 // The same entry, last modified at `seconds` since 1970.
-entry_spec at_time(entry_spec e, long long seconds) {
+world_entry at_time(world_entry e, long long seconds) {
     e.modified = seconds;
     return e;
 }
 
-entry_spec spec(const std::string& name, node_kind kind, const std::string& content,
+world_entry make_entry(const std::string& name, node_kind kind, const std::string& content,
                 unsigned mode, unsigned owner) {
-    entry_spec e;
+    world_entry e;
     e.name = name;
     e.kind = kind;
     e.content = content;
@@ -70,14 +70,14 @@ entry_spec spec(const std::string& name, node_kind kind, const std::string& cont
     e.owner = owner;
     return e;
 }
-entry_spec file(const std::string& name, const std::string& content, unsigned mode = 0644,
+world_entry file(const std::string& name, const std::string& content, unsigned mode = 0644,
                 unsigned owner = USER) {
-    return spec(name, node_kind::file, content, mode, owner);
+    return make_entry(name, node_kind::file, content, mode, owner);
 }
-entry_spec folder(const std::string& name) { return spec(name, node_kind::directory, "", 0755, USER); }
-entry_spec fifo(const std::string& name) { return spec(name, node_kind::fifo, "", 0644, USER); }
-entry_spec link(const std::string& name, const std::string& target, unsigned owner = USER) {
-    return spec(name, node_kind::link, target, 0777, owner);
+world_entry folder(const std::string& name) { return make_entry(name, node_kind::directory, "", 0755, USER); }
+world_entry fifo(const std::string& name) { return make_entry(name, node_kind::fifo, "", 0644, USER); }
+world_entry link(const std::string& name, const std::string& target, unsigned owner = USER) {
+    return make_entry(name, node_kind::link, target, 0777, owner);
 }
 
 // What an item's open came to, and the first bytes it reads.
@@ -125,7 +125,7 @@ std::string listing_outcome(system_interface& sys) {
 
 struct contract_row {
     const char* what;
-    std::vector<entry_spec> world;
+    std::vector<world_entry> world;
     std::function<std::string(system_interface&)> operation;
     const char* expected;
     bool posix_only;
@@ -244,8 +244,8 @@ const std::vector<contract_row>& rows() {
     return table;
 }
 
-void build_in_memory(memory_system& sys, const std::vector<entry_spec>& world) {
-    for (const entry_spec& e : world) {
+void build_in_memory(memory_system& sys, const std::vector<world_entry>& world) {
+    for (const world_entry& e : world) {
         node n;
         n.kind = e.kind;
         n.mode = e.mode;
@@ -272,8 +272,8 @@ std::string run_in_memory(const contract_row& row) {
 
 // Makes the row's directory in the current directory, as root: the user's
 // entries handed to the user, the other owner's kept.
-bool build_for_real(const std::vector<entry_spec>& world) {
-    for (const entry_spec& e : world) {
+bool build_for_real(const std::vector<world_entry>& world) {
+    for (const world_entry& e : world) {
         const char* name = e.name.c_str();
         switch (e.kind) {
             case node_kind::file: {
@@ -335,8 +335,8 @@ std::string run_for_real(const contract_row& row, const std::string& dir) {
 
 #else
 
-bool build_for_real(const std::vector<entry_spec>& world) {
-    for (const entry_spec& e : world) {
+bool build_for_real(const std::vector<world_entry>& world) {
+    for (const world_entry& e : world) {
         if (e.kind == node_kind::file) std::ofstream(e.name, std::ios::binary) << e.content;
         else if (e.kind == node_kind::directory) std::filesystem::create_directory(e.name);
         else return false;
