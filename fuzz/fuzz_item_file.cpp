@@ -31,7 +31,7 @@ void check_line_ends(std::string_view stored) {
 void check_item(const std::string& bytes) {
     memory_system sys;
     sys.add_file("fuzz.itm", bytes);
-    ears::item_open item = ears::open_item_file(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
+    ears::opened_item item = ears::open_item_file(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
     ears::item_block block;
     const long delivered = ears::read_item_block(item.file, block).value;
     const std::size_t raw = std::min<std::size_t>(bytes.size(), ears::ITEM_BLOCK_SIZE);
@@ -152,7 +152,7 @@ void check_short_write(const std::string& bytes) {
     check(run.failed() == model_failed);
     // No byte is written twice: one write of the whole, then at most one
     // for each piece.
-    check(sys.write_calls <= static_cast<int>(pieces.size()) + 1);
+    check(sys.calls_of(ears_test::call_kind::write) <= static_cast<int>(pieces.size()) + 1);
 }
 
 }  // namespace
