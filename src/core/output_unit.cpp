@@ -17,15 +17,41 @@ std::string_view field_message_name(field f) {
     return "";
 }
 
-void add_text_mode(std::string& out, std::string_view data) {
-    std::size_t start = 0;
-    for (std::size_t lf = data.find('\n'); lf != std::string_view::npos;
-         lf = data.find('\n', start)) {
-        out.append(data.data() + start, lf - start);
-        out.append("\r\n", 2);
-        start = lf + 1;
+namespace {
+
+// Copies `data` to `out` with every LF stored as CR LF; `out` has room for
+// twice its bytes. Answers the end of what was written.
+char* put_text_mode(char* out, std::string_view data) {
+    const char* from = data.data();
+    std::size_t left = data.size();
+    // A filler space or a short cell: looking at its few bytes costs less
+    // than the calls that find and copy.
+    if (left <= SHORT_PIECE) {
+        for (; left > 0; --left) {
+            if (*from == '\n') *out++ = '\r';
+            *out++ = *from++;
+        }
+        return out;
     }
-    out.append(data.data() + start, data.size() - start);
+    while (const void* found = std::memchr(from, '\n', left)) {
+        const auto before = static_cast<std::size_t>(static_cast<const char*>(found) - from);
+        std::memcpy(out, from, before);
+        out += before;
+        *out++ = '\r';
+        *out++ = '\n';
+        from += before + 1;
+        left -= before + 1;
+    }
+    std::memcpy(out, from, left);
+    return out + left;
+}
+
+}  // namespace
+
+void add_text_mode(std::string& out, std::string_view data) {
+    const std::size_t start = out.size();
+    out.resize(start + 2 * data.size());
+    out.resize(static_cast<std::size_t>(put_text_mode(&out[start], data) - out.data()));
 }
 
 void output_unit::clear() {
@@ -43,29 +69,8 @@ void output_unit::add(std::string_view data, std::optional<ears::field> checked)
         room_ = room;
     }
     const std::size_t begin = size_;
-    char* out = translated_.get() + size_;
-    const char* from = data.data();
-    std::size_t left = data.size();
-    // A filler space or a short cell: looking at its few bytes costs less
-    // than the calls that find and copy.
-    if (left <= SHORT_PIECE) {
-        for (; left > 0; --left) {
-            if (*from == '\n') *out++ = '\r';
-            *out++ = *from++;
-        }
-    }
-    while (const void* found = std::memchr(from, '\n', left)) {
-        const auto before = static_cast<std::size_t>(static_cast<const char*>(found) - from);
-        std::memcpy(out, from, before);
-        out += before;
-        *out++ = '\r';
-        *out++ = '\n';
-        from += before + 1;
-        left -= before + 1;
-    }
-    std::memcpy(out, from, left);
-    out += left;
-    size_ = static_cast<std::size_t>(out - translated_.get());
+    size_ = static_cast<std::size_t>(put_text_mode(translated_.get() + size_, data) -
+                                     translated_.get());
     pieces_.push_back({begin, size_, checked});
 }
 

@@ -12,6 +12,10 @@
 
 namespace ears {
 
+// Pieces up to this long are translated byte by byte, longer ones by
+// looking for their line ends.
+constexpr std::size_t SHORT_PIECE = 8;
+
 // The fields whose writes are checked; each has its own error message.
 enum class field {
     ear_count_string,
@@ -58,7 +62,6 @@ public:
 private:
     static constexpr std::size_t TYPICAL_BYTES = 512;
     static constexpr std::size_t TYPICAL_PIECES = 48;
-    static constexpr std::size_t SHORT_PIECE = 8;
 
     void add(std::string_view data, std::optional<ears::field> checked);
 

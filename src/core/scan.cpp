@@ -5,14 +5,22 @@
 
 namespace ears {
 
+namespace {
+
+// A byte with the letters A-Z as a-z, the one case folding of names.
+unsigned char folded(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+}  // namespace
+
 bool matches_item_pattern(std::string_view name) {
     constexpr std::string_view extension = ".itm";
     if (name.size() < extension.size()) return false;
     const std::string_view tail = name.substr(name.size() - extension.size());
     for (std::size_t i = 0; i < extension.size(); ++i) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != extension[i]) return false;
+        if (folded(tail[i]) != static_cast<unsigned char>(extension[i])) return false;
     }
     return true;
 }
@@ -119,22 +127,14 @@ std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
 }
 
 bool name_order_before(std::string_view a, std::string_view b) {
-    const auto folded = [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-    };
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (folded(a[i]) != folded(b[i])) return folded(a[i]) < folded(b[i]);
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
+    const auto by_folded = [](char x, char y) { return folded(x) < folded(y); };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), by_folded)) return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), by_folded)) return false;
     // Names that differ only in case: by their bytes.
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y;
-    }
-    return false;
+    const auto by_byte = [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), by_byte);
 }
 
 namespace {

@@ -48,16 +48,15 @@ std::string quoted(std::string_view key) {
     return shown + "\"";
 }
 
-// The line of the first byte that is not UTF-8, or 0 when all are.
+// The first line that is not UTF-8, or 0 when all are. No character of
+// UTF-8 holds an LF byte, so the text can be looked at line by line.
 std::size_t first_line_not_utf8(std::string_view text) {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        if (is_surrogate(decode_wtf8(text, i, length)) || length == 0) return line;
-        if (text[i] == '\n') ++line;
-        i += length;
+    for (std::size_t line = 1;; ++line) {
+        const std::size_t end = text.find('\n');
+        if (!is_utf8(text.substr(0, end))) return line;
+        if (end == std::string_view::npos) return 0;
+        text.remove_prefix(end + 1);
     }
-    return 0;
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -85,8 +84,6 @@ struct setting_key {
     std::string owner_settings::*field;
 };
 
-constexpr std::string_view ORDER_KEY = "order";
-
 constexpr setting_key KEYS[] = {
     {"owner", &owner_settings::owner},
     {"listing_owner", &owner_settings::listing_owner},
@@ -97,19 +94,16 @@ constexpr setting_key KEYS[] = {
     {"counter_since", &owner_settings::counter_since},
 };
 constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
+// "order" names no text but one of the orders, and comes after the texts.
+constexpr std::size_t ORDER_INDEX = KEY_COUNT;
 
-// The keys that were given, by name.
-struct given_keys {
-    bool text[KEY_COUNT] = {};
-    bool order = false;
-
-    bool& of(std::size_t k) { return k < KEY_COUNT ? text[k] : order; }
-    bool has(std::string_view name) const {
-        for (std::size_t k = 0; k < KEY_COUNT; ++k)
-            if (KEYS[k].name == name) return text[k];
-        return false;
-    }
-};
+// A key's place: in KEYS, ORDER_INDEX for "order", past it for no key.
+std::size_t key_index(std::string_view key) {
+    std::size_t k = 0;
+    while (k < KEY_COUNT && KEYS[k].name != key) ++k;
+    if (k == KEY_COUNT && key != "order") ++k;
+    return k;
+}
 
 // The order a value names, false when it names none.
 bool order_of(std::string_view value, item_order& order) {
@@ -127,9 +121,6 @@ std::string check_value(std::string_view key, std::string_view value, std::size_
         return problem(quoted(key) + " is longer than 200 bytes", line);
     if (key == "counter" && value.find_first_of("\"<> ") != std::string_view::npos)
         return problem("\"counter\" holds a quote, <, > or a space", line);
-    item_order order;
-    if (key == ORDER_KEY && !order_of(value, order))
-        return problem("\"order\" is not directory, name or collected", line);
     return {};
 }
 
@@ -147,7 +138,7 @@ settings_result parse_settings(std::string_view text) {
         return result;
     }
     result.settings.from_file = true;
-    given_keys given;
+    bool given[ORDER_INDEX + 1] = {};
     std::size_t line = 0;
     while (!text.empty()) {
         ++line;
@@ -164,28 +155,31 @@ settings_result parse_settings(std::string_view text) {
         }
         const std::string_view key = trimmed(content.substr(0, equals));
         const std::string_view value = trimmed(content.substr(equals + 1));
-        std::size_t k = 0;
-        while (k < KEY_COUNT && KEYS[k].name != key) ++k;
-        if (k == KEY_COUNT && key != ORDER_KEY) {
+        const std::size_t k = key_index(key);
+        if (k > ORDER_INDEX) {
             result.error = problem("unknown key " + quoted(key), line);
             return result;
         }
-        if (given.of(k)) {
+        if (given[k]) {
             result.error = problem(quoted(key) + " is given twice", line);
             return result;
         }
         result.error = check_value(key, value, line);
         if (!result.ok()) return result;
-        given.of(k) = true;
-        if (k < KEY_COUNT) result.settings.*KEYS[k].field = std::string(value);
-        else order_of(value, result.settings.order);
+        if (k < KEY_COUNT) {
+            result.settings.*KEYS[k].field = std::string(value);
+        } else if (!order_of(value, result.settings.order)) {
+            result.error = problem("\"order\" is not directory, name or collected", line);
+            return result;
+        }
+        given[k] = true;
     }
     // The owner's name stands in the longer descriptions too, unless the
     // file gives them.
     owner_settings& settings = result.settings;
-    if (given.has("owner")) {
-        if (!given.has("listing_owner")) settings.listing_owner = settings.owner;
-        if (!given.has("page_owner")) settings.page_owner = settings.owner;
+    if (given[key_index("owner")]) {
+        if (!given[key_index("listing_owner")]) settings.listing_owner = settings.owner;
+        if (!given[key_index("page_owner")]) settings.page_owner = settings.owner;
     }
     return result;
 }

@@ -106,10 +106,10 @@ public:
     // step. An entry that is not a regular file is never read, since a
     // FIFO or a device can have effects of its own; the open never blocks
     // on one, nor on a lease another process holds: that is answered at
-    // once as EWOULDBLOCK (see lease_wait.h). The listing's word is used to spare work: one listed as
-    // something else is turned away unopened, and a link or an
-    // unclassified entry is looked up and opened only when it leads to a
-    // regular file. A link is followed only to a file of the link's own
+    // once as EWOULDBLOCK (see lease_wait.h). The listing's word is used
+    // to spare work: one listed as something else is turned away unopened,
+    // and a link or an unclassified entry is looked up and opened only when
+    // it leads to a regular file. A link is followed only to a file of the link's own
     // owner: a neighbour's link to someone else's file is not there.
     // Whatever was opened is checked again on the open descriptor, since
     // the entry may have been swapped since it was listed.

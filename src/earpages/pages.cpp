@@ -31,15 +31,6 @@ void add_html_escaped(std::string& out, std::string_view name) {
 
 namespace {
 
-void add_html_escaped_ampersands(output_unit& unit, std::string_view address) {
-    std::string escaped;
-    for (const char c : address) {
-        if (c == '&') escaped += "&amp;";
-        else escaped += c;
-    }
-    unit.add_text(escaped);
-}
-
 // A text of the owner's as it stands in a page: shown as text, never as
 // markup, as player names are.
 void add_escaped_text(output_unit& unit, std::string_view text) {
@@ -93,11 +84,12 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
     if (!owner.counter.empty()) {
         unit.add_text("<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>");
         // In an attribute "&reg" or "&not" would be read as a character:
-        // with settings, every & is written as &amp;, so that the browser
-        // asks for the address as the owner gave it. Without them the
+        // with settings the address is escaped as any text of the owner's
+        // (it can hold no quote, < or >, so only its & change), and the
+        // browser asks for it as the owner gave it. Without them the
         // address stays as the pages have always had it.
         unit.add_text("<IMG SRC=\"");
-        if (owner.from_file) add_html_escaped_ampersands(unit, owner.counter);
+        if (owner.from_file) add_escaped_text(unit, owner.counter);
         else unit.add_text(owner.counter);
         unit.add_text(path);
         unit.add_text("\"");
