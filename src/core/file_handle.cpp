@@ -1,24 +1,15 @@
 #include "core/file_handle.h"
 
+#include <cerrno>
+
 #include "core/lease_wait.h"
 
 namespace ears {
 
-file_handle file_handle::open_item(system_interface& sys, const directory_entry& entry,
-                                   item_open& how) {
+file_handle file_handle::open(system_interface& sys, const std::string& name, open_mode mode,
+                              sys_result& how) {
     how = retry_while_leased(
-        sys, [&] { return sys.open_item(entry); },
-        [](const item_open& item) {
-            return item.status == item_status::unreadable && turned_away_by_lease(item.error);
-        });
-    if (how.status != item_status::opened) return {};
-    return {sys, how.fd};
-}
-
-file_handle file_handle::open_output(system_interface& sys, const std::string& path,
-                                     bool truncate, sys_result& how) {
-    how = retry_while_leased(
-        sys, [&] { return sys.open_output(path, truncate); },
+        sys, [&] { return sys.open(name, mode); },
         [](const sys_result& answer) { return !answer.ok() && turned_away_by_lease(answer.error); });
     if (!how.ok()) return {};
     return {sys, static_cast<int>(how.value)};
@@ -26,17 +17,31 @@ file_handle file_handle::open_output(system_interface& sys, const std::string& p
 
 file_handle& file_handle::operator=(file_handle&& other) noexcept {
     if (this != &other) {
-        close();
+        (void)close();
         sys_ = other.sys_;
         fd_ = other.release();
     }
     return *this;
 }
 
-sys_result file_handle::read(void* buffer, std::size_t size) { return sys_->read(fd_, buffer, size); }
+sys_result file_handle::describe(file_facts& facts) {
+    if (fd_ < 0) return sys_result::failure(EBADF);
+    return sys_->describe(fd_, facts);
+}
+
+sys_result file_handle::read(void* buffer, std::size_t size) {
+    if (fd_ < 0) return sys_result::failure(EBADF);
+    return sys_->read(fd_, buffer, size);
+}
 
 sys_result file_handle::write(const void* data, std::size_t size) {
+    if (fd_ < 0) return sys_result::failure(EBADF);
     return sys_->write(fd_, data, size);
+}
+
+sys_result file_handle::empty() {
+    if (fd_ < 0) return sys_result::failure(EBADF);
+    return sys_->empty_file(fd_);
 }
 
 sys_result file_handle::close() {

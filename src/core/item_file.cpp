@@ -69,12 +69,6 @@ int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* c
     return delivered;
 }
 
-opened_item open_item_file(system_interface& sys, const directory_entry& entry) {
-    item_open how;
-    file_handle file = file_handle::open_item(sys, entry, how);
-    return {how.status, how.error, std::move(file)};
-}
-
 sys_result read_item_block(file_handle& item, item_block& block) {
     // Zero-filled so that fields past a short file's end read as zeros and
     // the name always finds an end inside the buffer.

@@ -34,21 +34,10 @@ using next_byte_reader = bool (*)(void* context, unsigned char& byte);
 // bytes delivered; positions from there to `raw` keep their raw bytes.
 int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* context);
 
-// An item file opened for reading, or why it was not.
-struct opened_item {
-    item_status status = item_status::missing;
-    int error = 0;     // the error number of a failed lookup or open
-    file_handle file;  // open when `status` is opened
-};
-
-// The existence test and the read-only open of a listed entry (see
-// system_interface::open_item), waiting on a lease as lease_wait.h says.
-opened_item open_item_file(system_interface& sys, const directory_entry& entry);
-
 // Zero-fills the block, then asks the file for ITEM_BLOCK_SIZE bytes in one
 // read and translates them. Answers the delivered count (1..512), 0 at end
 // of file, or the failed read.
-sys_result read_item_block(file_handle& item, item_block& block);
+[[nodiscard]] sys_result read_item_block(file_handle& item, item_block& block);
 
 struct ear_class {
     unsigned char code;

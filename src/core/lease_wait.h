@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 
 #include "core/system.h"
 
@@ -21,13 +22,15 @@ constexpr bool turned_away_by_lease(int error) { return error == EWOULDBLOCK || 
 
 // Calls `attempt` until its answer is not turned away by a lease (`busy`
 // says whether it is), pausing between tries, until the system's wait limit
-// has passed. Once the limit is seen to have passed, it tries once more: a
+// has passed. A system without leases is answered at once. Once the limit is seen to have passed, it tries once more: a
 // run that was stopped (Ctrl-Z) while it waited may find the lease gone.
 template <class Attempt, class Busy>
 auto retry_while_leased(system_interface& sys, Attempt attempt, Busy busy) -> decltype(attempt()) {
     auto answer = attempt();
     if (!busy(answer)) return answer;
-    const std::int64_t deadline = sys.monotonic_ms() + sys.lease_wait_limit_ms();
+    const std::optional<std::int64_t> limit = sys.lease_wait_limit_ms();
+    if (!limit) return answer;
+    const std::int64_t deadline = sys.monotonic_ms() + *limit;
     for (;;) {
         const bool past_deadline = sys.monotonic_ms() >= deadline;
         if (!past_deadline) sys.pause_ms(LEASE_PAUSE_MS);

@@ -2,18 +2,18 @@
 
 namespace ears {
 
-file_handle open_output_file(run_state& run, const std::string& path, bool begin) {
+file_handle open_output_file(run_record& run, output_target& output) {
     sys_result how;
-    file_handle file = file_handle::open_output(run.sys, path, begin, how);
+    file_handle file = open_output(run.sys, output, how);
     run.note(how);
     if (!file.is_open()) {
-        run.print_error("\n unable to create ears file: " + path + "\n");
+        run.print_error("\n unable to create ears file: " + output.path + "\n");
         run.fail();
     }
     return file;
 }
 
-void close_output_file(run_state& run, file_handle& file, const std::string& path) {
+void close_output_file(run_record& run, file_handle& file, const std::string& path) {
     const sys_result closed = run.note(file.close());
     if (closed.ok()) return;
     // A network file system tells of a failed write-back only here: the
@@ -34,7 +34,7 @@ struct short_reports {
 
 // Reports a text or field that was not stored whole, with its message and
 // the error number the process holds.
-void report_short(run_state& run, const std::string& path, const output_unit::piece& p,
+void report_short(run_record& run, const std::string& path, const output_unit::piece& p,
                   short_reports& said) {
     if (!p.checked) {
         if (said.text_said) return;
@@ -48,7 +48,7 @@ void report_short(run_state& run, const std::string& path, const output_unit::pi
 }
 
 // Writes one piece on its own; false when it stored less than all.
-bool write_piece(run_state& run, file_handle& output, const std::string& path, const output_unit& unit,
+bool write_piece(run_record& run, file_handle& output, const std::string& path, const output_unit& unit,
                  const output_unit::piece& p, short_reports& said) {
     const std::size_t size = p.end - p.begin;
     const sys_result n = run.note(output.write(unit.bytes().data() + p.begin, size));
@@ -61,7 +61,7 @@ bool write_piece(run_state& run, file_handle& output, const std::string& path, c
 
 }  // namespace
 
-void write_unit_to(run_state& run, file_handle& output, const std::string& path,
+void write_unit_to(run_record& run, file_handle& output, const std::string& path,
                    const output_unit& unit) {
     const std::string_view bytes = unit.bytes();
     const std::vector<output_unit::piece>& pieces = unit.pieces();
@@ -87,11 +87,11 @@ void write_unit_to(run_state& run, file_handle& output, const std::string& path,
     }
 }
 
-bool write_unit(run_state& run, const std::string& path, bool begin, const output_unit& unit) {
-    file_handle file = open_output_file(run, path, begin);
+bool write_unit(run_record& run, output_target& output, const output_unit& unit) {
+    file_handle file = open_output_file(run, output);
     if (!file.is_open()) return false;
-    write_unit_to(run, file, path, unit);
-    close_output_file(run, file, path);
+    write_unit_to(run, file, output.path, unit);
+    close_output_file(run, file, output.path);
     return true;
 }
 

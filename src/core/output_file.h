@@ -6,19 +6,19 @@
 
 #include "core/file_handle.h"
 #include "core/output_unit.h"
-#include "core/run_state.h"
+#include "core/opening.h"
+#include "core/run_record.h"
 
 namespace ears {
 
-// Opens an output file for one unit of writing, appending and creating it
-// with mode 0664. `begin` empties a file the run starts afresh, so an old
-// file that could not be removed never keeps its old content. On failure
-// prints the creation failure message and marks the run failed.
-file_handle open_output_file(run_state& run, const std::string& path, bool begin = false);
+// Opens an output file for one unit of writing (opening.h: the first unit
+// makes it, later ones must find the file it made). On failure prints the
+// creation failure message and marks the run failed.
+file_handle open_output_file(run_record& run, output_target& output);
 
 // Closes the output file at `path`; a failed close is said, with the error
 // number, and marks the run failed.
-void close_output_file(run_state& run, file_handle& file, const std::string& path);
+void close_output_file(run_record& run, file_handle& file, const std::string& path);
 
 // Writes `unit` to the open `output`. When that one
 // write stores everything, the file holds exactly what separate writes of
@@ -29,13 +29,13 @@ void close_output_file(run_state& run, file_handle& file, const std::string& pat
 // reported against `path` with the field's message and "errno = %d", the
 // first short text of the unit likewise as "text"; any short write marks
 // the run failed.
-void write_unit_to(run_state& run, file_handle& output, const std::string& path,
+void write_unit_to(run_record& run, file_handle& output, const std::string& path,
                    const output_unit& unit);
 
-// Opens `path` for one unit of writing (see open_output_file), writes
+// Opens `output` for one unit of writing (see open_output_file), writes
 // `unit` and closes the file. Returns false when the file could not be
 // opened.
-bool write_unit(run_state& run, const std::string& path, bool begin, const output_unit& unit);
+bool write_unit(run_record& run, output_target& output, const output_unit& unit);
 
 // "Www Mmm dd hh:mm:ss yyyy\n": 25 characters describing `when`.
 std::string time_stamp_text(const local_time& when);

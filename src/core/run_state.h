@@ -1,56 +1,20 @@
-// What a run owns for its whole life, and the one place where it records
-// that something went wrong (fail) and the error number it holds (note).
+// What a run owns for its whole life: its record of failures, the number
+// of the next ear, the output being filled and the owner's settings.
 #pragma once
 
-#include <string>
-#include <string_view>
-
+#include "core/opening.h"
+#include "core/run_record.h"
 #include "core/settings.h"
 #include "core/system.h"
 
 namespace ears {
 
-// The exit status of a run.
-constexpr int RUN_DONE = 0;          // the run did its job
-constexpr int RUN_FAILED = 1;        // something is missing, and a message says what
-constexpr int RUN_BAD_SETTINGS = 2;  // ears.ini is bad, and nothing was touched
+struct run_state : run_record {
+    explicit run_state(system_interface& system) : run_record(system) {}
 
-struct run_state {
-    explicit run_state(system_interface& system) : sys(system) {}
-
-    system_interface& sys;
     int ear_count = 1;        // the number the next listed record receives
-    std::string output_path;  // the output file being filled
+    output_target output;     // the output file being filled
     owner_settings settings;  // the owner's texts, from ears.ini or the programs' own
-
-    // The run did not do its whole job: an item or the directory could not
-    // be read, an output could not be opened, a write fell short or a close
-    // failed. The exit status is 1 then.
-    bool failed() const { return failed_; }
-    void fail() { failed_ = true; }
-    // The exit status of a run that got as far as its scan.
-    int exit_status() const { return failed_ ? RUN_FAILED : RUN_DONE; }
-
-    // The error number the process holds: that of the last system call
-    // that failed, 0 while none has. A field write that stores only part of
-    // its text reports it, as the system's own error number would be.
-    int error_number() const { return error_number_; }
-
-    // Keeps the error number of a failed call; returns the result.
-    sys_result note(sys_result result) {
-        if (!result.ok()) note_error(result.error);
-        return result;
-    }
-    void note_error(int error) {
-        if (error != 0) error_number_ = error;
-    }
-
-    void print_output(std::string_view text) { sys.write_console(console_stream::output, text); }
-    void print_error(std::string_view text) { sys.write_console(console_stream::error, text); }
-
-private:
-    bool failed_ = false;
-    int error_number_ = 0;
 };
 
 }  // namespace ears

@@ -60,7 +60,9 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 }
 
 bool confirm_overwrite(run_state& run, const std::string& path) {
-    if (!run.note(run.sys.output_exists(path)).ok()) return false;
+    // A link counts as there, whether or not it leads anywhere.
+    name_facts facts;
+    if (!run.note(run.sys.describe_name(path, facts)).ok()) return false;
     run.print_error("\nears file exists: " + path + "\n");
     run.print_error("This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n");
     run.sys.wait_for_enter();
@@ -94,7 +96,7 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
 }  // namespace
 
 bool process_item_file(run_state& run, const directory_entry& entry, const row_writer& write_row) {
-    opened_item item = open_item_file(run.sys, entry);
+    item_open item = open_item(run.sys, entry);
     run.note_error(item.error);
     switch (item.status) {
         case item_status::opened: break;
@@ -104,7 +106,7 @@ bool process_item_file(run_state& run, const directory_entry& entry, const row_w
             return false;
         case item_status::unreadable: report_unreadable(run, entry.shown()); return false;
     }
-    file_handle output = open_output_file(run, run.output_path);
+    file_handle output = open_output_file(run, run.output);
     if (!output.is_open()) return false;
     item_block block;
     const sys_result delivered = run.note(read_item_block(item.file, block));
@@ -116,7 +118,7 @@ bool process_item_file(run_state& run, const directory_entry& entry, const row_w
     // The number is taken, whether or not the row's writes succeeded.
     if (listed) ++run.ear_count;
     run.note(item.file.close());
-    close_output_file(run, output, run.output_path);
+    close_output_file(run, output, run.output.path);
     return listed;
 }
 

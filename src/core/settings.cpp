@@ -4,6 +4,7 @@
 
 #include "core/file_handle.h"
 #include "core/item_file.h"
+#include "core/opening.h"
 #include "core/wtf8.h"
 
 namespace ears {
@@ -213,12 +214,13 @@ settings_result bad_file(std::string message) {
 }  // namespace
 
 settings_result load_settings(system_interface& sys) {
-    const sys_result there = sys.output_exists(SETTINGS_PATH);
+    name_facts facts;
+    const sys_result there = sys.describe_name(SETTINGS_PATH, facts);
     // No file: the programs' own texts. A lookup that fails otherwise is
     // no proof that there is none.
     if (!there.ok() && there.error == ENOENT) return {};
     if (!there.ok()) return bad_file(problem("could not be read"));
-    opened_item item = open_item_file(sys, {SETTINGS_PATH, entry_kind::unknown, {}});
+    item_open item = open_item(sys, {SETTINGS_PATH, entry_kind::unknown, {}});
     if (item.status == item_status::not_a_file && item.error == 0)
         return bad_file(problem("not a regular file (or a link to a file of another owner)"));
     if (item.status != item_status::opened) return bad_file(problem("could not be read"));

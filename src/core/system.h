@@ -1,6 +1,6 @@
-// The operating system underneath both programs, as one interface with no
-// behaviour of its own: the current directory's files, as descriptors, the
-// console and the clock. Each system implements it beside its own platform code
+// The operating system underneath both programs, as one interface that
+// does and describes but never decides: the current directory's files, as
+// descriptors and as names, the console and the clock. Each system implements it beside its own platform code
 // (system_posix.cpp, system_win32.cpp, chosen by the build); the tests put a
 // file system in memory in its place. No system header shows through.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,24 +48,53 @@ public:
     virtual listing_step next(directory_entry& entry) = 0;
 };
 
-// How the open of an item file went. The item's own state (a name that
-// leads nowhere; something that is not a regular file, or that its
-// permissions keep from being read) is told apart from a failure of the
-// system (no descriptors or memory left, an I/O error), which loses an ear
-// and so fails the run.
-enum class item_status { opened, missing, not_a_file, unreadable };
+// What a system can tell of a file.
+enum class file_kind {
+    regular,    // a regular file on a disk
+    directory,
+    link,       // a symbolic link (on Windows, any reparse point)
+    other,      // a FIFO, socket or device
+};
 
-// The one rule from a failed lookup or open (its error number, as <cerrno>
-// names them) to the item's state, shared by every system: the real ones
-// and the one in memory that the tests use. Windows reads its own errors
-// into these numbers first.
-item_status item_status_of_error(int error_number);
+// Which file it is: the device and the file's number there (on Windows,
+// the volume's serial number and the file index). Two names or
+// descriptors with one identity are one file.
+struct file_identity {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
 
-// An item file opened for reading, or why it was not.
-struct item_open {
-    item_status status = item_status::missing;
-    int error = 0;  // the error number of a failed lookup or open
-    int fd = -1;    // the descriptor, when `status` is opened
+    bool operator==(const file_identity& other) const {
+        return device == other.device && number == other.number;
+    }
+    bool operator!=(const file_identity& other) const { return !(*this == other); }
+};
+
+// The facts of one file, as an open descriptor or a name shows them.
+struct file_facts {
+    file_kind kind = file_kind::other;
+    // Its owner's user id; none on a system whose files have no owners.
+    std::optional<std::uint32_t> owner;
+    std::uint64_t names = 1;  // its hard links
+    file_identity identity;
+};
+
+// What a name is: the entry itself and, when it is a link, what it leads
+// to, or why it leads nowhere.
+struct name_facts {
+    file_facts entry;
+    int target_error = 0;  // a link's failed lookup; 0 when `target` holds its facts
+    file_facts target;
+};
+
+// How a name is opened. No open ever blocks: a FIFO without a writer
+// opens at once, one without a reader fails with ENXIO, and a lease that
+// another process holds fails the open with EWOULDBLOCK (see lease_wait.h).
+enum class open_mode {
+    read,               // for reading; a link fails the open with ELOOP
+    read_through_link,  // for reading; a link is followed
+    append,             // for writing at the end, an entry that is there; a link fails with ELOOP
+    append_or_create,   // the same, created with mode 0664 less the mask when not there
+    create_new,         // created by this open, for writing; a name that is taken fails with EEXIST
 };
 
 // When an entry was last modified, to the full resolution the system
@@ -91,48 +121,35 @@ struct local_time {
     int second;
 };
 
+// The system underneath: it does what it is told and describes what it
+// has. It decides nothing: what may be opened, read or written is the
+// core's to say (opening.h).
 class system_interface {
 public:
     virtual ~system_interface() = default;
 
-    // The existence test of an output name: a success when the name is
-    // taken, the failed lookup otherwise. A symbolic link counts as there,
-    // whether or not it leads anywhere.
-    virtual sys_result output_exists(const std::string& path) = 0;
+    // Opens a name of the current directory as `mode` says; the descriptor,
+    // or the failed open with its error number.
+    [[nodiscard]] virtual sys_result open(const std::string& name, open_mode mode) = 0;
+    // The facts of an open descriptor.
+    [[nodiscard]] virtual sys_result describe(int fd, file_facts& facts) = 0;
+    // The facts of a name itself, and of what a link leads to; the failed
+    // lookup when the name is not there.
+    [[nodiscard]] virtual sys_result describe_name(const std::string& name, name_facts& facts) = 0;
     // Removes the name itself: a link is removed, never what it points to.
-    virtual sys_result remove_file(const std::string& path) = 0;
-
-    // The existence test and the read-only open of an item file in one
-    // step. An entry that is not a regular file is never read, since a
-    // FIFO or a device can have effects of its own; the open never blocks
-    // on one, nor on a lease another process holds: that is answered at
-    // once as EWOULDBLOCK (see lease_wait.h). The listing's word is used
-    // to spare work: one listed as something else is turned away unopened,
-    // and a link or an unclassified entry is looked up and opened only when
-    // it leads to a regular file. A link is followed only to a file of the link's own
-    // owner: a neighbour's link to someone else's file is not there.
-    // Whatever was opened is checked again on the open descriptor, since
-    // the entry may have been swapped since it was listed.
-    virtual item_open open_item(const directory_entry& entry) = 0;
-
-    // Opens for writing at the end of the file, creating it with mode 0664
-    // less the creation mask; `truncate` empties an existing file first. A
-    // name that is a symbolic link is never opened (the open fails), so no
-    // run writes through a link to a file outside the current directory.
-    // Anything but a regular file (a FIFO, with or without a reader; a
-    // device) is closed unwritten and the open fails, and so is a file with
-    // a second name (a hard link), which may lie outside the directory. A
-    // lease that another process holds fails the open with EWOULDBLOCK.
-    virtual sys_result open_output(const std::string& path, bool truncate) = 0;
+    [[nodiscard]] virtual sys_result remove_file(const std::string& name) = 0;
 
     // Raw byte transfers, no translation.
-    virtual sys_result read(int fd, void* buffer, std::size_t size) = 0;
-    virtual sys_result write(int fd, const void* data, std::size_t size) = 0;
-    virtual sys_result close(int fd) = 0;
+    [[nodiscard]] virtual sys_result read(int fd, void* buffer, std::size_t size) = 0;
+    [[nodiscard]] virtual sys_result write(int fd, const void* data, std::size_t size) = 0;
+    // Cuts an open file to nothing.
+    [[nodiscard]] virtual sys_result empty_file(int fd) = 0;
+    [[nodiscard]] virtual sys_result close(int fd) = 0;
 
     // The modification time of the entry itself (a link's own, not its
     // file's), into `time`; the failed lookup otherwise.
-    virtual sys_result modification_time(const directory_entry& entry, file_time& time) = 0;
+    [[nodiscard]] virtual sys_result modification_time(const directory_entry& entry,
+                                                       file_time& time) = 0;
 
     // Opens the current directory for listing; null when it cannot be
     // listed at all (a directory one may enter but not read).
@@ -149,10 +166,11 @@ public:
 
     // For waits on another process's lease: a clock that only goes
     // forward, in milliseconds; a pause; and how long an open may wait,
-    // the system's lease-break time and a second.
+    // the system's lease-break time and a second, or none on a system
+    // that has no leases (whose opens are never turned away by one).
     virtual std::int64_t monotonic_ms() = 0;
     virtual void pause_ms(int ms) = 0;
-    virtual std::int64_t lease_wait_limit_ms() = 0;
+    virtual std::optional<std::int64_t> lease_wait_limit_ms() = 0;
 };
 
 // The system the process runs on. On first use it makes sure standard

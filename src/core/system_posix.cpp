@@ -116,124 +116,69 @@ private:
     DIR* dir_;
 };
 
-// O_NONBLOCK: should the entry have been swapped for a FIFO since it was
-// looked at, the open still does not wait for a writer.
-constexpr int ITEM_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-// What an open descriptor is found to be: 0 for a regular file (of `owner`,
-// when one is given; with no other name, when `one_name`), NOT_A_REGULAR_FILE
-// for anything else, or the error number of an fstat that failed. Items and
-// outputs alike are checked so, since the name may have been swapped since
-// it was looked at.
-constexpr int NOT_A_REGULAR_FILE = -1;
-
-int regular_file_error(int fd, const uid_t* owner, bool one_name = false) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode) || (owner != nullptr && st.st_uid != *owner)) return NOT_A_REGULAR_FILE;
-    if (one_name && st.st_nlink != 1) return NOT_A_REGULAR_FILE;
-    return 0;
+file_kind kind_of_mode(mode_t mode) {
+    if (S_ISREG(mode)) return file_kind::regular;
+    if (S_ISDIR(mode)) return file_kind::directory;
+    if (S_ISLNK(mode)) return file_kind::link;
+    return file_kind::other;
 }
 
-// How the open of an item went, with the descriptor still bare.
-struct raw_open {
-    item_status status;
-    int fd;     // when opened
-    int error;  // the error number of a failed lookup or open
-};
-
-raw_open failed_item(int error) { return {item_status_of_error(error), -1, error}; }
-
-// What was opened is what counts, not what was listed or looked up: the
-// entry may have been swapped for a FIFO or a directory since. Through a
-// link, the file must still belong to the link's owner.
-raw_open checked_item(int fd, const struct stat* link) {
-    const int error = regular_file_error(fd, link != nullptr ? &link->st_uid : nullptr);
-    if (error == 0) return {item_status::opened, fd, 0};
-    ::close(fd);
-    if (error == NOT_A_REGULAR_FILE) return {item_status::not_a_file, -1, 0};
-    return {item_status::unreadable, -1, error};
+file_facts facts_of(const struct stat& st) {
+    file_facts facts;
+    facts.kind = kind_of_mode(st.st_mode);
+    facts.owner = static_cast<std::uint32_t>(st.st_uid);
+    facts.names = static_cast<std::uint64_t>(st.st_nlink);
+    facts.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return facts;
 }
 
-// An entry the listing did not call a regular file, or one swapped for a
-// link since: looked at first, and opened only when it is a regular file
-// or a link to one. A link is followed only when the link and its file
-// have one owner, as careful web servers do: a neighbour who may write
-// into the directory must not have someone else's file (a system file
-// that only the user running the lister may read) read and published
-// through a link. After the open, the name must still be that same link.
-raw_open open_looked_up(const char* name) {
-    struct stat link {};
-    if (::lstat(name, &link) != 0) return failed_item(errno);
-    if (!S_ISLNK(link.st_mode)) {
-        if (!S_ISREG(link.st_mode)) return {item_status::not_a_file, -1, 0};
-        const int fd = open_at_once(name, ITEM_FLAGS | O_NOFOLLOW);
-        return fd >= 0 ? checked_item(fd, nullptr) : failed_item(errno);
+// Every open is non-blocking, so that a FIFO can never hang a run (and
+// one without a reader fails at once), and never makes a terminal the
+// process's console.
+int flags_of(open_mode mode) {
+    constexpr int ALWAYS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    constexpr int APPEND = O_WRONLY | O_APPEND | O_NOFOLLOW | ALWAYS;
+    switch (mode) {
+        case open_mode::read: return O_RDONLY | O_NOFOLLOW | ALWAYS;
+        case open_mode::read_through_link: return O_RDONLY | ALWAYS;
+        case open_mode::append: return APPEND;
+        case open_mode::append_or_create: return APPEND | O_CREAT;
+        case open_mode::create_new: return APPEND | O_CREAT | O_EXCL;
     }
-    struct stat target {};
-    if (::stat(name, &target) != 0) return failed_item(errno);
-    if (!S_ISREG(target.st_mode) || target.st_uid != link.st_uid)
-        return {item_status::not_a_file, -1, 0};
-    const int fd = open_at_once(name, ITEM_FLAGS);
-    if (fd < 0) return failed_item(errno);
-    const raw_open opened = checked_item(fd, &link);
-    struct stat again {};
-    if (opened.status == item_status::opened &&
-        (::lstat(name, &again) != 0 || again.st_ino != link.st_ino || again.st_dev != link.st_dev)) {
-        ::close(fd);
-        return {item_status::not_a_file, -1, 0};
-    }
-    return opened;
-}
-
-raw_open open_raw(const directory_entry& entry) {
-    if (entry.kind == entry_kind::other) return {item_status::not_a_file, -1, 0};
-    if (entry.kind == entry_kind::regular) {
-        // O_NOFOLLOW: an entry swapped for a link since it was listed is
-        // looked at as a link below, never simply followed.
-        const int fd = open_at_once(entry.name.c_str(), ITEM_FLAGS | O_NOFOLLOW);
-        if (fd >= 0) return checked_item(fd, nullptr);
-        if (errno != ELOOP) return failed_item(errno);
-    }
-    return open_looked_up(entry.name.c_str());
+    return O_RDONLY | O_NOFOLLOW | ALWAYS;
 }
 
 class posix_system final : public system_interface {
 public:
-    sys_result output_exists(const std::string& path) override {
+    sys_result open(const std::string& name, open_mode mode) override {
+        const int fd = open_at_once(name.c_str(), flags_of(mode), 0664);
+        return fd >= 0 ? sys_result{fd, 0} : sys_result::failure(errno);
+    }
+
+    sys_result describe(int fd, file_facts& facts) override {
         struct stat st {};
-        return answer(::lstat(path.c_str(), &st));
+        if (::fstat(fd, &st) != 0) return sys_result::failure(errno);
+        facts = facts_of(st);
+        return {};
     }
 
-    sys_result remove_file(const std::string& path) override {
-        return answer(::unlink(path.c_str()));
+    sys_result describe_name(const std::string& name, name_facts& facts) override {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0) return sys_result::failure(errno);
+        facts = {};
+        facts.entry = facts_of(st);
+        if (facts.entry.kind == file_kind::link) {
+            if (::stat(name.c_str(), &st) == 0) facts.target = facts_of(st);
+            else facts.target_error = errno;
+        }
+        return {};
     }
 
-    item_open open_item(const directory_entry& entry) override {
-        const raw_open opened = open_raw(entry);
-        return {opened.status, opened.error, opened.fd};
+    sys_result remove_file(const std::string& name) override {
+        return answer(::unlink(name.c_str()));
     }
 
-    sys_result open_output(const std::string& path, bool truncate) override {
-        // O_NOFOLLOW: a name that is still a link (one that could not be
-        // removed) fails instead of writing wherever the link points.
-        // O_NONBLOCK: an output name that is a FIFO with no reader fails at
-        // once instead of hanging the run. No O_TRUNC: a file is emptied
-        // only once it has been seen to be the run's to write.
-        const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        const int fd = open_at_once(path.c_str(), flags, 0664);
-        if (fd < 0) return sys_result::failure(errno);
-        // What was opened is checked, as for items: a FIFO that has a
-        // reader (swapped in since the last unit, say) opens, and must not
-        // be handed the rows; nor may a file with a second name, a hard
-        // link a neighbour put in its place to someone else's file outside
-        // the directory.
-        int error = regular_file_error(fd, nullptr, /*one_name=*/true);
-        if (error == 0 && truncate && ::ftruncate(fd, 0) != 0) error = errno;
-        if (error == 0) return {fd, 0};
-        ::close(fd);
-        return sys_result::failure(error == NOT_A_REGULAR_FILE ? EACCES : error);
-    }
+    sys_result empty_file(int fd) override { return answer(::ftruncate(fd, 0)); }
 
     sys_result read(int fd, void* buffer, std::size_t size) override {
         return answer(read_retrying(fd, buffer, size));
@@ -294,7 +239,7 @@ public:
         ::nanosleep(&pause, nullptr);
     }
 
-    std::int64_t lease_wait_limit_ms() override { return lease_wait_limit(); }
+    std::optional<std::int64_t> lease_wait_limit_ms() override { return lease_wait_limit(); }
 
     local_time now() override {
         const std::time_t now = std::time(nullptr);

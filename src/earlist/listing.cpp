@@ -24,8 +24,8 @@ void add_listing_header(output_unit& unit, const owner_settings& owner, const lo
 
 namespace {
 
-// Fills a column with single spaces, each its own write as the listing
-// has always done.
+// Fills a column with spaces, each its own text of the line (a short
+// write tells them apart as it always has).
 void add_padding(output_unit& line, std::size_t used, std::size_t width) {
     for (std::size_t i = used; i < width; ++i) line.add_text(" ");
 }
@@ -50,7 +50,7 @@ void add_listing_line(output_unit& line, const ear_record& ear, const std::strin
 void write_listing_header(run_state& run, file_handle& listing) {
     output_unit header;
     add_listing_header(header, run.settings, run.sys.now());
-    write_unit_to(run, listing, run.output_path, header);
+    write_unit_to(run, listing, run.output.path, header);
 }
 
 bool write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
@@ -59,7 +59,7 @@ bool write_listing_line(run_state& run, const item_block& block, const std::stri
     const ear_record ear = decode_ear_record(block, EARLIST_CLASSES, run.settings.names());
     output_unit line;
     add_listing_line(line, ear, item_name, run.ear_count);
-    write_unit_to(run, listing, run.output_path, line);
+    write_unit_to(run, listing, run.output.path, line);
     return true;
 }
 
@@ -68,13 +68,13 @@ int run_listing(system_interface& sys) {
     int status = RUN_DONE;
     const std::unique_ptr<directory_listing> items = start_run(run, status);
     if (!items) return status;
-    run.output_path = LISTING_PATH;
-    if (confirm_overwrite(run, run.output_path)) run.note(sys.remove_file(run.output_path));
+    run.output.path = LISTING_PATH;
+    if (confirm_overwrite(run, run.output.path)) run.note(remove_old_output(sys, run.output));
 
-    file_handle listing = open_output_file(run, run.output_path, /*begin=*/true);
+    file_handle listing = open_output_file(run, run.output);
     if (!listing.is_open()) return RUN_FAILED;
     write_listing_header(run, listing);
-    close_output_file(run, listing, run.output_path);
+    close_output_file(run, listing, run.output.path);
 
     scan_steps steps;
     steps.write_row = write_listing_line;

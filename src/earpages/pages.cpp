@@ -140,24 +140,26 @@ bool write_ear_row(run_state& run, const item_block& block, const std::string&, 
     }
     output_unit row;
     add_ear_row(row, ear, run.ear_count);
-    write_unit_to(run, page, run.output_path, row);
+    write_unit_to(run, page, run.output.path, row);
     return true;
 }
 
 bool write_page_header(run_state& run, int page_count, const std::string& path) {
-    run.note(run.sys.remove_file(path));
+    run.output = {};
+    run.output.path = path;
+    run.note(remove_old_output(run.sys, run.output));
     run.print_error("Opening " + path + "\n");
     output_unit header;
     add_page_header(header, run.settings, page_count, run.sys.now());
-    return write_unit(run, path, /*begin=*/true, header);
+    return write_unit(run, run.output, header);
 }
 
-bool write_page_footer(run_state& run, int page, const std::string& path,
-                       std::string& prior_page_name, bool page_follows) {
+bool write_page_footer(run_state& run, int page, std::string& prior_page_name, bool page_follows) {
+    const std::string path = run.output.path;
     run.print_error("Closing " + path + "\n");
     output_unit footer;
     add_page_footer(footer, run.settings, page, path, prior_page_name, page_follows);
-    if (!write_unit(run, path, /*begin=*/false, footer)) return false;
+    if (!write_unit(run, run.output, footer)) return false;
     // The next Prior Page link points here, once this page has its footer.
     if (page >= 2) prior_page_name = path;
     return true;
@@ -165,19 +167,18 @@ bool write_page_footer(run_state& run, int page, const std::string& path,
 
 page_run::page_run(system_interface& sys) : run(sys) {}
 
-bool page_run::begin_first_page() { return write_page_header(run, page_count, run.output_path); }
+bool page_run::begin_first_page() { return write_page_header(run, page_count, page_file_name(1)); }
 
 bool page_run::break_page_when_full(bool listed) {
     const int ears_listed = run.ear_count - 1;
     if (!listed || ears_listed % EARS_PER_PAGE != 0) return true;
-    if (!write_page_footer(run, page_count, run.output_path, prior_page_name, true)) return false;
+    if (!write_page_footer(run, page_count, prior_page_name, true)) return false;
     ++page_count;
-    run.output_path = page_file_name(page_count);
-    return write_page_header(run, page_count, run.output_path);
+    return write_page_header(run, page_count, page_file_name(page_count));
 }
 
 void page_run::close_last_page() {
-    write_page_footer(run, page_count, run.output_path, prior_page_name, false);
+    write_page_footer(run, page_count, prior_page_name, false);
 }
 
 int run_pages(system_interface& sys) {
@@ -188,8 +189,8 @@ int run_pages(system_interface& sys) {
     if (!items) return status;
     run.print_error("Starting page_count is " + std::to_string(pages.page_count) +
                     ", ear_count is " + std::to_string(run.ear_count) + "\n");
-    run.output_path = page_file_name(1);
-    confirm_overwrite(run, run.output_path);
+    run.output.path = page_file_name(1);
+    confirm_overwrite(run, run.output.path);
 
     scan_steps steps;
     steps.write_row = write_ear_row;

@@ -35,13 +35,13 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
 bool write_ear_row(run_state& run, const item_block& block, const std::string& item_name,
                    file_handle& page);
 
-// Begin the page (its old file removed first) or close it. Both answer
-// false when the page file could not be opened, which ends the run.
+// Begin the page at `path` (its old file removed first), which becomes the
+// run's output, or close the run's output. Both answer false when the page
+// file could not be opened, which ends the run.
 bool write_page_header(run_state& run, int page_count, const std::string& path);
 // Moves `prior_page_name` on to this page once its Prior Page link is
 // written.
-bool write_page_footer(run_state& run, int page, const std::string& path,
-                       std::string& prior_page_name, bool page_follows);
+bool write_page_footer(run_state& run, int page, std::string& prior_page_name, bool page_follows);
 
 // One run of earpages: what it owns besides the run's own state, and the
 // three steps it plugs into the scan.

@@ -12,6 +12,10 @@
 //   EARS_FAULT=write_error every write to it fails with EIO
 //   EARS_FAULT=close_error every close of it fails with EIO (after closing,
 //                          as a network file system reports a lost write-back)
+//   EARS_FAULT=hard_link   just before each open, the name becomes a second
+//                          name of the file EARS_FAULT_TARGET (whatever it
+//                          named is removed), and just after, the name is
+//                          removed again: a neighbour racing the open
 //
 // EARS_FAULT_UNCLASSIFIED=1 makes the directory listing say nothing of any
 // entry's kind (as some file systems do), and EARS_FAULT_NO_NULL=1 makes the
@@ -64,6 +68,11 @@ int before_open(const char* path) {
         return -1;
     }
     if (is("EARS_FAULT", "vanish")) ::unlink(path);
+    if (is("EARS_FAULT", "hard_link")) {
+        ::unlink(path);
+        const char* target = std::getenv("EARS_FAULT_TARGET");
+        if (target != nullptr) (void)::link(target, path);
+    }
     if (is("EARS_FAULT", "fifo")) {
         ::unlink(path);
         ::mkfifo(path, 0644);
@@ -83,7 +92,11 @@ using readdir64_function = dirent64* (*)(DIR*);
 
 int open_with(const char* symbol, const char* path, int flags, mode_t mode) {
     if (before_open(path) != 0) return -1;
-    return opened(path, next<open_function>(symbol)(path, flags, mode));
+    const int fd = next<open_function>(symbol)(path, flags, mode);
+    const int error = errno;
+    if (is_fault_name(path) && is("EARS_FAULT", "hard_link")) ::unlink(path);
+    errno = error;
+    return opened(path, fd);
 }
 
 ssize_t read_with(const char* symbol, int fd, void* buffer, size_t size) {

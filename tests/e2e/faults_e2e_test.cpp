@@ -251,6 +251,38 @@ TEST_F(faults_test, leases_of_other_processes_are_waited_for) {
 // A failed write or close of an output is said, naming the file: a text
 // that falls short once a unit, each field with its own message, a close
 // (as a network file system reports a lost write-back) on its own.
+// A neighbour who may write into the directory gives the output's name to a
+// file outside it just before the run's open (a second name, a hard link)
+// and takes the name away just after: the open must not land on that file.
+// The run makes its output itself, so the name being taken is a creation
+// failure, and the file outside keeps its bytes.
+TEST_F(faults_test, output_name_linked_to_an_outside_file_around_the_open_is_never_written) {
+    const std::string outside = root + "/outside";
+    write_file(outside, "NOT THE RUN'S\n");
+    struct race_case {
+        program which;
+        const char* output;
+        std::string err;
+    };
+    const race_case cases[] = {
+        {program::earlist, "ears_dir.txt", "\n unable to create ears file: ears_dir.txt\n"},
+        {program::earpages, "ears_zek1.htm",
+         PAGES_START + "Opening ears_zek1.htm\n\n unable to create ears file: ears_zek1.htm\n"},
+    };
+    for (const race_case& c : cases) {
+        SCOPED_TRACE(c.output);
+        run_options options;
+        options.env = fault_env("hard_link", c.output);
+        options.env.push_back("EARS_FAULT_TARGET=" + outside);
+        const run_result result = run(c.which, dir, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(read_file(outside), "NOT THE RUN'S\n");
+        EXPECT_NE(::access(path(c.output).c_str(), F_OK), 0) << "nothing is left under the name";
+    }
+}
+
 TEST_F(faults_test, failed_writes_and_closes_of_an_output_are_said) {
     const std::string e = "\nerrno = 5\n";
     const auto said = [&](const std::string& what, const std::string& output) {

@@ -7,15 +7,23 @@
 namespace ears_test {
 
 using ears::entry_kind;
-using ears::item_open;
-using ears::item_status;
 using ears::listing_step;
 using ears::sys_result;
 
 memory_system& memory_system::add_node(const std::string& name, const node& n) {
     const auto it = find(name);
-    if (it != entries_.end()) it->second = n;
-    else append(name, n);
+    if (it == entries_.end()) {
+        append(name, n);
+        return *this;
+    }
+    // The name now names a new file, in the same place of the listing.
+    node& old = nodes_.at(it->second);
+    --old.links;
+    node fresh = n;
+    fresh.number = next_number_++;
+    fresh.links = 1;
+    it->second = fresh.number;
+    nodes_[fresh.number] = fresh;
     return *this;
 }
 
@@ -42,26 +50,36 @@ memory_system& memory_system::add_link(const std::string& name, const std::strin
     return add_node(name, n);
 }
 
-void memory_system::append(const std::string& name, const node& n) {
+memory_system& memory_system::add_hard_link(const std::string& name, const std::string& existing) {
+    const std::uint64_t number = find(existing)->second;
+    ++nodes_.at(number).links;
     index_[name] = entries_.size();
-    entries_.emplace_back(name, n);
-    if (n.modified.seconds == 0 && n.modified.nanoseconds == 0)
-        entries_.back().second.modified = {next_time_++, 0};
+    entries_.emplace_back(name, number);
+    return *this;
 }
 
-void memory_system::erase(std::vector<std::pair<std::string, node>>::iterator it) {
+void memory_system::append(const std::string& name, node n) {
+    n.number = next_number_++;
+    n.links = 1;
+    if (n.modified.seconds == 0 && n.modified.nanoseconds == 0) n.modified = {next_time_++, 0};
+    index_[name] = entries_.size();
+    entries_.emplace_back(name, n.number);
+    nodes_[n.number] = n;
+}
+
+void memory_system::erase(std::vector<named>::iterator it) {
+    --nodes_.at(it->second).links;
     entries_.erase(it);
     index_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].first] = i;
 }
 
-std::vector<std::pair<std::string, node>>::iterator memory_system::find(const std::string& name) {
+std::vector<memory_system::named>::iterator memory_system::find(const std::string& name) {
     const auto at = index_.find(name);
     return at == index_.end() ? entries_.end() : entries_.begin() + static_cast<long>(at->second);
 }
 
-std::vector<std::pair<std::string, node>>::const_iterator memory_system::find(
-    const std::string& name) const {
+std::vector<memory_system::named>::const_iterator memory_system::find(const std::string& name) const {
     const auto at = index_.find(name);
     return at == index_.end() ? entries_.end() : entries_.begin() + static_cast<long>(at->second);
 }
@@ -71,13 +89,13 @@ bool memory_system::has(const std::string& name) const { return find(name) != en
 const node& memory_system::at(const std::string& name) const {
     const auto it = find(name);
     if (it == entries_.end()) throw std::out_of_range("no entry " + name);
-    return it->second;
+    return nodes_.at(it->second);
 }
 
 node& memory_system::at(const std::string& name) {
     const auto it = find(name);
     if (it == entries_.end()) throw std::out_of_range("no entry " + name);
-    return it->second;
+    return nodes_.at(it->second);
 }
 
 std::vector<std::string> memory_system::names() const {
@@ -86,8 +104,7 @@ std::vector<std::string> memory_system::names() const {
     return result;
 }
 
-const std::pair<std::string, node>* memory_system::resolve(const std::string& name,
-                                                          int& error) const {
+const node* memory_system::resolve(const std::string& name, int& error) const {
     std::string current = name;
     for (int hops = 0; hops < 8; ++hops) {
         const auto it = find(current);
@@ -95,17 +112,18 @@ const std::pair<std::string, node>* memory_system::resolve(const std::string& na
             error = ERROR_NO_ENTRY;
             return nullptr;
         }
-        if (it->second.kind != node_kind::link) return &*it;
-        current = it->second.target;
+        const node& n = nodes_.at(it->second);
+        if (n.kind != node_kind::link) return &n;
+        current = n.target;
     }
     error = ERROR_LOOP;
     return nullptr;
 }
 
-int memory_system::open_descriptor(const std::string& name, bool writing) {
-    ++at(name).opens;
+int memory_system::open_descriptor(const std::string& name, std::uint64_t number, bool writing) {
+    ++nodes_.at(number).opens;
     const int fd = next_fd_++;
-    open_[fd] = {name, 0, writing};
+    open_[fd] = {name, number, 0, writing};
     return fd;
 }
 
@@ -140,100 +158,129 @@ int memory_system::calls_of(call_kind call, const std::string& name) const {
     return it == call_counts_.end() ? 0 : it->second;
 }
 
-bool memory_system::same_owner_through_link(const std::string& name,
-                                            const std::pair<std::string, node>& file) const {
+ears::file_facts memory_system::facts_of(const node& n) {
+    ears::file_facts facts;
+    switch (n.kind) {
+        case node_kind::file: facts.kind = ears::file_kind::regular; break;
+        case node_kind::directory: facts.kind = ears::file_kind::directory; break;
+        case node_kind::link: facts.kind = ears::file_kind::link; break;
+        default: facts.kind = ears::file_kind::other;
+    }
+    facts.owner = n.owner;
+    facts.names = static_cast<std::uint64_t>(n.links);
+    facts.identity = {1, n.number};
+    return facts;
+}
+
+sys_result memory_system::describe_name(const std::string& name, ears::name_facts& facts) {
+    if (const fault* placed = count_call(call_kind::look_up, name))
+        return sys_result::failure(placed->error);
     const auto it = find(name);
-    return it == entries_.end() || it->second.kind != node_kind::link ||
-           it->second.owner == file.second.owner;
+    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    facts = {};
+    const node& n = nodes_.at(it->second);
+    facts.entry = facts_of(n);
+    if (n.kind == node_kind::link) {
+        int error = 0;
+        const node* target = resolve(name, error);
+        if (target != nullptr) facts.target = facts_of(*target);
+        else facts.target_error = error;
+    }
+    return {};
 }
 
-sys_result memory_system::output_exists(const std::string& path) {
-    if (const fault* placed = count_call(call_kind::output_exists, path))
+sys_result memory_system::describe(int fd, ears::file_facts& facts) {
+    const auto it = open_.find(fd);
+    if (it == open_.end()) return sys_result::failure(EBADF);
+    if (const fault* placed = count_call(call_kind::describe, it->second.name))
         return sys_result::failure(placed->error);
-    return has(path) ? sys_result{} : sys_result::failure(ERROR_NO_ENTRY);
+    facts = facts_of(nodes_.at(it->second.number));
+    return {};
 }
 
-sys_result memory_system::remove_file(const std::string& path) {
-    if (const fault* placed = count_call(call_kind::remove_file, path))
+sys_result memory_system::remove_file(const std::string& name) {
+    if (const fault* placed = count_call(call_kind::remove_file, name))
         return sys_result::failure(placed->error);
-    const auto it = find(path);
+    const auto it = find(name);
     if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
     if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
-    if (it->second.kind == node_kind::directory) return sys_result::failure(ERROR_IS_DIRECTORY);
+    if (nodes_.at(it->second).kind == node_kind::directory) return sys_result::failure(ERROR_IS_DIRECTORY);
     erase(it);
     return {};
 }
 
-item_open memory_system::open_item(const ears::directory_entry& entry) {
-    if (entry.kind == entry_kind::other) return {item_status::not_a_file, 0, -1};
+// As a non-blocking open(2): a FIFO opens for reading at once, a socket
+// never; a link fails with ELOOP unless it is to be followed.
+sys_result memory_system::open_reading(const std::string& name, ears::open_mode mode) {
+    const auto it = find(name);
+    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
     int error = ERROR_NO_ENTRY;
-    if (entry.kind == entry_kind::unknown) {
-        // The existence test follows links; only a regular file is opened.
-        const auto* found = resolve(entry.name, error);
-        if (found == nullptr) return {ears::item_status_of_error(error), error, -1};
-        if (found->second.kind != node_kind::file) return {item_status::not_a_file, 0, -1};
-        if (!same_owner_through_link(entry.name, *found)) return {item_status::not_a_file, 0, -1};
+    const node* n = &nodes_.at(it->second);
+    if (n->kind == node_kind::link) {
+        if (mode != ears::open_mode::read_through_link) return sys_result::failure(ERROR_LOOP);
+        n = resolve(name, error);
+        if (n == nullptr) return sys_result::failure(error);
     }
-    if (before_item_open) before_item_open(entry.name);
-    const auto* found = resolve(entry.name, error);
-    if (found == nullptr) return {ears::item_status_of_error(error), error, -1};
-    const node& n = found->second;
-    // A failed open means what it means on a real system: one rule for all.
-    const fault* placed = count_call(call_kind::open_item, entry.name);
-    const int open_error = placed != nullptr ? placed->error
-                           : (n.mode & 0400) == 0 && n.kind == node_kind::file ? ERROR_ACCESS
-                                                                                : 0;
-    if (open_error != 0) return {ears::item_status_of_error(open_error), open_error, -1};
-    if (n.kind == node_kind::directory) return {item_status::not_a_file, 0, -1};
-    if (leased(found->first)) return {item_status::unreadable, ERROR_LEASED, -1};
-    // Whatever was opened is checked, and anything but a file of the
-    // link's owner let go unread.
-    const int fd = open_descriptor(found->first, false);
-    if (n.kind != node_kind::file || !same_owner_through_link(entry.name, *found)) {
-        open_.erase(fd);
-        return {item_status::not_a_file, 0, -1};
-    }
-    return {item_status::opened, 0, fd};
+    if (n->kind == node_kind::socket) return sys_result::failure(ERROR_NO_READER);
+    if (n->kind == node_kind::file && (n->mode & 0400) == 0) return sys_result::failure(ERROR_ACCESS);
+    return {open_descriptor(name, n->number, false), 0};
 }
 
-sys_result memory_system::open_output(const std::string& path, bool truncate) {
-    if (const fault* placed = count_call(call_kind::open_output, path))
-        return sys_result::failure(placed->error);
-    if (leased(path)) return sys_result::failure(ERROR_LEASED);
-    const auto it = find(path);
+// As a non-blocking open(2) with O_NOFOLLOW: a FIFO without a reader
+// fails with ENXIO, and so does a socket.
+sys_result memory_system::open_writing(const std::string& name, ears::open_mode mode) {
+    const auto it = find(name);
     if (it == entries_.end()) {
+        if (mode == ears::open_mode::append) return sys_result::failure(ERROR_NO_ENTRY);
         if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
         node created;
         created.mode = 0664 & ~creation_mask;
-        append(path, created);
-        return {open_descriptor(path, true), 0};
+        append(name, created);
+        return {open_descriptor(name, find(name)->second, true), 0};
     }
-    node& n = it->second;
+    if (mode == ears::open_mode::create_new) return sys_result::failure(ERROR_EXISTS);
+    const node& n = nodes_.at(it->second);
     switch (n.kind) {
-        case node_kind::link: return sys_result::failure(ERROR_LOOP);  // never followed
+        case node_kind::link: return sys_result::failure(ERROR_LOOP);
         case node_kind::directory: return sys_result::failure(ERROR_IS_DIRECTORY);
-        case node_kind::fifo: return sys_result::failure(ERROR_NO_READER);
+        case node_kind::fifo:
+        case node_kind::socket: return sys_result::failure(ERROR_NO_READER);
         case node_kind::device:
-        case node_kind::socket: return sys_result::failure(ERROR_ACCESS);
         case node_kind::file: break;
     }
     if ((n.mode & 0200) == 0) return sys_result::failure(ERROR_ACCESS);
-    // A file with a second name is opened, seen for what it is, and closed
-    // unwritten.
-    if (n.links != 1) {
-        ++n.opens;
-        return sys_result::failure(ERROR_ACCESS);
-    }
-    if (truncate) n.content.clear();
-    return {open_descriptor(path, true), 0};
+    return {open_descriptor(name, n.number, true), 0};
+}
+
+sys_result memory_system::open(const std::string& name, ears::open_mode mode) {
+    const bool writing = mode == ears::open_mode::append ||
+                         mode == ears::open_mode::append_or_create ||
+                         mode == ears::open_mode::create_new;
+    if (const fault* placed = count_call(writing ? call_kind::open_output : call_kind::open_item, name))
+        return sys_result::failure(placed->error);
+    if (before_open) before_open(name);
+    sys_result opened = leased(name) ? sys_result::failure(ERROR_LEASED)
+                        : writing    ? open_writing(name, mode)
+                                     : open_reading(name, mode);
+    if (after_open) after_open(name);
+    return opened;
+}
+
+sys_result memory_system::empty_file(int fd) {
+    const auto it = open_.find(fd);
+    if (it == open_.end() || !it->second.writing) return sys_result::failure(EBADF);
+    if (const fault* placed = count_call(call_kind::empty, it->second.name))
+        return sys_result::failure(placed->error);
+    nodes_.at(it->second.number).content.clear();
+    return {};
 }
 
 sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
     const auto it = open_.find(fd);
-    if (it == open_.end() || it->second.writing) return sys_result::failure(ERROR_IO);
+    if (it == open_.end() || it->second.writing) return sys_result::failure(EBADF);
     if (const fault* placed = count_call(call_kind::read, it->second.name))
         return sys_result::failure(placed->error);
-    const node& file = at(it->second.name);
+    const node& file = nodes_.at(it->second.number);
     const std::string& content = file.content;
     const std::size_t offset = std::min(it->second.offset, content.size());
     const std::size_t n = std::min(size, content.size() - offset);
@@ -245,7 +292,7 @@ sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
 sys_result memory_system::write(int fd, const void* data, std::size_t size) {
     write_sizes.push_back(size);
     const auto it = open_.find(fd);
-    if (it == open_.end() || !it->second.writing) return sys_result::failure(ERROR_IO);
+    if (it == open_.end() || !it->second.writing) return sys_result::failure(EBADF);
     std::size_t n = size;
     if (const fault* stop = count_call(call_kind::write, it->second.name)) {
         const std::size_t stored = stop->stores_half ? size / 2 : stop->stored;
@@ -255,13 +302,13 @@ sys_result memory_system::write(int fd, const void* data, std::size_t size) {
     if (n > space_left) n = space_left;
     if (n == 0 && size > 0) return sys_result::failure(ERROR_NO_SPACE);
     space_left -= n;
-    at(it->second.name).content.append(static_cast<const char*>(data), n);
+    nodes_.at(it->second.number).content.append(static_cast<const char*>(data), n);
     return {static_cast<long>(n), 0};
 }
 
 sys_result memory_system::close(int fd) {
     const auto it = open_.find(fd);
-    if (it == open_.end()) return sys_result::failure(ERROR_IO);
+    if (it == open_.end()) return sys_result::failure(EBADF);
     const bool writing = it->second.writing;
     const std::string name = it->second.name;
     open_.erase(it);
@@ -306,7 +353,7 @@ sys_result memory_system::modification_time(const ears::directory_entry& entry,
         return sys_result::failure(placed->error);
     const auto it = find(entry.name);
     if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
-    time = it->second.modified;
+    time = nodes_.at(it->second).modified;
     return {};
 }
 
@@ -317,7 +364,7 @@ std::unique_ptr<ears::directory_listing> memory_system::list_directory() {
     std::vector<ears::directory_entry> listed;
     for (const auto& e : entries_) {
         listed.push_back(
-            {e.first, listing_says_kind ? listed_kind(e.second.kind) : entry_kind::unknown, {}});
+            {e.first, listing_says_kind ? listed_kind(nodes_.at(e.second).kind) : entry_kind::unknown, {}});
     }
     return std::make_unique<memory_listing>(*this, std::move(listed));
 }

@@ -1,9 +1,11 @@
 // A file system, console and clock in memory, behind the same interface as
-// the real system: a directory listed in a fixed order, entries of every
-// kind the programs meet, output files whose bytes can be read back, and
-// faults injected at a chosen call. It behaves as the POSIX implementation
-// does (links never written through, non-files never opened, error numbers
-// as the system gives them), so the same tests hold on every system.
+// the real system: a plain store of entries with the facts a system gives
+// (kind, owner, names, identity, permission bits, bytes), listed in a fixed
+// order, with faults injected at a chosen call and hooks that act between
+// calls as another process would. It decides nothing: it opens and
+// describes as a POSIX system does, with its error numbers, and the rules
+// of what may be opened are the core's, as on every system. The contract
+// test holds it to the real systems.
 #pragma once
 
 #include <cerrno>
@@ -26,6 +28,7 @@ namespace ears_test {
 // (item_status_of_error). Those printed in "errno = %d" lines (2, 5, 13,
 // 28) are the same on Linux and Windows.
 constexpr int ERROR_NO_ENTRY = ENOENT;
+constexpr int ERROR_EXISTS = EEXIST;
 constexpr int ERROR_ACCESS = EACCES;
 constexpr int ERROR_IS_DIRECTORY = EISDIR;
 constexpr int ERROR_NO_SPACE = ENOSPC;
@@ -46,9 +49,10 @@ struct node {
     std::string content;       // a file's bytes
     std::string target;        // a link's target, a name in the same directory
     unsigned mode = 0644;      // permission bits: without 0400 it cannot be read, without 0200 written
-    unsigned owner = 0;        // the owner's user id: a link is followed to its owner's files only
+    unsigned owner = 0;        // the owner's user id
     int opens = 0;             // how often it was opened, in any mode
-    int links = 1;             // its names: a file with a second name is never written
+    int links = 1;             // its names (add_hard_link gives it more)
+    std::uint64_t number = 0;  // its identity, given when it is added
     // When the entry itself was last modified; entries added one after
     // another get later times, a second apart, unless a test sets one.
     ears::file_time modified;
@@ -56,14 +60,16 @@ struct node {
 
 // Every kind of call of the file system (not the console or the clocks).
 enum class call_kind {
-    output_exists,  // the existence test of an output name
+    look_up,        // the description of a name (and of what a link leads to)
     remove_file,    // the removal of a name
-    open_item,      // the open of an item (after its lookup)
+    open_item,      // an open for reading
     open_output,    // an open for writing
+    describe,       // the description of an open descriptor
     read,           // a read of an item
     write,          // a write to an output
-    close_item,     // the close of an item
-    close_output,   // the close of an output
+    empty,          // an output cut to nothing
+    close_item,     // the close of a descriptor opened for reading
+    close_output,   // the close of a descriptor opened for writing
     open_listing,   // the start of the directory's listing
     list,           // the listing's step to its next entry
     time,           // the lookup of an entry's modification time
@@ -93,6 +99,8 @@ public:
                             unsigned mode = 0644);
     memory_system& add(const std::string& name, node_kind kind);
     memory_system& add_link(const std::string& name, const std::string& target, unsigned owner = 0);
+    // A second name for the entry `existing`: one file, two names.
+    memory_system& add_hard_link(const std::string& name, const std::string& existing);
     // Takes the read permission away from a file (the mode's 0400 bit).
     memory_system& unreadable(const std::string& name);
     memory_system& add_node(const std::string& name, const node& n);
@@ -144,9 +152,10 @@ public:
         return *this;
     }
 
-    // Runs when an item is opened, after its lookup and before the open,
-    // as if another process swapped the entry in between.
-    std::function<void(const std::string&)> before_item_open;
+    // Run with the name just before every open, and just after it, as if
+    // another process changed the directory in between.
+    std::function<void(const std::string&)> before_open;
+    std::function<void(const std::string&)> after_open;
 
     // Counts a call of `kind` on `name` (every call of the system does, its
     // listing's steps too); the fault placed on it, if any.
@@ -158,12 +167,13 @@ public:
     int open_descriptors() const { return static_cast<int>(open_.size()); }
 
     // The system interface.
-    ears::sys_result output_exists(const std::string& path) override;
-    ears::sys_result remove_file(const std::string& path) override;
-    ears::item_open open_item(const ears::directory_entry& entry) override;
-    ears::sys_result open_output(const std::string& path, bool truncate) override;
+    ears::sys_result open(const std::string& name, ears::open_mode mode) override;
+    ears::sys_result describe(int fd, ears::file_facts& facts) override;
+    ears::sys_result describe_name(const std::string& name, ears::name_facts& facts) override;
+    ears::sys_result remove_file(const std::string& name) override;
     ears::sys_result read(int fd, void* buffer, std::size_t size) override;
     ears::sys_result write(int fd, const void* data, std::size_t size) override;
+    ears::sys_result empty_file(int fd) override;
     ears::sys_result close(int fd) override;
     ears::sys_result modification_time(const ears::directory_entry& entry,
                                        ears::file_time& time) override;
@@ -173,36 +183,42 @@ public:
     ears::local_time now() override { return clock; }
     std::int64_t monotonic_ms() override { return clock_ms; }
     void pause_ms(int ms) override;
-    std::int64_t lease_wait_limit_ms() override { return (lease_break_seconds + 1) * 1000LL; }
+    std::optional<std::int64_t> lease_wait_limit_ms() override {
+        return (lease_break_seconds + 1) * 1000LL;
+    }
 
 private:
     struct open_file {
-        std::string name;
+        std::string name;          // as opened
+        std::uint64_t number = 0;  // the file it reached
         std::size_t offset = 0;
         bool writing = false;
     };
+    // A name of the directory and the file it names.
+    using named = std::pair<std::string, std::uint64_t>;
 
-    std::vector<std::pair<std::string, node>>::iterator find(const std::string& name);
-    std::vector<std::pair<std::string, node>>::const_iterator find(const std::string& name) const;
+    std::vector<named>::iterator find(const std::string& name);
+    std::vector<named>::const_iterator find(const std::string& name) const;
     // Follows links to the entry they lead to; null when they lead nowhere.
-    const std::pair<std::string, node>* resolve(const std::string& name, int& error) const;
-    int open_descriptor(const std::string& name, bool writing);
-    // False when `name` is a link and `file`, where it leads, has another
-    // owner.
-    bool same_owner_through_link(const std::string& name,
-                                 const std::pair<std::string, node>& file) const;
+    const node* resolve(const std::string& name, int& error) const;
+    int open_descriptor(const std::string& name, std::uint64_t number, bool writing);
+    ears::sys_result open_reading(const std::string& name, ears::open_mode mode);
+    ears::sys_result open_writing(const std::string& name, ears::open_mode mode);
+    static ears::file_facts facts_of(const node& n);
 
-    // Adds an entry at the end of the listing order.
-    void append(const std::string& name, const node& n);
-    void erase(std::vector<std::pair<std::string, node>>::iterator it);
+    // Adds an entry at the end of the listing order, naming a new file.
+    void append(const std::string& name, node n);
+    void erase(std::vector<named>::iterator it);
 
     std::map<std::pair<call_kind, std::string>, int> call_counts_;  // (kind, name or "") -> calls
     std::vector<call_kind> call_log_;
 
-    std::vector<std::pair<std::string, node>> entries_;
+    std::vector<named> entries_;
     std::unordered_map<std::string, std::size_t> index_;  // name -> place in entries_
+    std::map<std::uint64_t, node> nodes_;                 // the files, by number
     std::map<int, open_file> open_;
     int next_fd_ = 3;
+    std::uint64_t next_number_ = 100;
     std::int64_t next_time_ = 1'000'000'000;  // seconds, for the next entry added
 };
 

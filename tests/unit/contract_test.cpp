@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/opening.h"
 #include "core/system.h"
 #include "memory_system.h"
 #include "test_environment.h"
@@ -82,7 +83,7 @@ world_entry link(const std::string& name, const std::string& target, unsigned ow
 
 // What an item's open came to, and the first bytes it reads.
 std::string open_item_outcome(system_interface& sys, const std::string& name, entry_kind kind) {
-    const item_open opened = sys.open_item({name, kind, {}});
+    item_open opened = open_item(sys, {name, kind, {}});
     switch (opened.status) {
         case item_status::missing: return "missing";
         case item_status::not_a_file: return "not_a_file";
@@ -90,19 +91,44 @@ std::string open_item_outcome(system_interface& sys, const std::string& name, en
         case item_status::opened: break;
     }
     char bytes[16];
-    const sys_result n = sys.read(opened.fd, bytes, sizeof bytes);
-    sys.close(opened.fd);
+    const sys_result n = opened.file.read(bytes, sizeof bytes);
     return "opened:" + std::string(bytes, n.ok() ? static_cast<std::size_t>(n.value) : 0);
 }
 
-// Opens an output, stores "new" and closes it; then what the file holds.
-std::string write_output_outcome(system_interface& sys, const std::string& name, bool truncate) {
-    const sys_result fd = sys.open_output(name, truncate);
-    if (!fd.ok()) return "refused";
-    const sys_result n = sys.write(static_cast<int>(fd.value), "new", 3);
-    const sys_result closed = sys.close(static_cast<int>(fd.value));
+// The name of an error number the rows meet.
+std::string error_name(int error) {
+    switch (error) {
+        case ENOENT: return "ENOENT";
+        case EEXIST: return "EEXIST";
+        case ELOOP: return "ELOOP";
+        case ENXIO: return "ENXIO";
+        case EISDIR: return "EISDIR";
+        case EACCES: return "EACCES";
+        case ENOSPC: return "ENOSPC";
+        default: return "error " + std::to_string(error);
+    }
+}
+
+// Opens an output for one unit, stores "new" and closes it; then what the
+// file holds.
+std::string unit_outcome(system_interface& sys, output_target& output) {
+    sys_result how;
+    file_handle file = open_output(sys, output, how);
+    if (!file.is_open()) return "refused";
+    const sys_result n = file.write("new", 3);
+    const sys_result closed = file.close();
     if (!n.ok() || n.value != 3 || !closed.ok()) return "short";
-    return "written:" + open_item_outcome(sys, name, entry_kind::regular).substr(7);
+    return "written:" + open_item_outcome(sys, output.path, entry_kind::regular).substr(7);
+}
+
+const char* kind_name(file_kind kind) {
+    switch (kind) {
+        case file_kind::regular: return "regular";
+        case file_kind::directory: return "directory";
+        case file_kind::link: return "link";
+        case file_kind::other: return "other";
+    }
+    return "?";
 }
 
 std::string listing_outcome(system_interface& sys) {
@@ -139,17 +165,75 @@ std::function<std::string(system_interface&)> open_item_op(std::string name, ent
     return [=](system_interface& sys) { return open_item_outcome(sys, name, kind); };
 }
 std::function<std::string(system_interface&)> exists_op(std::string name) {
-    return [=](system_interface& sys) { return sys.output_exists(name).ok() ? "yes" : "no"; };
+    return [=](system_interface& sys) {
+        name_facts facts;
+        return sys.describe_name(name, facts).ok() ? "yes" : "no";
+    };
 }
 std::function<std::string(system_interface&)> remove_op(std::string name) {
     return [=](system_interface& sys) {
         const bool removed = sys.remove_file(name).ok();
+        name_facts facts;
         return std::string(removed ? "removed" : "refused") + ", then " +
-               (sys.output_exists(name).ok() ? "there" : "gone");
+               (sys.describe_name(name, facts).ok() ? "there" : "gone");
     };
 }
-std::function<std::string(system_interface&)> output_op(std::string name, bool truncate) {
-    return [=](system_interface& sys) { return write_output_outcome(sys, name, truncate); };
+// The first unit of an output; `kept`: its old file could not be removed.
+std::function<std::string(system_interface&)> first_unit_op(std::string name, bool kept) {
+    return [=](system_interface& sys) {
+        output_target output;
+        output.path = name;
+        output.old_file_kept = kept;
+        return unit_outcome(sys, output);
+    };
+}
+// The first unit, then what `between` does, then a later unit.
+std::function<std::string(system_interface&)> later_unit_op(
+    std::string name, std::function<void(system_interface&)> between) {
+    return [=](system_interface& sys) {
+        output_target output;
+        output.path = name;
+        const std::string first = unit_outcome(sys, output);
+        between(sys);
+        return first + ", then " + unit_outcome(sys, output);
+    };
+}
+// An open as the system is told, and nothing more.
+std::function<std::string(system_interface&)> open_op(std::string name, open_mode mode) {
+    return [=](system_interface& sys) {
+        sys_result how;
+        file_handle file = file_handle::open(sys, name, mode, how);
+        return file.is_open() ? std::string("opened") : error_name(how.error);
+    };
+}
+// What the system says of a name.
+std::function<std::string(system_interface&)> facts_op(std::string name) {
+    return [=](system_interface& sys) -> std::string {
+        name_facts facts;
+        const sys_result looked = sys.describe_name(name, facts);
+        if (!looked.ok()) return error_name(looked.error);
+        std::string out = kind_name(facts.entry.kind);
+        // A directory's names are its own business (its "." among them).
+        if (facts.entry.kind != file_kind::directory)
+            out += ", " + std::to_string(facts.entry.names) + (facts.entry.names == 1 ? " name" : " names");
+        if (facts.entry.kind != file_kind::link) return out;
+        if (facts.target_error != 0) return out + ", to nowhere: " + error_name(facts.target_error);
+        out += std::string(", to ") + kind_name(facts.target.kind);
+        return out + (facts.target.owner == facts.entry.owner ? " of its owner" : " of another owner");
+    };
+}
+// Whether two names, the first also as an open descriptor, are one file.
+std::function<std::string(system_interface&)> same_file_op(std::string a, std::string b) {
+    return [=](system_interface& sys) -> std::string {
+        name_facts fa, fb;
+        file_facts opened;
+        sys_result how;
+        file_handle file = file_handle::open(sys, a, open_mode::read, how);
+        if (!file.is_open() || !file.describe(opened).ok()) return "not opened";
+        if (!sys.describe_name(a, fa).ok() || !sys.describe_name(b, fb).ok()) return "not there";
+        if (opened.identity != fa.entry.identity) return "the descriptor is another file";
+        return fa.entry.identity == fb.entry.identity ? "one file" : "two files";
+    };
 }
 std::function<std::string(system_interface&)> list_op() { return listing_outcome; }
 // Which of two entries was modified first, by their own times.
@@ -217,23 +301,70 @@ const std::vector<contract_row>& rows() {
         {"remove: nothing", {}, remove_op("o.txt"), "refused, then gone", false},
         {"remove: a link, not its file", {file("t", "T"), link("o.txt", "t")},
          remove_op("o.txt"), "removed, then gone", true},
-        // Outputs opened to create, append and truncate, on every kind.
-        {"output: created", {}, output_op("o.txt", false), "written:new", false},
-        {"output: appended to", {file("o.txt", "old")}, output_op("o.txt", false),
-         "written:oldnew", false},
-        {"output: truncated", {file("o.txt", "old")}, output_op("o.txt", true), "written:new",
-         false},
-        {"output: a directory", {folder("o.txt")}, output_op("o.txt", false), "refused", false},
+        // What the system tells of names and descriptors.
+        {"facts: a file", {file("o.txt", "old")}, facts_op("o.txt"), "regular, 1 name", false},
+        {"facts: a file with a second name", {with_second_name(file("o.txt", "old"), "x")},
+         facts_op("o.txt"), "regular, 2 names", false},
+        {"facts: a directory", {folder("d")}, facts_op("d"), "directory", false},
+        {"facts: a FIFO", {fifo("f")}, facts_op("f"), "other, 1 name", true},
+        {"facts: nothing", {}, facts_op("o.txt"), "ENOENT", false},
+        {"facts: the user's link to the user's file", {file("t", "T"), link("l", "t")},
+         facts_op("l"), "link, 1 name, to regular of its owner", true},
+        {"facts: a link to another owner's file", {file("t", "T", 0644, OTHER), link("l", "t")},
+         facts_op("l"), "link, 1 name, to regular of another owner", true},
+        {"facts: a link that leads nowhere", {link("l", "gone")}, facts_op("l"),
+         "link, 1 name, to nowhere: ENOENT", true},
+        {"identity: two names of one file", {with_second_name(file("a", "A"), "b")},
+         same_file_op("a", "b"), "one file", false},
+        {"identity: two files", {file("a", "A"), file("b", "A")}, same_file_op("a", "b"),
+         "two files", false},
+        // Opens as the system is told.
+        {"open: made new on a taken name", {file("o.txt", "old")},
+         open_op("o.txt", open_mode::create_new), "EEXIST", false},
+        {"open: made new", {}, open_op("o.txt", open_mode::create_new), "opened", false},
+        {"open: appended to nothing", {}, open_op("o.txt", open_mode::append), "ENOENT", false},
+        {"open: a link, read", {file("t", "T"), link("l", "t")}, open_op("l", open_mode::read),
+         "ELOOP", true},
+        {"open: a link, read through", {file("t", "T"), link("l", "t")},
+         open_op("l", open_mode::read_through_link), "opened", true},
+        {"open: a link, appended to", {file("t", "T"), link("l", "t")},
+         open_op("l", open_mode::append_or_create), "ELOOP", true},
+        {"open: a FIFO, read: never waited on", {fifo("f")}, open_op("f", open_mode::read),
+         "opened", true},
+        {"open: a FIFO without a reader, written", {fifo("f")}, open_op("f", open_mode::append),
+         "ENXIO", true},
+        {"open: a directory, written", {folder("d")}, open_op("d", open_mode::append_or_create),
+         "EISDIR", true},
+        // An output's units: the first makes the file, or opens and empties
+        // the old one that could not be removed; later ones find that file.
+        {"output: made", {}, first_unit_op("o.txt", false), "written:new", false},
+        {"output: a name taken is never written", {file("o.txt", "old")},
+         first_unit_op("o.txt", false), "refused", false},
+        {"output: an old file kept is emptied", {file("o.txt", "old")},
+         first_unit_op("o.txt", true), "written:new", false},
+        {"output: a directory", {folder("o.txt")}, first_unit_op("o.txt", true), "refused", false},
         {"output: a link is never written through", {file("t", "T"), link("o.txt", "t")},
-         output_op("o.txt", false), "refused", true},
-        {"output: a FIFO without a reader", {fifo("o.txt")}, output_op("o.txt", false),
+         first_unit_op("o.txt", true), "refused", true},
+        {"output: a FIFO without a reader", {fifo("o.txt")}, first_unit_op("o.txt", true),
          "refused", true},
-        {"output: a read-only file", {file("o.txt", "old", 0444)}, output_op("o.txt", false),
+        {"output: a read-only file", {file("o.txt", "old", 0444)}, first_unit_op("o.txt", true),
          "refused", true},
         {"output: a file with a second name is never written",
-         {with_second_name(file("o.txt", "old"), "elsewhere")}, output_op("o.txt", false),
+         {with_second_name(file("o.txt", "old"), "elsewhere")}, first_unit_op("o.txt", true),
          "refused", false},
-        {"output: a full disk", {file("filler", DISK_FILLER)}, output_op("o.txt", false),
+        {"output: a later unit lands on the run's file", {},
+         later_unit_op("o.txt", [](system_interface&) {}), "written:new, then written:newnew",
+         false},
+        {"output: a later unit finds another file under the name", {file("other", "x")},
+         later_unit_op("o.txt",
+                       [](system_interface& sys) {
+                           (void)sys.remove_file("o.txt");
+                           (void)sys.remove_file("other");
+                           sys_result how;
+                           file_handle made = file_handle::open(sys, "o.txt", open_mode::create_new, how);
+                       }),
+         "written:new, then refused", false},
+        {"output: a full disk", {file("filler", DISK_FILLER)}, first_unit_op("o.txt", false),
          "short", true, true},
         // The listing says what it can of each entry.
         {"the listing", {file("a.itm", "A"), folder("d.itm")}, list_op(),
@@ -253,11 +384,8 @@ void build_in_memory(memory_system& sys, const std::vector<world_entry>& world) 
         if (e.kind == node_kind::file) n.content = e.content;
         if (e.kind == node_kind::link) n.target = e.content;
         if (e.modified != 0) n.modified = {e.modified, 0};
-        if (!e.second_name.empty()) {
-            n.links = 2;
-            sys.add_node(e.second_name, n);
-        }
         sys.add_node(e.name, n);
+        if (!e.second_name.empty()) sys.add_hard_link(e.second_name, e.name);
     }
 }
 
@@ -292,7 +420,8 @@ bool build_for_real(const std::vector<world_entry>& world) {
                 break;
             default: return false;
         }
-        if (::lchown(name, e.owner, e.owner) != 0) return false;
+        // Run by a normal user, every entry is that user's own.
+        if (ears_test::running_as_root() && ::lchown(name, e.owner, e.owner) != 0) return false;
         if (!e.second_name.empty() && ::link(name, e.second_name.c_str()) != 0) return false;
         if (e.modified != 0) {
             const timespec times[2] = {{static_cast<time_t>(e.modified), 0},
@@ -304,7 +433,8 @@ bool build_for_real(const std::vector<world_entry>& world) {
 }
 
 // The row against the real system, in a child process that works in a
-// fresh directory as the unprivileged user, so that modes bind.
+// fresh directory as the unprivileged user (or as the normal user who runs
+// the tests), so that modes bind.
 std::string run_for_real(const contract_row& row, const std::string& dir) {
     int answer[2];
     if (::pipe(answer) != 0) return "no pipe";
@@ -315,8 +445,9 @@ std::string run_for_real(const contract_row& row, const std::string& dir) {
         // A full disk is a tmpfs of one page, mounted on the row's directory.
         const bool disk_ready =
             !row.full_disk || ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4096") == 0;
+        const bool root = ears_test::running_as_root();
         if (disk_ready && ::chdir(dir.c_str()) == 0 && build_for_real(row.world) &&
-            ::chown(".", USER, USER) == 0 && ::setgid(USER) == 0 && ::setuid(USER) == 0) {
+            (!root || (::chown(".", USER, USER) == 0 && ::setgid(USER) == 0 && ::setuid(USER) == 0))) {
             outcome = row.operation(real_system());
         }
         (void)!::write(answer[1], outcome.data(), outcome.size());
@@ -384,10 +515,21 @@ TEST(contract, the_memory_system_answers_as_the_real_one) {
     }
 }
 
-TEST(contract, the_real_system_answers_as_stated) {
-    EARS_REQUIRE_ROOT("rows with another owner's links, and modes that bind");
+// Rows with another owner's entries, or a disk of their own, can be made
+// by root alone.
+bool needs_root(const contract_row& row) {
+    if (row.full_disk) return true;
+    for (const world_entry& e : row.world) {
+        if (e.owner != USER) return true;
+    }
+    return false;
+}
+
+void run_real_rows(bool with_root) {
     for (const contract_row& row : rows()) {
         if (ON_WINDOWS && row.posix_only) continue;  // Windows has no such entries
+        if (ON_WINDOWS && row.full_disk) continue;
+        if (!ON_WINDOWS && needs_root(row) != with_root) continue;
         SCOPED_TRACE(std::string(row.what) + " (real)");
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() /
@@ -398,6 +540,14 @@ TEST(contract, the_real_system_answers_as_stated) {
         std::filesystem::remove_all(dir);
     }
     if (ON_WINDOWS) std::filesystem::remove_all(std::filesystem::temp_directory_path() / "ears-contract-windows");
+}
+
+TEST(contract, the_real_system_answers_as_stated) { run_real_rows(false); }
+
+TEST(contract, the_real_system_answers_as_stated_for_other_owners) {
+    if (ON_WINDOWS) return;  // its files have no owners: every row ran above
+    EARS_REQUIRE_ROOT("rows with another owner's entries, and a full disk of their own");
+    run_real_rows(true);
 }
 
 }  // namespace

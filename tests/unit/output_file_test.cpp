@@ -40,12 +40,22 @@ void add_row(output_unit& unit) {
 }
 const std::string ROW_BYTES = "<TD>12\r\nGrimx.gif";
 
-// An open output file "p.htm" in a memory system.
-file_handle open_page(run_state& run) { return open_output_file(run, "p.htm"); }
+// An output "p.htm" of a run.
+output_target page_target() {
+    output_target page;
+    page.path = "p.htm";
+    return page;
+}
+
+// The output "p.htm" opened for its first unit in a memory system.
+file_handle open_page(run_record& run) {
+    output_target page = page_target();
+    return open_output_file(run, page);
+}
 
 TEST(output_unit, whole_unit_is_one_write) {
     memory_system sys;
-    run_state run(sys);
+    run_record run(sys);
     output_unit unit;
     add_row(unit);
     file_handle page = open_page(run);
@@ -105,7 +115,7 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
     for (const short_case& c : cases) {
         SCOPED_TRACE(c.what);
         memory_system sys;
-        run_state run(sys);
+        run_record run(sys);
         run.note_error(7);
         file_handle page = open_page(run);
         sys.fail({ears_test::call_kind::write, "", 1, ERROR_NO_SPACE, c.stored});
@@ -128,7 +138,7 @@ TEST(output_unit, a_stop_at_every_position_leaves_what_separate_writes_would) {
     for (std::size_t stored = 0; stored < ROW_BYTES.size(); ++stored) {
         SCOPED_TRACE(stored);
         memory_system sys;
-        run_state run(sys);
+        run_record run(sys);
         file_handle page = open_page(run);
         for (int call = 1; call <= 10; ++call)
             sys.fail({ears_test::call_kind::write, "", call, ERROR_NO_SPACE, call == 1 ? stored : 0});
@@ -160,10 +170,11 @@ TEST(write_unit, open_close_and_their_failures) {
         memory_system sys;
         if (c.open_fails) sys.fail({ears_test::call_kind::open_output, "", 1, ears_test::ERROR_ACCESS});
         if (c.close_fails) sys.fail({ears_test::call_kind::close_output, "", 1, ears_test::ERROR_IO});
-        run_state run(sys);
+        run_record run(sys);
         output_unit unit;
         unit.add_text("x\n");
-        EXPECT_EQ(write_unit(run, "p.htm", /*begin=*/true, unit), c.opened);
+        output_target page = page_target();
+        EXPECT_EQ(write_unit(run, page, unit), c.opened);
         EXPECT_EQ(run.failed(), c.failed);
         EXPECT_EQ(sys.err, c.err);
         EXPECT_EQ(sys.open_descriptors(), 0);

@@ -78,7 +78,7 @@ bool write_name_row(run_state& run, const item_block&, const std::string& item_n
                     file_handle& output) {
     output_unit row;
     row.add_text(item_name + "\n");
-    write_unit_to(run, output, run.output_path, row);
+    write_unit_to(run, output, run.output.path, row);
     return true;
 }
 
@@ -90,7 +90,7 @@ struct scanned {
 
 scanned scan(memory_system& sys, scan_steps steps = {}) {
     run_state run(sys);
-    run.output_path = "out.txt";
+    run.output.path = "out.txt";
     if (!steps.write_row) steps.write_row = write_name_row;
     steps.no_items_message = "no items\n";
     const auto listing = open_item_listing(run);
@@ -153,8 +153,8 @@ TEST(scan_item_files, each_kind_of_entry_gets_its_row_or_message) {
 TEST(scan_item_files, item_gone_between_the_listing_and_its_turn_is_not_located) {
     memory_system sys;
     sys.add_file("a.itm", item_bytes({})).add_file("b.itm", item_bytes({}));
-    sys.before_item_open = [&](const std::string& name) {
-        if (name == "b.itm") sys.remove_file(name);
+    sys.before_open = [&](const std::string& name) {
+        if (name == "b.itm") (void)sys.remove_file(name);
     };
     const scanned s = scan(sys);
     EXPECT_EQ(s.err, "Working on a.itm\nb.itm\nProblem locating file!\n");
@@ -241,7 +241,8 @@ TEST(scan_item_files, entry_swapped_after_its_lookup_is_not_read) {
             sys.listing_says_kind = says_kind;
             sys.add_file("file.itm", item_bytes({})).add_file("target", item_bytes({}));
             sys.add_link("link.itm", "target");
-            sys.before_item_open = [&](const std::string& name) {
+            sys.before_open = [&](const std::string& name) {
+                if (!matches_item_pattern(name)) return;
                 node n;
                 n.kind = swapped_in;
                 n.content = item_bytes({});  // what a writer would put into the FIFO

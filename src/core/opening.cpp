@@ -1,0 +1,136 @@
+#include "core/opening.h"
+
+#include <cerrno>
+#include <utility>
+
+namespace ears {
+
+item_status item_status_of_error(int error_number) {
+    switch (error_number) {
+        // The name leads nowhere: gone since it was listed, a dangling or
+        // looping link.
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+#ifdef ELOOP
+        case ELOOP:
+#endif
+            return item_status::missing;
+        // The entry is there, but is no regular file that may be read: its
+        // own permissions, a directory, a device without a driver, a FIFO
+        // without a writer.
+        case EACCES:
+        case EPERM:
+        case ENXIO:
+        case ENODEV:
+        case EISDIR: return item_status::not_a_file;
+        // Anything else is a failure of the system: no descriptors or memory
+        // left, an I/O error, a file held by another process.
+        default: return item_status::unreadable;
+    }
+}
+
+namespace {
+
+item_open failed_item(int error) { return {item_status_of_error(error), error, {}}; }
+item_open no_file() { return {item_status::not_a_file, 0, {}}; }
+
+// What was opened is what counts, not what was listed or looked at: the
+// entry may have been swapped for a FIFO, a directory or another file
+// since. Through a link, the file must still belong to the link's owner;
+// `looked_at` is the file the lookup found, when there was one.
+item_open checked_item(file_handle file, const file_facts* link, const file_facts* looked_at) {
+    file_facts facts;
+    const sys_result described = file.describe(facts);
+    if (!described.ok()) return {item_status::unreadable, described.error, {}};
+    if (facts.kind != file_kind::regular) return no_file();
+    if (link != nullptr && facts.owner != link->owner) return no_file();
+    if (looked_at != nullptr && facts.identity != looked_at->identity) return no_file();
+    return {item_status::opened, 0, std::move(file)};
+}
+
+// An entry the listing did not call a regular file, or one swapped for a
+// link since: looked at first, and opened only when it is a regular file
+// or a link to one of the link's owner, as careful web servers do. After
+// the open, the name must still be that same link.
+item_open open_looked_up(system_interface& sys, const std::string& name) {
+    name_facts facts;
+    const sys_result looked = sys.describe_name(name, facts);
+    if (!looked.ok()) return failed_item(looked.error);
+    sys_result how;
+    if (facts.entry.kind != file_kind::link) {
+        if (facts.entry.kind != file_kind::regular) return no_file();
+        file_handle file = file_handle::open(sys, name, open_mode::read, how);
+        if (!file.is_open()) return failed_item(how.error);
+        return checked_item(std::move(file), nullptr, &facts.entry);
+    }
+    if (facts.target_error != 0) return failed_item(facts.target_error);
+    if (facts.target.kind != file_kind::regular || facts.target.owner != facts.entry.owner)
+        return no_file();
+    file_handle file = file_handle::open(sys, name, open_mode::read_through_link, how);
+    if (!file.is_open()) return failed_item(how.error);
+    item_open opened = checked_item(std::move(file), &facts.entry, &facts.target);
+    if (opened.status != item_status::opened) return opened;
+    name_facts again;
+    if (!sys.describe_name(name, again).ok() || again.entry.kind != file_kind::link ||
+        again.entry.identity != facts.entry.identity)
+        return no_file();
+    return opened;
+}
+
+}  // namespace
+
+item_open open_item(system_interface& sys, const directory_entry& entry) {
+    if (entry.kind == entry_kind::other) return no_file();
+    if (entry.kind == entry_kind::regular) {
+        // Not through a link: an entry swapped for one since it was listed
+        // is looked at as a link below, never simply followed.
+        sys_result how;
+        file_handle file = file_handle::open(sys, entry.name, open_mode::read, how);
+        if (file.is_open()) return checked_item(std::move(file), nullptr, nullptr);
+        if (how.error != ELOOP) return failed_item(how.error);
+    }
+    return open_looked_up(sys, entry.name);
+}
+
+sys_result remove_old_output(system_interface& sys, output_target& output) {
+    const sys_result removed = sys.remove_file(output.path);
+    output.old_file_kept = !removed.ok() && removed.error != ENOENT;
+    return removed;
+}
+
+file_handle open_output(system_interface& sys, output_target& output, sys_result& how) {
+    // Checking the file after an open that may land on any file is not
+    // enough: between the open and the check a neighbour can give the file
+    // a second name and take it away again. So the first unit makes the
+    // file itself, and every later unit must find that file.
+    const bool first = !output.begun;
+    const open_mode mode = !first                ? open_mode::append
+                           : output.old_file_kept ? open_mode::append_or_create
+                                                  : open_mode::create_new;
+    file_handle file = file_handle::open(sys, output.path, mode, how);
+    if (!file.is_open()) return {};
+    file_facts facts;
+    how = file.describe(facts);
+    if (!how.ok()) return {};
+    // A FIFO with a reader or a device opens, and must not be handed the
+    // rows; a file with a second name may lie outside the directory.
+    const bool the_runs_own = first || facts.identity == output.identity;
+    if (facts.kind != file_kind::regular || facts.names != 1 || !the_runs_own) {
+        how = sys_result::failure(EACCES);
+        return {};
+    }
+    // An old file that could not be removed never keeps its old content;
+    // it is emptied only once it has been seen to be the run's to write.
+    if (first && output.old_file_kept) {
+        how = file.empty();
+        if (!how.ok()) return {};
+    }
+    if (first) {
+        output.begun = true;
+        output.identity = facts.identity;
+    }
+    return file;
+}
+
+}  // namespace ears

@@ -1,0 +1,71 @@
+// What may be opened, decided once for every system: the systems open and
+// describe as they are told, and these rules say what an item, an output
+// and the settings file may be.
+//
+// An item is read only when it is a regular file, reached through a link
+// only when the link and its file have one owner, and still the entry that
+// was looked at once it is open. An output is written only when it is a
+// regular file with one name and, after its first unit, the very file that
+// the first unit made: a name swapped in between, a hard link to a file
+// outside the directory, is closed unwritten.
+#pragma once
+
+#include <string>
+
+#include "core/file_handle.h"
+#include "core/sys_result.h"
+#include "core/system.h"
+
+namespace ears {
+
+// How the open of an item file went. The item's own state (a name that
+// leads nowhere; something that is not a regular file, or that its
+// permissions keep from being read) is told apart from a failure of the
+// system (no descriptors or memory left, an I/O error), which loses an ear
+// and so fails the run.
+enum class item_status { opened, missing, not_a_file, unreadable };
+
+// The one rule from a failed lookup or open (its error number, as <cerrno>
+// names them) to the item's state. Windows reads its own errors into these
+// numbers first.
+item_status item_status_of_error(int error_number);
+
+// An item file opened for reading, or why it was not.
+struct item_open {
+    item_status status = item_status::missing;
+    int error = 0;     // the error number of a failed lookup, open or description
+    file_handle file;  // open when `status` is opened
+};
+
+// Opens a listed entry for reading, waiting on a lease as lease_wait.h
+// says. The listing's word spares work: an entry listed as something else
+// is turned away unopened, and a link or an unclassified entry is looked
+// at first and opened only when it is a regular file or a link to one of
+// the link's own owner. A neighbour who may write into the directory must
+// not have someone else's file read and published through a link.
+[[nodiscard]] item_open open_item(system_interface& sys, const directory_entry& entry);
+
+// An output of the run (the listing, a page) and what the run knows of it.
+struct output_target {
+    std::string path;
+    // The old file could not be removed (a directory the run may not
+    // write, where no one but its owner can change names): the first unit
+    // then opens and empties it instead of making the file anew.
+    bool old_file_kept = false;
+    bool begun = false;       // the first unit has opened it
+    file_identity identity;   // the file the first unit opened
+};
+
+// Removes an old output before its first unit, and remembers whether it
+// could not be removed.
+[[nodiscard]] sys_result remove_old_output(system_interface& sys, output_target& output);
+
+// Opens the output for one unit of writing at its end. The first unit
+// makes the file (or opens and empties the old file that could not be
+// removed); every later unit must land on that same file. Anything else,
+// or a name taken between the removal and the making, fails the open, and
+// nothing is written.
+[[nodiscard]] file_handle open_output(system_interface& sys, output_target& output,
+                                      sys_result& how);
+
+}  // namespace ears

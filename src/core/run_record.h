@@ -1,0 +1,54 @@
+// What every part of a run reports to: the system it runs on, whether
+// something went wrong (fail) and the error number it holds (note). The
+// writer of outputs needs no more of the run than this.
+#pragma once
+
+#include <string_view>
+
+#include "core/sys_result.h"
+#include "core/system.h"
+
+namespace ears {
+
+// The exit status of a run.
+constexpr int RUN_DONE = 0;          // the run did its job
+constexpr int RUN_FAILED = 1;        // something is missing, and a message says what
+constexpr int RUN_BAD_SETTINGS = 2;  // ears.ini is bad, and nothing was touched
+
+class run_record {
+public:
+    explicit run_record(system_interface& system) : sys(system) {}
+
+    system_interface& sys;
+
+    // The run did not do its whole job: an item or the directory could not
+    // be read, an output could not be opened, a write fell short or a close
+    // failed. The exit status is 1 then.
+    bool failed() const { return failed_; }
+    void fail() { failed_ = true; }
+    // The exit status of a run that got as far as its scan.
+    int exit_status() const { return failed_ ? RUN_FAILED : RUN_DONE; }
+
+    // The error number the process holds: that of the last system call
+    // that failed, 0 while none has. A field write that stores only part of
+    // its text reports it, as the system's own error number would be.
+    int error_number() const { return error_number_; }
+
+    // Keeps the error number of a failed call; returns the result.
+    sys_result note(sys_result result) {
+        if (!result.ok()) note_error(result.error);
+        return result;
+    }
+    void note_error(int error) {
+        if (error != 0) error_number_ = error;
+    }
+
+    void print_output(std::string_view text) { sys.write_console(console_stream::output, text); }
+    void print_error(std::string_view text) { sys.write_console(console_stream::error, text); }
+
+private:
+    bool failed_ = false;
+    int error_number_ = 0;
+};
+
+}  // namespace ears

@@ -1,0 +1,93 @@
+// The rules of opening, in memory, where another process's moves can be
+// placed between two calls of a run: an output is always the file the run
+// made, whatever a neighbour does to its name.
+#include "core/opening.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "earlist/listing.h"
+#include "earpages/pages.h"
+#include "expected_output.h"
+#include "memory_system.h"
+
+namespace ears {
+namespace {
+
+using ears_test::BRAKK;
+using ears_test::memory_system;
+using ears_test::SLY;
+
+// Someone else's file, outside the directory as far as the run is
+// concerned: a neighbour who may write into the directory gives it the
+// output's name just before the run's open, and takes the name away again
+// just after it, so that the open lands on it and a later look at the name
+// sees nothing amiss.
+const std::string OUTSIDE = "../someone-elses-file";
+const std::string OUTSIDE_BYTES = "not the run's to write\n";
+
+struct race_case {
+    const char* what;
+    bool pages;           // earpages, otherwise earlist
+    int open_of_output;   // which open of the output the neighbour races
+    int status;
+    std::string err;
+};
+
+TEST(output_race, a_name_linked_to_another_file_around_the_open_is_never_written) {
+    const std::string listing_failed = "\n unable to create ears file: ears_dir.txt\n";
+    const std::string page_failed = "\n unable to create ears file: ears_zek1.htm\n";
+    const race_case cases[] = {
+        {"the listing's first unit", false, 1, RUN_FAILED, listing_failed},
+        {"a line of the listing: the run's own file is gone, and so is every later line", false,
+         2, RUN_FAILED,
+         "Working on a.itm\n" + listing_failed + "b.itm\n" + listing_failed},
+        {"page 1's first unit", true, 1, RUN_FAILED,
+         ears_test::PAGES_START + "Opening ears_zek1.htm\n" + page_failed},
+        {"a row of page 1", true, 2, RUN_FAILED,
+         ears_test::PAGES_START + "Opening ears_zek1.htm\nWorking on a.itm\n" + page_failed +
+             "b.itm\n" + page_failed + "Closing ears_zek1.htm\n" + page_failed},
+    };
+    for (const race_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("a.itm", BRAKK.bytes()).add_file("b.itm", SLY.bytes());
+        sys.add_file(OUTSIDE, OUTSIDE_BYTES);
+        const std::string output = c.pages ? "ears_zek1.htm" : LISTING_PATH;
+        int opens = 0;
+        bool linked = false;
+        sys.before_open = [&](const std::string& name) {
+            if (name != output || ++opens != c.open_of_output) return;
+            if (sys.has(output)) (void)sys.remove_file(output);
+            sys.add_hard_link(output, OUTSIDE);
+            linked = true;
+        };
+        sys.after_open = [&](const std::string& name) {
+            if (name != output || !linked) return;
+            (void)sys.remove_file(output);
+            linked = false;
+        };
+        EXPECT_EQ(c.pages ? run_pages(sys) : run_listing(sys), c.status);
+        EXPECT_EQ(sys.err, c.err);
+        EXPECT_EQ(sys.at(OUTSIDE).content, OUTSIDE_BYTES);
+        EXPECT_EQ(sys.open_descriptors(), 0);
+    }
+}
+
+// A name taken between the removal of the old output and the making of
+// the new one is a creation failure, never a write into what took it.
+TEST(output_race, a_name_taken_after_the_removal_is_not_written) {
+    memory_system sys;
+    sys.add_file("a.itm", BRAKK.bytes()).add_file(LISTING_PATH, "old listing\r\n");
+    sys.input = "\n";
+    sys.before_open = [&](const std::string& name) {
+        if (name == LISTING_PATH && !sys.has(LISTING_PATH)) sys.add_file(LISTING_PATH, "theirs");
+    };
+    EXPECT_EQ(run_listing(sys), RUN_FAILED);
+    EXPECT_EQ(sys.err, ears_test::LISTING_PROMPT + "\n unable to create ears file: ears_dir.txt\n");
+    EXPECT_EQ(sys.at(LISTING_PATH).content, "theirs");
+}
+
+}  // namespace
+}  // namespace ears
