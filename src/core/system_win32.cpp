@@ -76,15 +76,26 @@ int descriptor_of(HANDLE handle, int flags) {
     return fd;
 }
 
-// A regular file on a disk: not a directory, a device, a pipe or a
-// reparse point (a symbolic link or a junction); with `one_name`, also no
-// file with a second name (a hard link).
-bool is_regular_disk_file(HANDLE handle, bool one_name = false) {
-    if (GetFileType(handle) != FILE_TYPE_DISK) return false;
+// The facts of an open handle: a file on a disk by its attributes, anything
+// else (a console, a pipe, a device) as other. Windows files have no
+// owners here: links are not followed to another user's files by rule of
+// the system's own permissions.
+bool facts_of_handle(HANDLE handle, file_facts& facts) {
+    facts = {};
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        facts.kind = file_kind::other;
+        return true;
+    }
     BY_HANDLE_FILE_INFORMATION info {};
     if (!GetFileInformationByHandle(handle, &info)) return false;
-    if (one_name && info.nNumberOfLinks != 1) return false;
-    return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    const DWORD attributes = info.dwFileAttributes;
+    facts.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? file_kind::link
+                 : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0  ? file_kind::directory
+                                                                  : file_kind::regular;
+    facts.names = info.nNumberOfLinks;
+    facts.identity = {info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
 }
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -131,70 +142,82 @@ private:
     bool failed_ = false;   // the listing could not be started
 };
 
+// A handle that closes itself, for the lookups of a name.
+struct scoped_handle {
+    HANDLE handle;
+    ~scoped_handle() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+
+// Opens a name only to ask what it is: a link itself, or what it leads
+// to; a directory too.
+HANDLE open_to_describe(const std::wstring& path, bool follow) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, flags,
+                       nullptr);
+}
+
 class win32_system final : public system_interface {
 public:
-    // GetFileAttributesW looks at a link itself, so a dangling one counts.
-    sys_result output_exists(const std::string& path) override {
-        if (GetFileAttributesW(full_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return {};
-        return failure_of(GetLastError());
+    sys_result open(const std::string& name, open_mode mode) override {
+        const bool follow = mode == open_mode::read_through_link;
+        const bool reading = follow || mode == open_mode::read;
+        DWORD disposition = OPEN_EXISTING;
+        if (mode == open_mode::append_or_create) disposition = OPEN_ALWAYS;
+        if (mode == open_mode::create_new) disposition = CREATE_NEW;
+        // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or a junction
+        // itself, not what it points to; it is then closed, as O_NOFOLLOW
+        // answers, so nothing is ever written through a link. Shared with
+        // every other process, reading, writing or deleting.
+        const DWORD flags = FILE_ATTRIBUTE_NORMAL | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+        const HANDLE handle = CreateFileW(full_path(name).c_str(), reading ? GENERIC_READ : GENERIC_WRITE,
+                                          SHARE_ALL, nullptr, disposition, flags, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+        if (!follow) {
+            BY_HANDLE_FILE_INFORMATION info {};
+            if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                CloseHandle(handle);
+                return sys_result::failure(ELOOP);
+            }
+        }
+        const int fd = descriptor_of(handle, reading ? _O_RDONLY : _O_WRONLY | _O_APPEND);
+        if (fd < 0) return sys_result::failure(EMFILE);
+        return {fd, 0};
+    }
+
+    sys_result describe(int fd, file_facts& facts) override {
+        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+        if (handle == INVALID_HANDLE_VALUE) return sys_result::failure(EBADF);
+        if (!facts_of_handle(handle, facts)) return failure_of(GetLastError());
+        return {};
+    }
+
+    sys_result describe_name(const std::string& name, name_facts& facts) override {
+        const std::wstring path = full_path(name);
+        const scoped_handle entry {open_to_describe(path, /*follow=*/false)};
+        if (entry.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+        facts = {};
+        if (!facts_of_handle(entry.handle, facts.entry)) return failure_of(GetLastError());
+        if (facts.entry.kind == file_kind::link) {
+            const scoped_handle target {open_to_describe(path, /*follow=*/true)};
+            if (target.handle == INVALID_HANDLE_VALUE ||
+                !facts_of_handle(target.handle, facts.target))
+                facts.target_error = error_number_of(GetLastError());
+        }
+        return {};
     }
 
     // DeleteFileW removes a symbolic link itself, never what it points to.
-    sys_result remove_file(const std::string& path) override {
-        if (DeleteFileW(full_path(path).c_str())) return {};
+    sys_result remove_file(const std::string& name) override {
+        if (DeleteFileW(full_path(name).c_str())) return {};
         return failure_of(GetLastError());
     }
 
-    item_open open_item(const directory_entry& entry) override {
-        if (entry.kind == entry_kind::other) return {item_status::not_a_file, 0, -1};
-        // Shared with every other process, reading, writing or deleting; a
-        // link is followed to its file.
-        const HANDLE handle = CreateFileW(full_path(entry.name).c_str(), GENERIC_READ, SHARE_ALL,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            // A directory cannot be opened so, and says "access denied":
-            // it is no file, as on other systems, not a file one may not read.
-            const DWORD attributes = GetFileAttributesW(full_path(entry.name).c_str());
-            if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                return {item_status::not_a_file, 0, -1};
-            return {status_of_error(error), error_number_of(error), -1};
-        }
-        // What was opened is checked: a device name such as CON must not
-        // wait for input, and nothing but a regular disk file is read.
-        if (!is_regular_disk_file(handle)) {
-            CloseHandle(handle);
-            return {item_status::not_a_file, 0, -1};
-        }
-        const int fd = descriptor_of(handle, _O_RDONLY);
-        if (fd < 0) return {item_status::unreadable, EMFILE, -1};
-        return {item_status::opened, 0, fd};
-    }
-
-    sys_result open_output(const std::string& path, bool truncate) override {
-        // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or a junction
-        // itself, not what it points to; the handle then shows it, and it
-        // is closed unwritten. So nothing is ever written through a link,
-        // and nothing lies between the check and the open.
-        const HANDLE handle =
-            CreateFileW(full_path(path).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
-        // Nor is a file written that has a second name: a hard link put in
-        // its place may lead outside the directory.
-        if (!is_regular_disk_file(handle, /*one_name=*/true)) {
-            CloseHandle(handle);
-            return sys_result::failure(EACCES);
-        }
-        if (truncate && !SetEndOfFile(handle)) {  // the new handle stands at offset 0
-            const DWORD error = GetLastError();
-            CloseHandle(handle);
-            return failure_of(error);
-        }
-        const int fd = descriptor_of(handle, _O_WRONLY | _O_APPEND);
-        if (fd < 0) return sys_result::failure(EMFILE);
-        return {fd, 0};
+    sys_result empty_file(int fd) override {
+        const errno_t error = _chsize_s(fd, 0);
+        return error == 0 ? sys_result{} : sys_result::failure(error);
     }
 
     sys_result read(int fd, void* buffer, std::size_t size) override {
@@ -211,9 +234,9 @@ public:
 
     void pause_ms(int ms) override { Sleep(static_cast<DWORD>(ms)); }
 
-    // Windows answers a file held by another process as a sharing
-    // violation, which is never waited for; this bound is for form's sake.
-    std::int64_t lease_wait_limit_ms() override { return 46 * 1000; }
+    // Windows has no leases that turn an open away for a while: a file
+    // held by another process is a sharing violation, never waited for.
+    std::optional<std::int64_t> lease_wait_limit_ms() override { return std::nullopt; }
 
     // GetFileAttributesExW looks at a link itself, not at what it leads to.
     sys_result modification_time(const directory_entry& entry, file_time& time) override {
@@ -285,10 +308,6 @@ void prepare_console() {
 
 }  // namespace
 
-item_status status_of_error(unsigned long error) {
-    return item_status_of_error(error_number_of(error));
-}
-
 int error_number_of(unsigned long error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
@@ -298,6 +317,8 @@ int error_number_of(unsigned long error) {
         case ERROR_CANT_RESOLVE_FILENAME: return ENOENT;
         case ERROR_ACCESS_DENIED:
         case ERROR_DIRECTORY: return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
         case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
         case ERROR_NOT_ENOUGH_MEMORY:
         case ERROR_OUTOFMEMORY: return ENOMEM;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/opening.h"
 #include "core/system_win32_errors.h"
 
 namespace ears {
@@ -24,6 +25,7 @@ TEST(win32_errors, the_items_own_state_is_told_from_a_failure_of_the_system) {
         {1921, "ERROR_CANT_RESOLVE_FILENAME (a link that loops)", item_status::missing, ENOENT},
         {5, "ERROR_ACCESS_DENIED", item_status::not_a_file, EACCES},
         {267, "ERROR_DIRECTORY", item_status::not_a_file, EACCES},
+        {80, "ERROR_FILE_EXISTS", item_status::unreadable, EEXIST},
         {4, "ERROR_TOO_MANY_OPEN_FILES", item_status::unreadable, EMFILE},
         {8, "ERROR_NOT_ENOUGH_MEMORY", item_status::unreadable, ENOMEM},
         {32, "ERROR_SHARING_VIOLATION", item_status::unreadable, EBUSY},
@@ -33,7 +35,7 @@ TEST(win32_errors, the_items_own_state_is_told_from_a_failure_of_the_system) {
     };
     for (const error_case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(status_of_error(c.error), c.status);
+        EXPECT_EQ(item_status_of_error(error_number_of(c.error)), c.status);
         EXPECT_EQ(error_number_of(c.error), c.error_number);
     }
 }
