@@ -31,7 +31,7 @@ void check_line_ends(std::string_view stored) {
 void check_item(const std::string& bytes) {
     memory_system sys;
     sys.add_file("fuzz.itm", bytes);
-    ears::opened_item item = ears::open_item_file(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
+    ears::item_open item = ears::open_item(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
     ears::item_block block;
     const long delivered = ears::read_item_block(item.file, block).value;
     const std::size_t raw = std::min<std::size_t>(bytes.size(), ears::ITEM_BLOCK_SIZE);
@@ -141,8 +141,10 @@ void check_short_write(const std::string& bytes) {
     }
 
     memory_system sys;
-    ears::run_state run(sys);
-    ears::file_handle page = ears::open_output_file(run, "p.htm");
+    ears::run_record run(sys);
+    ears::output_target output;
+    output.path = "p.htm";
+    ears::file_handle page = ears::open_output_file(run, output);
     sys.fail({ears_test::call_kind::write, "", 1, ears_test::ERROR_NO_SPACE, room});
     for (int call = 2; call <= static_cast<int>(pieces.size()) + 1; ++call)
         sys.fail({ears_test::call_kind::write, "", call, ears_test::ERROR_NO_SPACE, 0});

@@ -1,6 +1,7 @@
 #include "core/scan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace ears {
@@ -141,27 +142,28 @@ bool name_order_before(std::string_view a, std::string_view b) {
 
 namespace {
 
-// The item entries of the directory, all read before the run goes on, in
-// the order the owner chose; memory grows with their number.
-class ordered_listing final : public directory_listing {
-public:
-    explicit ordered_listing(std::vector<directory_entry> entries) : entries_(std::move(entries)) {}
-
-    listing_step next(directory_entry& entry) override {
-        if (at_ == entries_.size()) return listing_step::end;
-        entry = std::move(entries_[at_++]);
-        return listing_step::entry;
-    }
-
-private:
-    std::vector<directory_entry> entries_;
-    std::size_t at_ = 0;
-};
-
 struct timed_entry {
     directory_entry entry;
     bool has_time = false;
     file_time time;
+};
+
+// The item entries of the directory, all read before the run goes on, in
+// the order the owner chose; memory grows with their number, one entry
+// each, kept once.
+class ordered_listing final : public directory_listing {
+public:
+    explicit ordered_listing(std::vector<timed_entry> items) : items_(std::move(items)) {}
+
+    listing_step next(directory_entry& entry) override {
+        if (at_ == items_.size()) return listing_step::end;
+        entry = std::move(items_[at_++].entry);
+        return listing_step::entry;
+    }
+
+private:
+    std::vector<timed_entry> items_;
+    std::size_t at_ = 0;
 };
 
 // Both systems compare names in their UTF-8 form, so that one directory
@@ -195,20 +197,26 @@ std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_li
         if (matches_item_pattern(entry.name)) items.push_back({std::move(entry), false, {}});
     }
     if (order == item_order::collected) {
-        // A time that cannot be read is no failure of the run: the entry
-        // still gets its turn, last, and its own open says what is wrong.
-        for (timed_entry& item : items)
-            item.has_time = run.sys.modification_time(item.entry, item.time).ok();
+        for (timed_entry& item : items) {
+            const sys_result timed = run.note(run.sys.modification_time(item.entry, item.time));
+            item.has_time = timed.ok();
+            // An entry gone since the listing gets its turn, last, and its
+            // own open says so. Any other entry without a time still gets
+            // its turn, last, but the ears after it in the collection are
+            // numbered one less than they should be: said, and the run fails.
+            if (!timed.ok() && timed.error != ENOENT && timed.error != ENOTDIR) {
+                run.print_error("\nThe time of " + item.entry.shown() + " could not be read\nerrno = " +
+                                std::to_string(timed.error) + "\n");
+                run.fail();
+            }
+        }
         std::sort(items.begin(), items.end(), collected_before);
     } else {
         std::sort(items.begin(), items.end(), [](const timed_entry& a, const timed_entry& b) {
             return entry_name_before(a.entry, b.entry);
         });
     }
-    std::vector<directory_entry> entries;
-    entries.reserve(items.size());
-    for (timed_entry& item : items) entries.push_back(std::move(item.entry));
-    return std::make_unique<ordered_listing>(std::move(entries));
+    return std::make_unique<ordered_listing>(std::move(items));
 }
 
 }  // namespace

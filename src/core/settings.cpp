@@ -21,30 +21,47 @@ std::string problem(std::string_view what, std::size_t line = 0) {
     return message;
 }
 
-// A key as a message shows it: in quotes, with every control character
-// (C0, DEL, and the C1 controls as their two UTF-8 bytes) written as \xHH,
-// so that no byte of the file can act on the console.
+// Characters that take no room on a console: a key that holds one would
+// show as another key (a byte-order mark, a zero-width space, the marks
+// that turn the direction of text).
+bool invisible(char32_t c) {
+    return c == 0xAD || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
+
+// C0 controls, DEL, and the C1 controls U+0080 to U+009F.
+bool control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The most of a key a message shows: enough to find it in the file.
+constexpr std::size_t SHOWN_KEY_BYTES = 40;
+
+// A key as a message shows it: in quotes, cut after SHOWN_KEY_BYTES bytes
+// with "...", and with every control character and every character that
+// does not show written as its bytes in \xHH form, so that no byte of the
+// file can act on the console or hide there.
 std::string quoted(std::string_view key) {
     static constexpr char HEX[] = "0123456789ABCDEF";
-    const auto escape = [](std::string& out, unsigned char byte) {
-        out += "\\x";
-        out += HEX[byte >> 4];
-        out += HEX[byte & 0x0F];
-    };
     std::string shown = "\"";
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(key[i]);
-        const bool c1 = byte == 0xC2 && i + 1 < key.size() &&
-                        static_cast<unsigned char>(key[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(key[i + 1]) <= 0x9F;
-        if (c1) {
-            escape(shown, byte);
-            escape(shown, static_cast<unsigned char>(key[++i]));
-        } else if (byte < 0x20 || byte == 0x7F) {
-            escape(shown, byte);
-        } else {
-            shown += key[i];
+    for (std::size_t i = 0; i < key.size();) {
+        if (i >= SHOWN_KEY_BYTES) {
+            shown += "...";
+            break;
         }
+        std::size_t length = 0;
+        const char32_t c = decode_wtf8(key, i, length);
+        if (length == 0) length = 1;
+        const bool escaped = control(c) || invisible(c);
+        for (std::size_t b = i; b < i + length && b < key.size(); ++b) {
+            const auto byte = static_cast<unsigned char>(key[b]);
+            if (escaped) {
+                shown += "\\x";
+                shown += HEX[byte >> 4];
+                shown += HEX[byte & 0x0F];
+            } else {
+                shown += key[b];
+            }
+        }
+        i += length;
     }
     return shown + "\"";
 }
@@ -73,56 +90,73 @@ bool has_control_character(std::string_view value) {
     for (std::size_t i = 0; i < value.size();) {
         std::size_t length = 0;
         const char32_t c = decode_wtf8(value, i, length);
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+        if (control(c)) return true;
         i += length > 0 ? length : 1;
     }
     return false;
 }
 
-// The keys whose values are texts of the outputs; "order" is read apart.
+// How a key takes its value: empty when it is kept, or what is wrong
+// with it, to follow the key in the message.
+using value_taker = std::string (*)(std::string_view value, owner_settings& settings);
+
+template <std::string owner_settings::*field>
+std::string take_text(std::string_view value, owner_settings& settings) {
+    settings.*field = std::string(value);
+    return {};
+}
+
+// The counter's address stands in an attribute, so it can hold nothing
+// that would end it.
+std::string take_counter(std::string_view value, owner_settings& settings) {
+    if (value.find_first_of("\"<> ") != std::string_view::npos) return "holds a quote, <, > or a space";
+    settings.counter = std::string(value);
+    return {};
+}
+
+std::string take_order(std::string_view value, owner_settings& settings) {
+    if (value == "directory") settings.order = item_order::directory;
+    else if (value == "name") settings.order = item_order::name;
+    else if (value == "collected") settings.order = item_order::collected;
+    else return "is not directory, name or collected";
+    return {};
+}
+
+// Every key of the file, each with its own way of taking a value.
 struct setting_key {
     std::string_view name;
-    std::string owner_settings::*field;
+    value_taker take;
 };
 
 constexpr setting_key KEYS[] = {
-    {"owner", &owner_settings::owner},
-    {"listing_owner", &owner_settings::listing_owner},
-    {"page_owner", &owner_settings::page_owner},
-    {"since", &owner_settings::since},
-    {"service", &owner_settings::service},
-    {"counter", &owner_settings::counter},
-    {"counter_since", &owner_settings::counter_since},
+    {"owner", take_text<&owner_settings::owner>},
+    {"listing_owner", take_text<&owner_settings::listing_owner>},
+    {"page_owner", take_text<&owner_settings::page_owner>},
+    {"since", take_text<&owner_settings::since>},
+    {"service", take_text<&owner_settings::service>},
+    {"counter", take_counter},
+    {"counter_since", take_text<&owner_settings::counter_since>},
+    {"order", take_order},
 };
 constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
-// "order" names no text but one of the orders, and comes after the texts.
-constexpr std::size_t ORDER_INDEX = KEY_COUNT;
 
-// A key's place: in KEYS, ORDER_INDEX for "order", past it for no key.
+// A key's place in KEYS, or KEY_COUNT for no key.
 std::size_t key_index(std::string_view key) {
     std::size_t k = 0;
     while (k < KEY_COUNT && KEYS[k].name != key) ++k;
-    if (k == KEY_COUNT && key != "order") ++k;
     return k;
 }
 
-// The order a value names, false when it names none.
-bool order_of(std::string_view value, item_order& order) {
-    if (value == "directory") order = item_order::directory;
-    else if (value == "name") order = item_order::name;
-    else if (value == "collected") order = item_order::collected;
-    else return false;
-    return true;
+// What is wrong with any value, whatever its key, or empty.
+std::string value_problem(std::string_view value) {
+    if (has_control_character(value)) return "holds a control character";
+    if (value.size() > SETTINGS_MAX_VALUE)
+        return "is longer than " + std::to_string(SETTINGS_MAX_VALUE) + " bytes";
+    return {};
 }
 
-// What is wrong with one "key = value" line, or empty.
-std::string check_value(std::string_view key, std::string_view value, std::size_t line) {
-    if (has_control_character(value)) return problem(quoted(key) + " holds a control character", line);
-    if (value.size() > SETTINGS_MAX_VALUE)
-        return problem(quoted(key) + " is longer than 200 bytes", line);
-    if (key == "counter" && value.find_first_of("\"<> ") != std::string_view::npos)
-        return problem("\"counter\" holds a quote, <, > or a space", line);
-    return {};
+std::string too_large() {
+    return problem("larger than " + std::to_string(SETTINGS_MAX_BYTES / 1024) + " KiB");
 }
 
 }  // namespace
@@ -130,16 +164,22 @@ std::string check_value(std::string_view key, std::string_view value, std::size_
 settings_result parse_settings(std::string_view text) {
     settings_result result;
     if (text.size() > SETTINGS_MAX_BYTES) {
-        result.error = problem("larger than 64 KiB");
+        result.error = too_large();
         return result;
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // A file saved with the line ends of old Macs is one line to a reader
+    // of LF: say so, rather than find a control character in its first key.
+    if (text.find('\r') != std::string_view::npos && text.find('\n') == std::string_view::npos) {
+        result.error = problem("lines end in CR alone: save it with LF or CR LF line ends");
+        return result;
+    }
     if (const std::size_t bad = first_line_not_utf8(text)) {
         result.error = problem("not UTF-8 text", bad);
         return result;
     }
     result.settings.from_file = true;
-    bool given[ORDER_INDEX + 1] = {};
+    bool given[KEY_COUNT] = {};
     std::size_t line = 0;
     while (!text.empty()) {
         ++line;
@@ -157,7 +197,7 @@ settings_result parse_settings(std::string_view text) {
         const std::string_view key = trimmed(content.substr(0, equals));
         const std::string_view value = trimmed(content.substr(equals + 1));
         const std::size_t k = key_index(key);
-        if (k > ORDER_INDEX) {
+        if (k == KEY_COUNT) {
             result.error = problem("unknown key " + quoted(key), line);
             return result;
         }
@@ -165,12 +205,10 @@ settings_result parse_settings(std::string_view text) {
             result.error = problem(quoted(key) + " is given twice", line);
             return result;
         }
-        result.error = check_value(key, value, line);
-        if (!result.ok()) return result;
-        if (k < KEY_COUNT) {
-            result.settings.*KEYS[k].field = std::string(value);
-        } else if (!order_of(value, result.settings.order)) {
-            result.error = problem("\"order\" is not directory, name or collected", line);
+        std::string wrong = value_problem(value);
+        if (wrong.empty()) wrong = KEYS[k].take(value, result.settings);
+        if (!wrong.empty()) {
+            result.error = problem(quoted(key) + " " + wrong, line);
             return result;
         }
         given[k] = true;
@@ -199,7 +237,7 @@ bool read_settings_text(file_handle& file, std::string& text, std::string& error
         if (n.value == 0) return true;
         text.append(buffer, static_cast<std::size_t>(n.value));
         if (text.size() > SETTINGS_MAX_BYTES) {
-            error = problem("larger than 64 KiB");
+            error = too_large();
             return false;
         }
     }

@@ -1,8 +1,9 @@
 // The operating system underneath both programs, as one interface that
 // does and describes but never decides: the current directory's files, as
-// descriptors and as names, the console and the clock. Each system implements it beside its own platform code
-// (system_posix.cpp, system_win32.cpp, chosen by the build); the tests put a
-// file system in memory in its place. No system header shows through.
+// descriptors and as names, the console and the clock. Each system
+// implements it beside its own platform code (system_posix.cpp,
+// system_win32.cpp, chosen by the build); the tests put a file system in
+// memory in its place. No system header shows through.
 #pragma once
 
 #include <cstddef>

@@ -58,7 +58,10 @@ bool write_listing_line(run_state& run, const item_block& block, const std::stri
     // Every item is listed, ear or not.
     const ear_record ear = decode_ear_record(block, EARLIST_CLASSES, run.settings.names());
     output_unit line;
-    add_listing_line(line, ear, item_name, run.ear_count);
+    // With settings the listing is UTF-8 as a whole: a file name that is
+    // not (Linux allows any bytes) is read as a player's name is.
+    if (run.settings.from_file) add_listing_line(line, ear, player_name_utf8(item_name), run.ear_count);
+    else add_listing_line(line, ear, item_name, run.ear_count);
     write_unit_to(run, listing, run.output.path, line);
     return true;
 }

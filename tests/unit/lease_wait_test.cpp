@@ -87,9 +87,10 @@ TEST(lease_wait, tries_once_more_after_the_bound) {
     memory_system sys;
     sys.lease_break_seconds = 0;  // a bound of one second
     int tries = 0;
-    const bool busy_at_end = retry_while_leased(
+    // The answer is the last try's: its number.
+    const int last_try = retry_while_leased(
         sys, [&] { return ++tries; }, [](int) { return true; });
-    EXPECT_TRUE(busy_at_end);
+    EXPECT_EQ(last_try, 1 + 1000 / LEASE_PAUSE_MS + 1);
     EXPECT_EQ(sys.clock_ms, 1000);
     EXPECT_EQ(sys.pauses, 1000 / LEASE_PAUSE_MS);
     EXPECT_EQ(tries, 1 + sys.pauses + 1);

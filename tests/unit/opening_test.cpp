@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "earlist/listing.h"
@@ -87,6 +88,19 @@ TEST(output_race, a_name_taken_after_the_removal_is_not_written) {
     EXPECT_EQ(run_listing(sys), RUN_FAILED);
     EXPECT_EQ(sys.err, ears_test::LISTING_PROMPT + "\n unable to create ears file: ears_dir.txt\n");
     EXPECT_EQ(sys.at(LISTING_PATH).content, "theirs");
+}
+
+// A handle that holds no descriptor (made by default, or after its open
+// failed) answers every call with EBADF, as a closed descriptor would.
+TEST(file_handle, a_handle_without_a_file_answers_ebadf) {
+    file_handle none;
+    char byte = 0;
+    file_facts facts;
+    EXPECT_EQ(none.read(&byte, 1).error, EBADF);
+    EXPECT_EQ(none.write(&byte, 1).error, EBADF);
+    EXPECT_EQ(none.describe(facts).error, EBADF);
+    EXPECT_EQ(none.empty().error, EBADF);
+    EXPECT_TRUE(none.close().ok());
 }
 
 }  // namespace

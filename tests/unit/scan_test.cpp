@@ -32,6 +32,29 @@ TEST(matches_item_pattern, any_case_extension_only_at_the_end) {
     }
 }
 
+// The name order: A-Z as a-z, every other byte by its value; names that
+// differ only in case by their bytes.
+TEST(name_order_before, folds_a_to_z_alone) {
+    struct order_case {
+        const char* a;
+        const char* b;
+        bool before;
+    };
+    const order_case cases[] = {
+        {"a", "B", true},    {"B", "a", false},
+        {"[", "Z", true},    {"Z", "[", false},   // 'Z' folds to 'z', after '['
+        {"Z", "z", true},    {"z", "Z", false},   // the same but for case: by bytes
+        {"zA", "Zb", true},  {"Zb", "zA", false},
+        {"@", "A", true},    {"`", "a", true},    // the bytes just before each range
+        {"\xC3\xA9", "z", false},
+        {"a", "a", false},   {"", "a", true},
+    };
+    for (const order_case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " before " + c.b);
+        EXPECT_EQ(name_order_before(c.a, c.b), c.before);
+    }
+}
+
 TEST(run_program, answers_only_a_help_switch_in_the_first_argument) {
     struct args_case {
         std::vector<const char*> argv;

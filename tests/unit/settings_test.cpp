@@ -200,6 +200,21 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
         {"\x1B]0;PWNED\x07 = x\n", "\nears.ini:1: unknown key \"\\x1B]0;PWNED\\x07\"\n"},
         {std::string("ow\0ner = x\n", 11), "\nears.ini:1: unknown key \"ow\\x00ner\"\n"},
         {"\xC2\x9B" "2J\x7F = x\n", "\nears.ini:1: unknown key \"\\xC2\\x9B2J\\x7F\"\n"},
+        // At the edges of what is escaped: 0x1F and 0x7F, U+0080 and U+009F
+        // are; 0x20, 0x7E and U+00A0 show as they are.
+        {"a\x1F" "b = x\n", "\nears.ini:1: unknown key \"a\\x1Fb\"\n"},
+        {"a b~ = x\n", "\nears.ini:1: unknown key \"a b~\"\n"},
+        {"a\xC2\x80" "b\xC2\x9F" "c\xC2\xA0 = x\n",
+         "\nears.ini:1: unknown key \"a\\xC2\\x80b\\xC2\\x9Fc\xC2\xA0\"\n"},
+        // Characters that do not show are shown escaped too: a second
+        // byte-order mark, a zero-width space.
+        {"owner = A\n\xEF\xBB\xBF" "owner = B\n", "\nears.ini:2: unknown key \"\\xEF\\xBB\\xBFowner\"\n"},
+        {"own\xE2\x80\x8B" "er = B\n", "\nears.ini:1: unknown key \"own\\xE2\\x80\\x8Ber\"\n"},
+        // A long key is cut after 40 bytes.
+        {std::string(60000, 'k') + " = x\n",
+         "\nears.ini:1: unknown key \"" + std::string(40, 'k') + "...\"\n"},
+        // Line ends of CR alone are told as such.
+        {"owner = A\rservice = B\r", "\nears.ini: lines end in CR alone: save it with LF or CR LF line ends\n"},
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -274,6 +289,25 @@ TEST(settings_names, are_written_as_utf8) {
     }
 }
 
+// With settings the listing is UTF-8 as a whole: an item file's name that is
+// not (as Linux allows) is read as a player's name is; without settings it
+// is written as its bytes.
+TEST(settings_names, file_names_in_the_listing_are_utf8) {
+    for (const bool settings : {false, true}) {
+        SCOPED_TRACE(settings ? "with settings" : "without settings");
+        memory_system sys;
+        sys.add_file("caf\xE9.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("\xC3\xA9t\xC3\xA9.itm", item_bytes({"Sly", 21, 12, true}));
+        if (settings) sys.add_file("ears.ini", "counter =\n");
+        ASSERT_EQ(run_listing(sys), RUN_DONE);
+        const std::string listing = sys.at("ears_dir.txt").content;
+        EXPECT_EQ(listing.substr(listing.find("Level:\r\n") + 8),
+                  crlf(ears_test::listing_line(1, settings ? "caf\xC3\xA9.itm" : "caf\xE9.itm",
+                                               "Brakk", "Warrior", 37) +
+                       ears_test::listing_line(2, "\xC3\xA9t\xC3\xA9.itm", "Sly", "Rogue", 12)));
+    }
+}
+
 // Every page made with settings says it is UTF-8, the line right after
 // <HEAD>; without settings no page does.
 TEST(settings_pages, every_page_says_its_encoding) {
@@ -310,7 +344,8 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
         {"order = directory\n", false, {"m.itm", "B.itm", "b.itm", "a.itm", "l.itm", "_x.itm"}},
         {"order = name\n", false, {"_x.itm", "a.itm", "B.itm", "b.itm", "l.itm", "m.itm"}},
         {"order = collected\n", false, {"l.itm", "B.itm", "b.itm", "_x.itm", "a.itm", "m.itm"}},
-        // A time that cannot be read puts its entry last, and fails nothing.
+        // A time that cannot be read puts its entry last, and is said: the
+        // numbers after it are not what they should be.
         {"order = collected\n", true, {"l.itm", "B.itm", "b.itm", "_x.itm", "m.itm", "a.itm"}},
     };
     const auto at = [](std::int64_t seconds) { return ears::file_time{seconds, 0}; };
@@ -343,7 +378,10 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
             if (c.a_time_unreadable)
                 sys.fail({ears_test::call_kind::time, "a.itm", 0, ears_test::ERROR_IO});
 
-            std::string err = pages ? ears_test::PAGES_START + "Opening ears_zek1.htm\n" : "";
+            std::string err =
+                c.a_time_unreadable ? "\nThe time of a.itm could not be read\nerrno = 5\n" : "";
+            err += pages ? ears_test::PAGES_START + "Opening ears_zek1.htm\n" : "";
+            const int status = c.a_time_unreadable ? RUN_FAILED : RUN_DONE;
             std::string rows;
             int number = 1;
             for (const char* name : c.order) {
@@ -355,12 +393,12 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
             }
             if (pages) {
                 err += "Closing ears_zek1.htm\n";
-                EXPECT_EQ(run_pages(sys), RUN_DONE);
+                EXPECT_EQ(run_pages(sys), status);
                 const std::string page = sys.at("ears_zek1.htm").content;
                 const std::size_t first = page.find("\t<TR><TD>1.");
                 EXPECT_EQ(page.substr(first, page.find("</TABLE>", first) - first), crlf(rows));
             } else {
-                EXPECT_EQ(run_listing(sys), RUN_DONE);
+                EXPECT_EQ(run_listing(sys), status);
                 const std::string listing = sys.at("ears_dir.txt").content;
                 EXPECT_EQ(listing.substr(listing.find("Level:\r\n") + 8), crlf(rows));
             }
