@@ -22,8 +22,9 @@ constexpr bool turned_away_by_lease(int error) { return error == EWOULDBLOCK || 
 
 // Calls `attempt` until its answer is not turned away by a lease (`busy`
 // says whether it is), pausing between tries, until the system's wait limit
-// has passed. A system without leases is answered at once. Once the limit is seen to have passed, it tries once more: a
-// run that was stopped (Ctrl-Z) while it waited may find the lease gone.
+// has passed; on a system without leases, the first answer is final. Once
+// the limit is seen to have passed, it tries once more: a run that was
+// stopped (Ctrl-Z) while it waited may find the lease gone.
 template <class Attempt, class Busy>
 auto retry_while_leased(system_interface& sys, Attempt attempt, Busy busy) -> decltype(attempt()) {
     auto answer = attempt();

@@ -12,10 +12,7 @@ item_status item_status_of_error(int error_number) {
         case ENOENT:
         case ENOTDIR:
         case ENAMETOOLONG:
-#ifdef ELOOP
-        case ELOOP:
-#endif
-            return item_status::missing;
+        case ELOOP: return item_status::missing;
         // The entry is there, but is no regular file that may be read: its
         // own permissions, a directory, a device without a driver, a FIFO
         // without a writer.
@@ -57,20 +54,16 @@ item_open open_looked_up(system_interface& sys, const std::string& name) {
     name_facts facts;
     const sys_result looked = sys.describe_name(name, facts);
     if (!looked.ok()) return failed_item(looked.error);
+    const bool link = facts.entry.kind == file_kind::link;
+    if (link && facts.target_error != 0) return failed_item(facts.target_error);
+    const file_facts& file_found = link ? facts.target : facts.entry;
+    if (file_found.kind != file_kind::regular || file_found.owner != facts.entry.owner) return no_file();
     sys_result how;
-    if (facts.entry.kind != file_kind::link) {
-        if (facts.entry.kind != file_kind::regular) return no_file();
-        file_handle file = file_handle::open(sys, name, open_mode::read, how);
-        if (!file.is_open()) return failed_item(how.error);
-        return checked_item(std::move(file), nullptr, &facts.entry);
-    }
-    if (facts.target_error != 0) return failed_item(facts.target_error);
-    if (facts.target.kind != file_kind::regular || facts.target.owner != facts.entry.owner)
-        return no_file();
-    file_handle file = file_handle::open(sys, name, open_mode::read_through_link, how);
+    file_handle file =
+        file_handle::open(sys, name, link ? open_mode::read_through_link : open_mode::read, how);
     if (!file.is_open()) return failed_item(how.error);
-    item_open opened = checked_item(std::move(file), &facts.entry, &facts.target);
-    if (opened.status != item_status::opened) return opened;
+    item_open opened = checked_item(std::move(file), link ? &facts.entry : nullptr, &file_found);
+    if (!link || opened.status != item_status::opened) return opened;
     name_facts again;
     if (!sys.describe_name(name, again).ok() || again.entry.kind != file_kind::link ||
         again.entry.identity != facts.entry.identity)

@@ -174,13 +174,10 @@ public:
         const HANDLE handle = CreateFileW(full_path(name).c_str(), reading ? GENERIC_READ : GENERIC_WRITE,
                                           SHARE_ALL, nullptr, disposition, flags, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
-        if (!follow) {
-            BY_HANDLE_FILE_INFORMATION info {};
-            if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
-                (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-                CloseHandle(handle);
-                return sys_result::failure(ELOOP);
-            }
+        file_facts facts;
+        if (!follow && facts_of_handle(handle, facts) && facts.kind == file_kind::link) {
+            CloseHandle(handle);
+            return sys_result::failure(ELOOP);
         }
         const int fd = descriptor_of(handle, reading ? _O_RDONLY : _O_WRONLY | _O_APPEND);
         if (fd < 0) return sys_result::failure(EMFILE);
