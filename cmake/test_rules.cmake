@@ -1,48 +1,30 @@
-# The one rule for a test that cannot run here: it says why, on a line
-# "[  SKIPPED ] <reason>" (GoogleTest's own words, which a GoogleTest test
-# prints when it skips), and CTest counts it as skipped; under CI=true, where
-# nothing may skip, the same line fails it. The rule is fixed when the build
-# is configured.
+# How tests that cannot run here are told, decided when they run, never
+# when the build is configured: a GoogleTest test says why with
+# EARS_SKIP (tests/fakes/test_environment.h), any other test through
+# tests/cannot-run; both skip, or fail under CI=true, where nothing may
+# skip. Only what a platform rules out by design (POSIX-only tests under
+# Wine) skips even then, and says "by design".
 #
-#   EARS_SKIP_PROPERTIES       the test properties that carry the rule
-#   ears_add_test(NAME name NEEDS tool... COMMAND command... [LABELS ...]
-#                 [SKIPS])     a test whose tools configure looks for; where
-#                              one is missing, a test that names it and skips.
-#                              SKIPS: the command itself may say it skips
-#                              (a test that needs root, say)
-if("$ENV{CI}" STREQUAL "true")
-    set(EARS_SKIP_PROPERTIES
-        SKIP_REGULAR_EXPRESSION "^CI skips nothing$"
-        FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-else()
-    set(EARS_SKIP_PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-endif()
-
-# The tools a test needs that configure cannot find, in `out`.
-function(ears_missing_tools out)
-    set(missing "")
-    foreach(tool IN LISTS ARGN)
-        string(MAKE_C_IDENTIFIER "EARS_TOOL_${tool}" var)
-        find_program(${var} ${tool})
-        if(NOT ${var})
-            list(APPEND missing ${tool})
-        endif()
-    endforeach()
-    set(${out} "${missing}" PARENT_SCOPE)
-endfunction()
+#   EARS_GTEST_SKIP    the property that makes CTest count a discovered
+#                      GoogleTest test that skipped as skipped
+#   ears_add_test(NAME name NEEDS tool... COMMAND command... [LABELS ...])
+#                      a test whose tools (tests/needs) are looked for on
+#                      PATH when it runs; the command's first word is run
+#                      as it stands, so a program of the build is named by
+#                      its $<TARGET_FILE:...> (and, built for another
+#                      system, with CMAKE_CROSSCOMPILING_EMULATOR before it)
+set(EARS_GTEST_SKIP SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 function(ears_add_test)
-    cmake_parse_arguments(T "SKIPS" "NAME" "NEEDS;COMMAND;LABELS" ${ARGN})
-    ears_missing_tools(missing ${T_NEEDS})
-    if(missing)
-        string(REPLACE ";" ", " missing "${missing}")
-        add_test(NAME ${T_NAME} COMMAND ${CMAKE_COMMAND} -E echo "[  SKIPPED ] needs ${missing}")
-    else()
-        add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
-    endif()
-    if(missing OR T_SKIPS)
-        set_tests_properties(${T_NAME} PROPERTIES ${EARS_SKIP_PROPERTIES})
-    endif()
+    cmake_parse_arguments(T "" "NAME" "NEEDS;COMMAND;LABELS" ${ARGN})
+    add_test(NAME ${T_NAME}
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/needs ${T_NEEDS} -- ${T_COMMAND})
+    # Only the test's own "cannot run here" is a skip of the whole test:
+    # the skips of single GoogleTest tests inside a whole-binary run are
+    # listed by tests/run-all, and under CI=true they fail the run.
+    set_tests_properties(${T_NAME} PROPERTIES
+        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] cannot run here: "
+        FAIL_REGULAR_EXPRESSION "\\] 0 tests from 0 test suites ran")
     if(T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
     endif()

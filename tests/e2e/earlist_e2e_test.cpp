@@ -186,7 +186,7 @@ TEST_F(earlist_test, item_whose_full_path_is_past_260_characters_is_read) {
 
 TEST_F(earlist_test, closed_console_streams_never_leak_into_the_listing) {
     if (std::getenv("EARS_TEST_RUNNER") != nullptr)
-        GTEST_SKIP() << "a wrapper (Wine, valgrind) keeps the console streams for itself";
+        GTEST_SKIP() << "by design: a wrapper (Wine, valgrind) keeps the console streams for itself";
     put("a.itm", BRAKK.bytes());
     put("b.itm", "");
     ASSERT_EQ(::mkdir(path("c.itm").c_str(), 0755), 0);  // a message on each visit

@@ -28,7 +28,7 @@ class faults_test : public posix_only_test<> {
 protected:
     void SetUp() override {
         posix_only_test<>::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         put("a.itm", BRAKK.bytes());
         put("b.itm", SLY.bytes());
         order = item_order(dir);
@@ -140,7 +140,7 @@ TEST_F(faults_test, item_removed_after_the_listing_is_not_located) {
 // held to the end. The not-an-ear message is printed while a page is open.
 TEST_F(faults_test, closed_console_never_leaks_into_a_page) {
     if (std::getenv("EARS_TEST_RUNNER") != nullptr)
-        GTEST_SKIP() << "a wrapper (valgrind) keeps the console streams for itself";
+        GTEST_SKIP() << "by design: a wrapper (valgrind) keeps the console streams for itself";
     put("b.itm", item_bytes({"Sword", 20, 9, false}));
     for (const bool null_device : {true, false}) {
         SCOPED_TRACE(null_device ? "the null device holds the places"
@@ -233,7 +233,7 @@ TEST_F(faults_test, leases_of_other_processes_are_waited_for) {
     if (answer != 'y') {
         ::kill(holder, SIGKILL);
         ::waitpid(holder, nullptr, 0);
-        GTEST_SKIP() << "this file system takes no leases";
+        EARS_SKIP("this file system takes no leases");
     }
     const auto start = std::chrono::steady_clock::now();
     const run_result result = run(program::earlist, dir);
@@ -505,7 +505,7 @@ class lease_test : public faults_test {
 protected:
     void SetUp() override {
         faults_test::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
     }
     // False when the file system takes no leases.
@@ -517,7 +517,7 @@ protected:
 TEST_F(lease_test, item_lease_given_up_lets_the_run_in_at_once) {
     lease_holder holder;
     if (!hold_a_itm(holder, lease_plan::release_after_a_second))
-        GTEST_SKIP() << "this file system takes no leases";
+        EARS_SKIP("this file system takes no leases");
     const run_result result = run(program::earlist, dir);
     const long went_on_after = holder.finish();
     EXPECT_EQ(result.status, 0);
@@ -533,7 +533,7 @@ TEST_F(lease_test, item_lease_given_up_lets_the_run_in_at_once) {
 TEST_F(lease_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
     lease_holder holder;
     if (!hold_a_itm(holder, lease_plan::swap_output_for_fifo))
-        GTEST_SKIP() << "this file system takes no leases";
+        EARS_SKIP("this file system takes no leases");
     const run_result result = run(program::earlist, dir);
     EXPECT_EQ(holder.finish(), 0) << "the reader received bytes";
     EXPECT_EQ(result.status, 1);
@@ -567,7 +567,7 @@ TEST_F(lease_test, wait_for_a_lease_ends_within_the_break_time) {
         SCOPED_TRACE("the holder takes its lease again at once");
         lease_holder holder;
         if (!hold_a_itm(holder, lease_plan::retake_at_once))
-            GTEST_SKIP() << "this file system takes no leases";
+            EARS_SKIP("this file system takes no leases");
         double cpu = 0;
         long took = 0;
         const run_result result = timed(program::earlist, {}, cpu, took);

@@ -233,11 +233,11 @@ protected:
         EXPECT_EQ(wait_program(pid, 120), 0);
         return read_file(dom_file);
     }
-    // Where CTest found Chromium.
-    static std::string chromium() { return tool_path("EARS_CHROMIUM"); }
+    // Chromium, as EARS_CHROMIUM names it or as found on PATH.
+    static std::string chromium() { return find_tool("EARS_CHROMIUM", "chromium"); }
     void SetUp() override {
         temp_dir_test::SetUp();
-        if (chromium().empty()) GTEST_SKIP() << "needs chromium (EARS_CHROMIUM, which CTest sets)";
+        if (chromium().empty()) EARS_SKIP("needs chromium");
     }
 };
 

@@ -181,7 +181,7 @@ class posix_only_test : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        if (under_wine()) GTEST_SKIP() << "Windows has no POSIX links, FIFOs or file modes";
+        if (under_wine()) GTEST_SKIP() << "by design: Windows has no POSIX links, FIFOs or file modes";
     }
 };
 
@@ -192,7 +192,7 @@ class posix_modes_test : public posix_only_test<Fixture> {
 protected:
     void SetUp() override {
         posix_only_test<Fixture>::SetUp();
-        if (this->IsSkipped()) return;
+        if (this->IsSkipped() || this->HasFatalFailure()) return;
         EARS_REQUIRE_ROOT("setpriv drops to an unprivileged user");
     }
 };

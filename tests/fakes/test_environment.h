@@ -1,10 +1,13 @@
-// Where the tests run, and what a test needs that is not always there: it
-// skips with its reason, and CTest's one rule (cmake/test_rules.cmake) makes
-// that a skip for a contributor and a failure under CI=true. Include after
-// <gtest/gtest.h>.
+// Where the tests run, and what a test needs that is not always there. A
+// test that cannot run here says why with EARS_SKIP, decided when it runs:
+// a skip for a contributor, a failure under CI=true, where nothing may
+// skip (the one rule that tests/cannot-run gives the other tests). Only
+// what a platform rules out by design skips with GTEST_SKIP itself, its
+// reason starting "by design:". Include after <gtest/gtest.h>.
 #pragma once
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #ifndef _WIN32
@@ -21,18 +24,44 @@ inline bool running_as_root() {
 #endif
 }
 
-// Where CTest found a tool a test needs (EARS_CHROMIUM, say): empty when
-// the test runs without it.
-inline std::string tool_path(const char* variable) {
-    const char* path = std::getenv(variable);
-    return path != nullptr ? path : "";
+// Whether this is a run under CI=true, where nothing may skip.
+inline bool nothing_may_skip() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
+// The tool `variable` names (EARS_CHROMIUM=path, say), or else the program
+// `name` found on PATH, as tests/needs finds every tool; empty when there
+// is none.
+inline std::string find_tool(const char* variable, const std::string& name) {
+    const char* set = std::getenv(variable);
+    if (set != nullptr && *set != '\0') return set;
+#ifndef _WIN32
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+#endif
+    return "";
 }
 
 }  // namespace ears_test
 
+// Ends a test (or its fixture's SetUp) that cannot run here, saying why.
+#define EARS_SKIP(why)                                                                  \
+    do {                                                                                \
+        if (::ears_test::nothing_may_skip()) {                                          \
+            GTEST_FAIL() << "cannot run here, and under CI=true nothing may skip: " << why; \
+        }                                                                               \
+        GTEST_SKIP() << why;                                                            \
+    } while (false)
+
 #define EARS_REQUIRE_ROOT(why)                                        \
     do {                                                              \
-        if (!::ears_test::running_as_root()) {                        \
-            GTEST_SKIP() << "needs root: " << why;                    \
-        }                                                             \
+        if (!::ears_test::running_as_root()) EARS_SKIP("needs root: " << why); \
     } while (false)
