@@ -46,6 +46,8 @@ inline std::string find_tool(const char* variable, const std::string& name) {
         if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }
+#else
+    (void)name;  // the Windows unit tests look for no tool
 #endif
     return "";
 }
