@@ -2,7 +2,7 @@
 # on Linux and a .zip for Windows.
 include(GNUInstallDirs)
 
-# The pictures the pages name, drawn by pictures/draw-pictures and committed.
+# The pictures the pages name, drawn by tools/draw-pictures and committed.
 file(GLOB picture_files ${PROJECT_SOURCE_DIR}/pictures/*.jpg ${PROJECT_SOURCE_DIR}/pictures/*.gif)
 
 if(WIN32)

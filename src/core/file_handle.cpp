@@ -6,10 +6,10 @@
 
 namespace ears {
 
-file_handle file_handle::open(system_interface& sys, const std::string& name, open_mode mode,
-                              sys_result& how) {
+file_handle file_handle::open(system_interface& sys, folder_id folder, const std::string& name,
+                              open_mode mode, sys_result& how) {
     how = retry_while_leased(
-        sys, [&] { return sys.open(name, mode); },
+        sys, [&] { return sys.open(folder, name, mode); },
         [](const sys_result& answer) { return !answer.ok() && turned_away_by_lease(answer.error); });
     if (!how.ok()) return {};
     return {sys, static_cast<int>(how.value)};

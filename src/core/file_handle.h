@@ -1,4 +1,4 @@
-// An open file of the current directory that closes itself, reads and
+// An open file that closes itself, reads and
 // writes itself, and reports a failed close: the layer above the system
 // interface that owns a descriptor. Its calls go through the system that
 // opened it, so the system in memory sees them too.
@@ -21,8 +21,8 @@ public:
     // system's answer. Tried again while another process's lease turns it
     // away (lease_wait.h). What may be opened is not decided here but in
     // opening.h.
-    [[nodiscard]] static file_handle open(system_interface& sys, const std::string& name,
-                                          open_mode mode, sys_result& how);
+    [[nodiscard]] static file_handle open(system_interface& sys, folder_id folder,
+                                          const std::string& name, open_mode mode, sys_result& how);
 
     file_handle() = default;
     file_handle(const file_handle&) = delete;

@@ -12,12 +12,12 @@ constexpr unsigned char LF = 0x0A;
 constexpr unsigned char END_OF_TEXT = 0x1A;
 
 constexpr ear_class CLASS_ROWS[] = {
-    {19, "Sorcerer", "sor_ear.gif"},
-    {20, "Warrior", "war_ear.gif"},
-    {21, "Rogue", "rog_ear.gif"},
-    {22, "Plate", "pla_ear.gif"},
+    {19, "Sorcerer", "sor_ear.gif", "Sorcerers"},
+    {20, "Warrior", "war_ear.gif", "Warriors"},
+    {21, "Rogue", "rog_ear.gif", "Rogues"},
+    {22, "Plate", "pla_ear.gif", "Plates"},
 };
-constexpr ear_class UNKNOWN_CLASS = {0, "Unknown", "unk_ear.gif"};
+constexpr ear_class UNKNOWN_CLASS = {0, "Unknown", "unk_ear.gif", "Unknown"};
 
 struct file_reader {
     file_handle* file;
@@ -43,6 +43,12 @@ int plain_prefix(const unsigned char* bytes, int raw) {
 }
 
 }  // namespace
+
+bool is_ear_block(const item_block& block) {
+    return block.bytes[OFFSET_TYPE] == EAR_TYPE_CODE && block.bytes[OFFSET_TYPE + 1] == 0;
+}
+
+const ear_class& unknown_class() { return UNKNOWN_CLASS; }
 
 const class_table EARPAGES_CLASSES = {CLASS_ROWS, 4};
 const class_table EARLIST_CLASSES = {CLASS_ROWS, 3};
@@ -103,16 +109,18 @@ ear_record decode_ear_record(const item_block& block, const class_table& classes
     }
 
     const ear_class* found = &UNKNOWN_CLASS;
+    record.class_index = classes.size;
     for (std::size_t i = 0; i < classes.size; ++i) {
         if (b[OFFSET_CLASS] == classes.rows[i].code && b[OFFSET_CLASS + 1] == 0) {
             found = &classes.rows[i];
+            record.class_index = i;
             break;
         }
     }
     record.class_name = found->name;
     record.graphic_ear = found->graphic_ear;
     record.level = static_cast<signed char>(b[OFFSET_LEVEL]);
-    record.is_ear = b[OFFSET_TYPE] == EAR_TYPE_CODE && b[OFFSET_TYPE + 1] == 0;
+    record.is_ear = is_ear_block(block);
     return record;
 }
 

@@ -43,6 +43,7 @@ struct ear_class {
     unsigned char code;
     std::string_view name;
     std::string_view graphic_ear;
+    std::string_view plural;  // as a count of them says it
 };
 
 // The class table of a program: tested in order, anything else is unknown.
@@ -64,7 +65,16 @@ struct ear_record {
     std::string_view graphic_ear;
     int level;
     bool is_ear;
+    // Its class's place in the program's table; the table's size for
+    // Unknown.
+    std::size_t class_index;
 };
+
+// The pictures of Unknown, which every table shares.
+const ear_class& unknown_class();
+
+// Whether the block holds an ear, by its type code.
+bool is_ear_block(const item_block& block);
 
 // The ear record of a block, its name written as `names` says.
 ear_record decode_ear_record(const item_block& block, const class_table& classes,

@@ -50,9 +50,9 @@ item_open checked_item(file_handle file, const file_facts* link, const file_fact
 // link since: looked at first, and opened only when it is a regular file
 // or a link to one of the link's owner, as careful web servers do. After
 // the open, the name must still be that same link.
-item_open open_looked_up(system_interface& sys, const std::string& name) {
+item_open open_looked_up(system_interface& sys, folder_id folder, const std::string& name) {
     name_facts facts;
-    const sys_result looked = sys.describe_name(name, facts);
+    const sys_result looked = sys.describe_name(folder, name, facts);
     if (!looked.ok()) return failed_item(looked.error);
     const bool link = facts.entry.kind == file_kind::link;
     if (link && facts.target_error != 0) return failed_item(facts.target_error);
@@ -60,12 +60,12 @@ item_open open_looked_up(system_interface& sys, const std::string& name) {
     if (file_found.kind != file_kind::regular || file_found.owner != facts.entry.owner) return no_file();
     sys_result how;
     file_handle file =
-        file_handle::open(sys, name, link ? open_mode::read_through_link : open_mode::read, how);
+        file_handle::open(sys, folder, name, link ? open_mode::read_through_link : open_mode::read, how);
     if (!file.is_open()) return failed_item(how.error);
     item_open opened = checked_item(std::move(file), link ? &facts.entry : nullptr, &file_found);
     if (!link || opened.status != item_status::opened) return opened;
     name_facts again;
-    if (!sys.describe_name(name, again).ok() || again.entry.kind != file_kind::link ||
+    if (!sys.describe_name(folder, name, again).ok() || again.entry.kind != file_kind::link ||
         again.entry.identity != facts.entry.identity)
         return no_file();
     return opened;
@@ -73,21 +73,44 @@ item_open open_looked_up(system_interface& sys, const std::string& name) {
 
 }  // namespace
 
-item_open open_item(system_interface& sys, const directory_entry& entry) {
+item_open open_item(system_interface& sys, const directory_entry& entry, folder_id folder) {
     if (entry.kind == entry_kind::other) return no_file();
     if (entry.kind == entry_kind::regular) {
         // Not through a link: an entry swapped for one since it was listed
         // is looked at as a link below, never simply followed.
         sys_result how;
-        file_handle file = file_handle::open(sys, entry.name, open_mode::read, how);
+        file_handle file = file_handle::open(sys, folder, entry.name, open_mode::read, how);
         if (file.is_open()) return checked_item(std::move(file), nullptr, nullptr);
         if (how.error != ELOOP) return failed_item(how.error);
     }
-    return open_looked_up(sys, entry.name);
+    return open_looked_up(sys, folder, entry.name);
+}
+
+sys_result open_folder_checked(system_interface& sys, const std::string& path, folder_handle& folder) {
+    name_facts facts;
+    const sys_result looked = sys.describe_name(CURRENT_FOLDER, path, facts);
+    if (!looked.ok()) return looked;
+    const bool link = facts.entry.kind == file_kind::link;
+    if (link && facts.target_error != 0) return sys_result::failure(facts.target_error);
+    const file_facts& found = link ? facts.target : facts.entry;
+    if (found.kind != file_kind::directory) return sys_result::failure(ENOTDIR);
+    if (found.owner != facts.entry.owner) return sys_result::failure(EACCES);
+    const sys_result opened = sys.open_folder(path);
+    if (!opened.ok()) return opened;
+    folder_handle held(sys, static_cast<folder_id>(opened.value));
+    file_facts now;
+    const sys_result described = sys.describe_folder(held.id(), now);
+    if (!described.ok()) return described;
+    // Swapped between the look and the open: not the folder that was
+    // looked at, and perhaps not the owner's.
+    if (now.kind != file_kind::directory || now.identity != found.identity)
+        return sys_result::failure(EACCES);
+    folder = std::move(held);
+    return {};
 }
 
 sys_result remove_old_output(system_interface& sys, output_target& output) {
-    const sys_result removed = sys.remove_file(output.path);
+    const sys_result removed = sys.remove_file(output.folder, output.path);
     output.old_file_kept = !removed.ok() && removed.error != ENOENT;
     return removed;
 }
@@ -101,7 +124,7 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
     const open_mode mode = !first                ? open_mode::append
                            : output.old_file_kept ? open_mode::append_or_create
                                                   : open_mode::create_new;
-    file_handle file = file_handle::open(sys, output.path, mode, how);
+    file_handle file = file_handle::open(sys, output.folder, output.path, mode, how);
     if (!file.is_open()) return {};
     file_facts facts;
     how = file.describe(facts);

@@ -43,17 +43,66 @@ struct item_open {
 // at first and opened only when it is a regular file or a link to one of
 // the link's own owner. A neighbour who may write into the directory must
 // not have someone else's file read and published through a link.
-[[nodiscard]] item_open open_item(system_interface& sys, const directory_entry& entry);
+[[nodiscard]] item_open open_item(system_interface& sys, const directory_entry& entry,
+                                  folder_id folder = CURRENT_FOLDER);
+
+// A folder that open_output_folder() opened, closed with its holder.
+class folder_handle {
+public:
+    folder_handle() = default;
+    folder_handle(system_interface& sys, folder_id folder) : sys_(&sys), folder_(folder) {}
+    folder_handle(const folder_handle&) = delete;
+    folder_handle& operator=(const folder_handle&) = delete;
+    folder_handle(folder_handle&& other) noexcept : sys_(other.sys_), folder_(other.folder_) {
+        other.folder_ = CURRENT_FOLDER;
+    }
+    folder_handle& operator=(folder_handle&& other) noexcept {
+        if (this != &other) {
+            close();
+            sys_ = other.sys_;
+            folder_ = other.folder_;
+            other.folder_ = CURRENT_FOLDER;
+        }
+        return *this;
+    }
+    ~folder_handle() { close(); }
+
+    // The folder, or the current directory when none is held.
+    folder_id id() const { return folder_; }
+
+private:
+    void close() {
+        if (folder_ != CURRENT_FOLDER) sys_->close_folder(folder_);
+        folder_ = CURRENT_FOLDER;
+    }
+
+    system_interface* sys_ = nullptr;
+    folder_id folder_ = CURRENT_FOLDER;
+};
+
+// Opens the folder at `path` and holds it, with the care given to an
+// item: reached through a link only when the link and the folder have one
+// owner, and still the folder that was looked at once it is open. The
+// failed lookup or open otherwise (ENOTDIR for anything but a folder,
+// EACCES for another owner's folder through a link).
+[[nodiscard]] sys_result open_folder_checked(system_interface& sys, const std::string& path,
+                                             folder_handle& folder);
 
 // An output of the run (the listing, a page) and what the run knows of it.
 struct output_target {
-    std::string path;
+    std::string path;                  // its name in `folder`
+    folder_id folder = CURRENT_FOLDER;
+    // How messages name it, when that differs from `path`: with the folder
+    // the owner named in front.
+    std::string shown_path;
     // The old file could not be removed (a directory the run may not
     // write, where no one but its owner can change names): the first unit
     // then opens and empties it instead of making the file anew.
     bool old_file_kept = false;
     bool begun = false;       // the first unit has opened it
     file_identity identity;   // the file the first unit opened
+
+    const std::string& shown() const { return shown_path.empty() ? path : shown_path; }
 };
 
 // Removes an old output before its first unit, and remembers whether it

@@ -7,8 +7,8 @@ file_handle open_output_file(run_record& run, output_target& output) {
     file_handle file = open_output(run.sys, output, how);
     run.note(how);
     if (!file.is_open()) {
-        run.print_error("\n unable to create ears file: " + output.path + "\n");
-        run.fail();
+        run.print_error("\n unable to create ears file: " + output.shown() + "\n");
+        run.fail_output();
     }
     return file;
 }
@@ -20,7 +20,7 @@ void close_output_file(run_record& run, file_handle& file, const std::string& pa
     // file may be incomplete, and the user must know which.
     run.print_error("\nError! closing " + path + "\n");
     run.print_error("errno = " + std::to_string(closed.error) + "\n");
-    run.fail();
+    run.fail_output();
 }
 
 namespace {
@@ -77,21 +77,21 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& path
         // The write stopped inside this piece (or failed at its start): it
         // is the short or failed write.
         report_short(run, path, pieces[next], said);
-        run.fail();
+        run.fail_output();
         ++next;
     }
     // A stop between two pieces is no short write of either: the rest are
     // written as they would have been on their own.
     for (; next < pieces.size(); ++next) {
-        if (!write_piece(run, output, path, unit, pieces[next], said)) run.fail();
+        if (!write_piece(run, output, path, unit, pieces[next], said)) run.fail_output();
     }
 }
 
 bool write_unit(run_record& run, output_target& output, const output_unit& unit) {
     file_handle file = open_output_file(run, output);
     if (!file.is_open()) return false;
-    write_unit_to(run, file, output.path, unit);
-    close_output_file(run, file, output.path);
+    write_unit_to(run, file, output.shown(), unit);
+    close_output_file(run, file, output.shown());
     return true;
 }
 

@@ -2,6 +2,7 @@
 // of the next ear, the output being filled and the owner's settings.
 #pragma once
 
+#include "core/ear_tally.h"
 #include "core/opening.h"
 #include "core/run_record.h"
 #include "core/settings.h"
@@ -15,6 +16,22 @@ struct run_state : run_record {
     int ear_count = 1;        // the number the next listed record receives
     output_target output;     // the output file being filled
     owner_settings settings;  // the owner's texts, from ears.ini or the programs' own
+    // The folder the owner named for the outputs, held for the whole run;
+    // the current directory when they named none.
+    folder_handle output_folder;
+    ear_tally tally;          // what the ears listed so far add up to
+
+    // The output of this name in the outputs' folder.
+    output_target output_named(const std::string& name) const {
+        output_target target;
+        target.path = name;
+        target.folder = output_folder.id();
+        if (!settings.output.empty()) {
+            const char last = settings.output.back();
+            target.shown_path = settings.output + (last == '/' || last == '\\' ? "" : "/") + name;
+        }
+        return target;
+    }
 };
 
 }  // namespace ears

@@ -60,11 +60,11 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
     return run(sys);
 }
 
-bool confirm_overwrite(run_state& run, const std::string& path) {
+bool confirm_overwrite(run_state& run, const output_target& output) {
     // A link counts as there, whether or not it leads anywhere.
     name_facts facts;
-    if (!run.note(run.sys.describe_name(path, facts)).ok()) return false;
-    run.print_error("\nears file exists: " + path + "\n");
+    if (!run.note(run.sys.describe_name(output.folder, output.path, facts)).ok()) return false;
+    run.print_error("\nears file exists: " + output.shown() + "\n");
     run.print_error("This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n");
     run.sys.wait_for_enter();
     return true;
@@ -119,12 +119,12 @@ bool process_item_file(run_state& run, const directory_entry& entry, const row_w
     // The number is taken, whether or not the row's writes succeeded.
     if (listed) ++run.ear_count;
     run.note(item.file.close());
-    close_output_file(run, output, run.output.path);
+    close_output_file(run, output, run.output.shown());
     return listed;
 }
 
 std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
-    std::unique_ptr<directory_listing> listing = run.sys.list_directory();
+    std::unique_ptr<directory_listing> listing = run.sys.list_directory(CURRENT_FOLDER);
     if (!listing) report_unreadable(run, ".");
     return listing;
 }
@@ -232,6 +232,16 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
         return nullptr;
     }
     run.settings = std::move(loaded.settings);
+    if (!run.settings.output.empty()) {
+        const sys_result opened = open_folder_checked(run.sys, run.settings.output, run.output_folder);
+        if (!opened.ok()) {
+            run.note(opened);
+            bool bad_file = true;
+            run.print_error(output_folder_problem(run.settings, opened.error, bad_file));
+            status = bad_file ? RUN_BAD_SETTINGS : RUN_FAILED;
+            return nullptr;
+        }
+    }
     if (run.settings.order != item_order::directory) {
         listing = listing_in_order(run, *listing, run.settings.order);
         if (!listing) return nullptr;

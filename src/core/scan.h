@@ -52,7 +52,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 
 // Announces an existing output file and waits for Enter (or end of input).
 // Returns whether the file existed.
-bool confirm_overwrite(run_state& run, const std::string& path);
+bool confirm_overwrite(run_state& run, const output_target& output);
 
 // Opens the current directory for listing. A run does this before
 // anything else, so that a directory it cannot list leaves every output as
@@ -65,8 +65,8 @@ std::unique_ptr<directory_listing> open_item_listing(run_state& run);
 bool name_order_before(std::string_view a, std::string_view b);
 
 // What every run does first: opens the directory for listing, then reads
-// the owner's settings, and, for an order of the owner's choosing, the
-// whole listing. Null, with the run's exit status in `status`, when
+// the owner's settings, opens the folder they name for the outputs, and,
+// for an order of the owner's choosing, reads the whole listing. Null, with the run's exit status in `status`, when
 // the run must end there, having touched nothing.
 std::unique_ptr<directory_listing> start_run(run_state& run, int& status);
 

@@ -122,6 +122,18 @@ std::string take_order(std::string_view value, owner_settings& settings) {
     return {};
 }
 
+std::string take_output(std::string_view value, owner_settings& settings) {
+    settings.output = std::string(value);
+    return {};
+}
+
+std::string take_summary(std::string_view value, owner_settings& settings) {
+    if (value == "yes") settings.summary = true;
+    else if (value == "no") settings.summary = false;
+    else return "is not yes or no";
+    return {};
+}
+
 // Every key of the file, each with its own way of taking a value.
 struct setting_key {
     std::string_view name;
@@ -137,6 +149,8 @@ constexpr setting_key KEYS[] = {
     {"counter", take_counter},
     {"counter_since", take_text<&owner_settings::counter_since>},
     {"order", take_order},
+    {"output", take_output},
+    {"summary", take_summary},
 };
 constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 
@@ -212,6 +226,7 @@ settings_result parse_settings(std::string_view text) {
             return result;
         }
         given[k] = true;
+        if (KEYS[k].name == "output") result.settings.output_line = line;
     }
     // The owner's name stands in the longer descriptions too, unless the
     // file gives them.
@@ -219,6 +234,11 @@ settings_result parse_settings(std::string_view text) {
     if (given[key_index("owner")]) {
         if (!given[key_index("listing_owner")]) settings.listing_owner = settings.owner;
         if (!given[key_index("page_owner")]) settings.page_owner = settings.owner;
+        // The example owner's dates and counter are no one else's: a new
+        // owner's page says only what their file gives.
+        if (!given[key_index("since")]) settings.since.clear();
+        if (!given[key_index("counter")]) settings.counter.clear();
+        if (!given[key_index("counter_since")]) settings.counter_since.clear();
     }
     return result;
 }
@@ -251,9 +271,27 @@ settings_result bad_file(std::string message) {
 
 }  // namespace
 
+std::string output_folder_problem(const owner_settings& settings, int error, bool& bad_file) {
+    const std::string folder = "\"output\" folder \"" + settings.output + "\"";
+    bad_file = true;
+    switch (error) {
+        case ENOENT:
+        case ELOOP: return problem(folder + " does not exist", settings.output_line);
+        case ENOTDIR: return problem(folder + " is not a folder", settings.output_line);
+        case EACCES:
+        case EPERM:
+            return problem(folder + " may not be used (its permissions, or a link to another owner's)",
+                           settings.output_line);
+        default:
+            bad_file = false;
+            return problem(folder + " could not be opened", settings.output_line) +
+                   "errno = " + std::to_string(error) + "\n";
+    }
+}
+
 settings_result load_settings(system_interface& sys) {
     name_facts facts;
-    const sys_result there = sys.describe_name(SETTINGS_PATH, facts);
+    const sys_result there = sys.describe_name(CURRENT_FOLDER, SETTINGS_PATH, facts);
     // No file: the programs' own texts. A lookup that fails otherwise is
     // no proof that there is none.
     if (!there.ok() && there.error == ENOENT) return {};

@@ -40,6 +40,14 @@ struct owner_settings {
     // empty leaves the counter paragraph out.
     std::string counter = "/cgi-bin/nph-count?width=5&link=/~vorel/mordek/";
     std::string counter_since = "21 May 1997 at 6:00PM Australian Standard Time";
+    // The folder the outputs go to, as the owner wrote it (relative to
+    // the item folder, or absolute), and the line that gives it; empty for
+    // the item folder itself.
+    std::string output;
+    std::size_t output_line = 0;
+    // Whether the outputs end with how many ears there are, of each class,
+    // and the highest level. Only with a settings file.
+    bool summary = true;
 
     // How player names are written: as UTF-8 when the run read a settings
     // file, byte for byte otherwise.
@@ -59,6 +67,12 @@ struct settings_result {
 // ignored; blank lines and lines starting with # or ; ignored; every other
 // line "key = value".
 settings_result parse_settings(std::string_view text);
+
+// The message for an output folder that the run could not open (`error`,
+// as open_folder_checked() answered), and whether the file is to blame:
+// a folder that is not there or is no folder the run may use is a bad
+// settings file; a failure of the system is not.
+std::string output_folder_problem(const owner_settings& settings, int error, bool& bad_file);
 
 // Reads ears.ini when the current directory holds one, with the care given
 // to an item file: the settings (the programs' own when there is no file),

@@ -1,6 +1,6 @@
 // The operating system underneath both programs, as one interface that
-// does and describes but never decides: the current directory's files, as
-// descriptors and as names, the console and the clock. Each system
+// does and describes but never decides: the files of the current directory
+// and of the folders it opens, as descriptors and as names, the console and the clock. Each system
 // implements it beside its own platform code (system_posix.cpp,
 // system_win32.cpp, chosen by the build); the tests put a file system in
 // memory in its place. No system header shows through.
@@ -122,6 +122,12 @@ struct local_time {
     int second;
 };
 
+// A folder whose names are opened: the current directory, or a folder
+// that open_folder() opened and holds until close_folder(), so that its
+// names stay its own even when the path that led to it is changed.
+using folder_id = int;
+constexpr folder_id CURRENT_FOLDER = -1;
+
 // The system underneath: it does what it is told and describes what it
 // has. It decides nothing: what may be opened, read or written is the
 // core's to say (opening.h).
@@ -129,16 +135,30 @@ class system_interface {
 public:
     virtual ~system_interface() = default;
 
-    // Opens a name of the current directory as `mode` says; the descriptor,
-    // or the failed open with its error number.
-    [[nodiscard]] virtual sys_result open(const std::string& name, open_mode mode) = 0;
+    // Opens a name of `folder` as `mode` says; the descriptor, or the failed
+    // open with its error number.
+    [[nodiscard]] virtual sys_result open(folder_id folder, const std::string& name,
+                                          open_mode mode) = 0;
     // The facts of an open descriptor.
     [[nodiscard]] virtual sys_result describe(int fd, file_facts& facts) = 0;
-    // The facts of a name itself, and of what a link leads to; the failed
-    // lookup when the name is not there.
-    [[nodiscard]] virtual sys_result describe_name(const std::string& name, name_facts& facts) = 0;
+    // The facts of a name of `folder` itself, and of what a link leads to;
+    // the failed lookup when the name is not there. In the current folder
+    // the name may also be a path, relative or absolute.
+    [[nodiscard]] virtual sys_result describe_name(folder_id folder, const std::string& name,
+                                                   name_facts& facts) = 0;
     // Removes the name itself: a link is removed, never what it points to.
-    [[nodiscard]] virtual sys_result remove_file(const std::string& name) = 0;
+    [[nodiscard]] virtual sys_result remove_file(folder_id folder, const std::string& name) = 0;
+
+    // Opens the folder at `path` (relative to the current directory, or
+    // absolute; links on the way followed) and holds it: the answer's value
+    // is its folder_id. A path that leads to no folder fails with ENOTDIR.
+    [[nodiscard]] virtual sys_result open_folder(const std::string& path) = 0;
+    // The facts of a folder that open_folder() holds.
+    [[nodiscard]] virtual sys_result describe_folder(folder_id folder, file_facts& facts) = 0;
+    virtual void close_folder(folder_id folder) = 0;
+    // The path of the folder that holds the running program, or the
+    // failed lookup.
+    [[nodiscard]] virtual sys_result program_folder(std::string& path) = 0;
 
     // Raw byte transfers, no translation.
     [[nodiscard]] virtual sys_result read(int fd, void* buffer, std::size_t size) = 0;
@@ -152,9 +172,9 @@ public:
     [[nodiscard]] virtual sys_result modification_time(const directory_entry& entry,
                                                        file_time& time) = 0;
 
-    // Opens the current directory for listing; null when it cannot be
-    // listed at all (a directory one may enter but not read).
-    virtual std::unique_ptr<directory_listing> list_directory() = 0;
+    // Opens a folder for listing; null when it cannot be listed at all (a
+    // directory one may enter but not read).
+    virtual std::unique_ptr<directory_listing> list_directory(folder_id folder) = 0;
 
     // Writes a whole message to the console. A console that cannot take it
     // (a pipe without a reader, a full device) loses it; the run goes on.

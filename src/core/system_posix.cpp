@@ -44,17 +44,6 @@ std::int64_t lease_wait_limit() {
     return limit;
 }
 
-// The opens are non-blocking, so that a FIFO can never hang a run; on a
-// regular file that another process holds a lease on, such an open fails
-// at once with EWOULDBLOCK, having told the holder to give the lease up,
-// and the caller tries again (lease_wait.h).
-int open_at_once(const char* name, int flags, mode_t mode = 0) {
-    int fd;
-    do fd = ::open(name, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // After a read or write on `fd` failed: when it failed only because the
 // descriptor is non-blocking and not ready yet, waits until it is and
 // returns true, so the caller tries again.
@@ -134,7 +123,9 @@ file_facts facts_of(const struct stat& st) {
 
 // Every open is non-blocking, so that a FIFO can never hang a run (and
 // one without a reader fails at once), and never makes a terminal the
-// process's console.
+// process's console. On a regular file that another process holds a lease
+// on, such an open fails at once with EWOULDBLOCK, having told the holder
+// to give the lease up, and the caller tries again (lease_wait.h).
 int flags_of(open_mode mode) {
     constexpr int ALWAYS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     constexpr int APPEND = O_WRONLY | O_APPEND | O_NOFOLLOW | ALWAYS;
@@ -148,11 +139,43 @@ int flags_of(open_mode mode) {
     return O_RDONLY | O_NOFOLLOW | ALWAYS;
 }
 
+// A folder of the interface as a descriptor of the *at() calls.
+int at(folder_id folder) { return folder == CURRENT_FOLDER ? AT_FDCWD : folder; }
+
 class posix_system final : public system_interface {
 public:
-    sys_result open(const std::string& name, open_mode mode) override {
-        const int fd = open_at_once(name.c_str(), flags_of(mode), 0664);
+    sys_result open(folder_id folder, const std::string& name, open_mode mode) override {
+        int fd;
+        do fd = ::openat(at(folder), name.c_str(), flags_of(mode), 0664);
+        while (fd < 0 && errno == EINTR);
         return fd >= 0 ? sys_result{fd, 0} : sys_result::failure(errno);
+    }
+
+    sys_result open_folder(const std::string& path) override {
+        int fd;
+        do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        return fd >= 0 ? sys_result{fd, 0} : sys_result::failure(errno);
+    }
+
+    sys_result describe_folder(folder_id folder, file_facts& facts) override {
+        return describe(folder, facts);
+    }
+
+    void close_folder(folder_id folder) override {
+        if (folder != CURRENT_FOLDER) ::close(folder);
+    }
+
+    sys_result program_folder(std::string& path) override {
+        std::string link(4096, '\0');
+        const ssize_t n = ::readlink("/proc/self/exe", &link[0], link.size());
+        if (n < 0) return sys_result::failure(errno);
+        if (static_cast<std::size_t>(n) == link.size()) return sys_result::failure(ENAMETOOLONG);
+        link.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = link.rfind('/');
+        if (slash == std::string::npos) return sys_result::failure(ENOENT);
+        path = link.substr(0, slash == 0 ? 1 : slash);
+        return {};
     }
 
     sys_result describe(int fd, file_facts& facts) override {
@@ -162,20 +185,21 @@ public:
         return {};
     }
 
-    sys_result describe_name(const std::string& name, name_facts& facts) override {
+    sys_result describe_name(folder_id folder, const std::string& name, name_facts& facts) override {
         struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0) return sys_result::failure(errno);
+        if (::fstatat(at(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return sys_result::failure(errno);
         facts = {};
         facts.entry = facts_of(st);
         if (facts.entry.kind == file_kind::link) {
-            if (::stat(name.c_str(), &st) == 0) facts.target = facts_of(st);
+            if (::fstatat(at(folder), name.c_str(), &st, 0) == 0) facts.target = facts_of(st);
             else facts.target_error = errno;
         }
         return {};
     }
 
-    sys_result remove_file(const std::string& name) override {
-        return answer(::unlink(name.c_str()));
+    sys_result remove_file(folder_id folder, const std::string& name) override {
+        return answer(::unlinkat(at(folder), name.c_str(), 0));
     }
 
     sys_result empty_file(int fd) override { return answer(::ftruncate(fd, 0)); }
@@ -200,9 +224,15 @@ public:
         return {};
     }
 
-    std::unique_ptr<directory_listing> list_directory() override {
-        DIR* dir = ::opendir(".");
-        if (dir == nullptr) return nullptr;
+    std::unique_ptr<directory_listing> list_directory(folder_id folder) override {
+        // The listing takes a descriptor of its own, which closedir() closes.
+        const int fd = ::openat(at(folder), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            ::close(fd);
+            return nullptr;
+        }
         return std::make_unique<posix_listing>(dir);
     }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/system.h"
 #include "core/system_win32_errors.h"
@@ -64,8 +65,64 @@ const std::wstring& directory_prefix() {
     return prefix;
 }
 
-// A name of the current directory as the full path that opens exactly it.
-std::wstring full_path(std::string_view name) { return directory_prefix() + wide(name); }
+// A path as the full "\\?\" path that opens exactly it: a listed name
+// of the current directory as it is; a path the owner wrote (with folders
+// or a drive) completed and with its separators made the system's own.
+std::wstring full_path(std::string_view name) {
+    if (name.find_first_of("/\\:") == std::string_view::npos) return directory_prefix() + wide(name);
+    const std::wstring given = wide(name);
+    if (given.compare(0, 4, L"\\\\?\\") == 0) return given;
+    const DWORD n = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return given;
+    std::wstring full(n, L'\0');
+    const DWORD written = GetFullPathNameW(given.c_str(), n, &full[0], nullptr);
+    full.resize(written < n ? written : 0);
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// A folder that open_folder() holds: its handle, shared for reading and
+// writing but not for deleting, so that no one can rename or remove it
+// while the run writes into it, and the full path of its names.
+struct held_folder {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::wstring prefix;
+};
+
+std::vector<held_folder>& held_folders() {
+    static std::vector<held_folder> folders;
+    return folders;
+}
+
+const held_folder* folder_of(folder_id folder) {
+    std::vector<held_folder>& folders = held_folders();
+    if (folder < 0 || static_cast<std::size_t>(folder) >= folders.size()) return nullptr;
+    const held_folder& held = folders[static_cast<std::size_t>(folder)];
+    return held.handle == INVALID_HANDLE_VALUE ? nullptr : &held;
+}
+
+// A name of a folder as the full path that opens exactly it.
+std::wstring path_in(folder_id folder, std::string_view name) {
+    if (folder == CURRENT_FOLDER) return full_path(name);
+    const held_folder* held = folder_of(folder);
+    return held != nullptr ? held->prefix + wide(name) : std::wstring();
+}
+
+// The path the system gives an open handle, as the start of the full
+// paths of the names in it.
+std::wstring final_prefix(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= path.size()) {
+        path.resize(n);
+        n = GetFinalPathNameByHandleW(handle, &path[0], n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    if (n == 0 || n >= path.size()) return std::wstring();
+    path.resize(n);
+    if (path.back() != L'\\') path += L'\\';
+    return path;
+}
 
 sys_result failure_of(DWORD error) { return sys_result::failure(error_number_of(error)); }
 
@@ -102,10 +159,10 @@ constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 class win32_listing final : public directory_listing {
 public:
-    win32_listing() {
+    explicit win32_listing(const std::wstring& prefix) {
         // Every name, filtered by the caller: a "*.itm" search would also
         // match 8.3 short names such as those of a.itmx or a.itm~.
-        find_ = FindFirstFileW((directory_prefix() + L"*").c_str(), &data_);
+        find_ = FindFirstFileW((prefix + L"*").c_str(), &data_);
         pending_ = find_ != INVALID_HANDLE_VALUE;
         // An empty directory (the root of a drive has no "." entry) is not a
         // failure.
@@ -160,7 +217,7 @@ HANDLE open_to_describe(const std::wstring& path, bool follow) {
 
 class win32_system final : public system_interface {
 public:
-    sys_result open(const std::string& name, open_mode mode) override {
+    sys_result open(folder_id folder, const std::string& name, open_mode mode) override {
         const bool follow = mode == open_mode::read_through_link;
         const bool reading = follow || mode == open_mode::read;
         DWORD disposition = OPEN_EXISTING;
@@ -171,7 +228,7 @@ public:
         // answers, so nothing is ever written through a link. Shared with
         // every other process, reading, writing or deleting.
         const DWORD flags = FILE_ATTRIBUTE_NORMAL | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-        const HANDLE handle = CreateFileW(full_path(name).c_str(), reading ? GENERIC_READ : GENERIC_WRITE,
+        const HANDLE handle = CreateFileW(path_in(folder, name).c_str(), reading ? GENERIC_READ : GENERIC_WRITE,
                                           SHARE_ALL, nullptr, disposition, flags, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
         file_facts facts;
@@ -191,8 +248,61 @@ public:
         return {};
     }
 
-    sys_result describe_name(const std::string& name, name_facts& facts) override {
-        const std::wstring path = full_path(name);
+    sys_result open_folder(const std::string& path) override {
+        const HANDLE handle =
+            CreateFileW(full_path(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+        file_facts facts;
+        if (!facts_of_handle(handle, facts) || facts.kind != file_kind::directory) {
+            CloseHandle(handle);
+            return sys_result::failure(ENOTDIR);
+        }
+        held_folder held {handle, final_prefix(handle)};
+        if (held.prefix.empty()) {
+            const DWORD error = GetLastError();
+            CloseHandle(handle);
+            return failure_of(error);
+        }
+        held_folders().push_back(held);
+        return {static_cast<long>(held_folders().size() - 1), 0};
+    }
+
+    sys_result describe_folder(folder_id folder, file_facts& facts) override {
+        const held_folder* held = folder_of(folder);
+        if (held == nullptr) return sys_result::failure(EBADF);
+        if (!facts_of_handle(held->handle, facts)) return failure_of(GetLastError());
+        return {};
+    }
+
+    void close_folder(folder_id folder) override {
+        if (folder_of(folder) == nullptr) return;
+        held_folder& held = held_folders()[static_cast<std::size_t>(folder)];
+        CloseHandle(held.handle);
+        held.handle = INVALID_HANDLE_VALUE;
+    }
+
+    sys_result program_folder(std::string& path) override {
+        std::wstring module(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD n = GetModuleFileNameW(nullptr, &module[0], static_cast<DWORD>(module.size()));
+            if (n == 0) return failure_of(GetLastError());
+            if (n < module.size()) {
+                module.resize(n);
+                break;
+            }
+            module.resize(module.size() * 2);
+        }
+        const std::size_t slash = module.rfind(L'\\');
+        if (slash == std::wstring::npos) return sys_result::failure(ENOENT);
+        module.resize(slash);
+        path = wtf8_from_utf16(reinterpret_cast<const char16_t*>(module.c_str()));
+        return {};
+    }
+
+    sys_result describe_name(folder_id folder, const std::string& name, name_facts& facts) override {
+        const std::wstring path = path_in(folder, name);
         const scoped_handle entry {open_to_describe(path, /*follow=*/false)};
         if (entry.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
         facts = {};
@@ -207,8 +317,8 @@ public:
     }
 
     // DeleteFileW removes a symbolic link itself, never what it points to.
-    sys_result remove_file(const std::string& name) override {
-        if (DeleteFileW(full_path(name).c_str())) return {};
+    sys_result remove_file(folder_id folder, const std::string& name) override {
+        if (DeleteFileW(path_in(folder, name).c_str())) return {};
         return failure_of(GetLastError());
     }
 
@@ -248,8 +358,10 @@ public:
         return {};
     }
 
-    std::unique_ptr<directory_listing> list_directory() override {
-        auto listing = std::make_unique<win32_listing>();
+    std::unique_ptr<directory_listing> list_directory(folder_id folder) override {
+        if (folder != CURRENT_FOLDER && folder_of(folder) == nullptr) return nullptr;
+        auto listing = std::make_unique<win32_listing>(
+            folder == CURRENT_FOLDER ? directory_prefix() : folder_of(folder)->prefix);
         if (listing->could_not_start()) return nullptr;
         return listing;
     }

@@ -50,20 +50,32 @@ void add_listing_line(output_unit& line, const ear_record& ear, const std::strin
 void write_listing_header(run_state& run, file_handle& listing) {
     output_unit header;
     add_listing_header(header, run.settings, run.sys.now());
-    write_unit_to(run, listing, run.output.path, header);
+    write_unit_to(run, listing, run.output.shown(), header);
 }
 
 bool write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         file_handle& listing) {
     // Every item is listed, ear or not.
     const ear_record ear = decode_ear_record(block, EARLIST_CLASSES, run.settings.names());
+    if (ear.is_ear) run.tally.add(ear);
     output_unit line;
     // With settings the listing is UTF-8 as a whole: a file name that is
     // not (Linux allows any bytes) is read as a player's name is.
     if (run.settings.from_file) add_listing_line(line, ear, player_name_utf8(item_name), run.ear_count);
     else add_listing_line(line, ear, item_name, run.ear_count);
-    write_unit_to(run, listing, run.output.path, line);
+    write_unit_to(run, listing, run.output.shown(), line);
     return true;
+}
+
+void add_listing_summary(output_unit& unit, const ear_tally& tally) {
+    unit.add_text(tally_counts_text(tally, EARLIST_CLASSES));
+    unit.add_text("\n");
+    if (tally.has_highest) {
+        unit.add_text(tally_level_text(tally));
+        unit.add_text(", ");
+        unit.add_text(tally.highest_name);
+        unit.add_text("\n");
+    }
 }
 
 int run_listing(system_interface& sys) {
@@ -71,17 +83,24 @@ int run_listing(system_interface& sys) {
     int status = RUN_DONE;
     const std::unique_ptr<directory_listing> items = start_run(run, status);
     if (!items) return status;
-    run.output.path = LISTING_PATH;
-    if (confirm_overwrite(run, run.output.path)) run.note(remove_old_output(sys, run.output));
+    run.output = run.output_named(LISTING_PATH);
+    if (confirm_overwrite(run, run.output)) run.note(remove_old_output(sys, run.output));
 
     file_handle listing = open_output_file(run, run.output);
     if (!listing.is_open()) return RUN_FAILED;
     write_listing_header(run, listing);
-    close_output_file(run, listing, run.output.path);
+    close_output_file(run, listing, run.output.shown());
 
     scan_steps steps;
     steps.write_row = write_listing_line;
     steps.no_items_message = "Can't find any .itm files in this directory!!\n";
+    if (run.settings.from_file && run.settings.summary) {
+        steps.end = [&run] {
+            output_unit summary;
+            add_listing_summary(summary, run.tally);
+            write_unit(run, run.output, summary);
+        };
+    }
     scan_item_files(run, *items, steps);
     return run.exit_status();
 }

@@ -25,6 +25,9 @@ void add_listing_header(output_unit& unit, const owner_settings& owner, const lo
 void add_listing_line(output_unit& line, const ear_record& ear, const std::string& item_name,
                       int number);
 
+// The summary that ends a listing made with settings.
+void add_listing_summary(output_unit& unit, const ear_tally& tally);
+
 // Writes the header into the open listing.
 void write_listing_header(run_state& run, file_handle& listing);
 

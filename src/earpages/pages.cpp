@@ -1,6 +1,7 @@
 #include "earpages/pages.h"
 
 #include "core/scan.h"
+#include "earpages/site.h"
 
 namespace ears {
 
@@ -61,8 +62,11 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
     unit.add_text("</H4>\n");
     unit.add_text("<H4>has collected on ");
     add_escaped_text(unit, owner.service);
-    unit.add_text(" since ");
-    add_escaped_text(unit, owner.since);
+    // An owner whose file gives no date has none.
+    if (!owner.since.empty()) {
+        unit.add_text(" since ");
+        add_escaped_text(unit, owner.since);
+    }
     unit.add_text("</H4>\n<P>&nbsp;</P>\n");
     unit.add_text("<H2>Page #" + std::to_string(page_count) + "</H2>\n");
     unit.add_text("<TABLE>\n\t<TR>\n\t\t<TD><FONT SIZE=\"2\"><STRONG><IMG SRC=\"lu.jpg\"");
@@ -76,10 +80,23 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
               "<TD>&nbsp;</TD><TD>Graphic:</TD>\n\t</TR>\n");
 }
 
+void add_page_summary(output_unit& unit, const ear_tally& tally) {
+    std::string text = "<P>";
+    add_html_escaped(text, tally_counts_text(tally, EARPAGES_CLASSES));
+    if (tally.has_highest) {
+        text += "<BR>\n" + tally_level_text(tally) + ", ";
+        add_html_escaped(text, tally.highest_name);
+    }
+    text += "</P>\n\n";
+    unit.add_text(text);
+}
+
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
                      const std::string& path, const std::string& prior_page_name,
-                     bool page_follows) {
-    unit.add_text("</TABLE>\n\n<P>&nbsp;</P>\n\n");
+                     bool page_follows, const ear_tally* summary) {
+    unit.add_text("</TABLE>\n\n");
+    if (summary != nullptr) add_page_summary(unit, *summary);
+    unit.add_text("<P>&nbsp;</P>\n\n");
     // An owner without a counter has no counter paragraph.
     if (!owner.counter.empty()) {
         unit.add_text("<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>");
@@ -95,8 +112,11 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
         unit.add_text("\"");
         unit.add_text(" height=20 width=75 alt=\"Page Counter Image\"align=absmiddle>"
                   "<font color=\"#C0C0FF\"> ");
-        unit.add_text("times since ");
-        add_escaped_text(unit, owner.counter_since);
+        unit.add_text("times");
+        if (!owner.counter_since.empty()) {
+            unit.add_text(" since ");
+            add_escaped_text(unit, owner.counter_since);
+        }
         unit.add_text("...</font></P>");
     }
     if (page >= 2) {
@@ -138,17 +158,17 @@ bool write_ear_row(run_state& run, const item_block& block, const std::string&, 
         run.print_error("\nNOT AN EAR! count=" + std::to_string(run.ear_count) + "\n");
         return false;
     }
+    run.tally.add(ear);
     output_unit row;
     add_ear_row(row, ear, run.ear_count);
-    write_unit_to(run, page, run.output.path, row);
+    write_unit_to(run, page, run.output.shown(), row);
     return true;
 }
 
 bool write_page_header(run_state& run, int page_count, const std::string& path) {
-    run.output = {};
-    run.output.path = path;
+    run.output = run.output_named(path);
     run.note(remove_old_output(run.sys, run.output));
-    run.print_error("Opening " + path + "\n");
+    run.print_error("Opening " + run.output.shown() + "\n");
     output_unit header;
     add_page_header(header, run.settings, page_count, run.sys.now());
     return write_unit(run, run.output, header);
@@ -156,9 +176,12 @@ bool write_page_header(run_state& run, int page_count, const std::string& path) 
 
 bool write_page_footer(run_state& run, int page, std::string& prior_page_name, bool page_follows) {
     const std::string path = run.output.path;
-    run.print_error("Closing " + path + "\n");
+    run.print_error("Closing " + run.output.shown() + "\n");
     output_unit footer;
-    add_page_footer(footer, run.settings, page, path, prior_page_name, page_follows);
+    // The last page made with settings sums the collection up.
+    const bool summed = !page_follows && run.settings.from_file && run.settings.summary;
+    add_page_footer(footer, run.settings, page, path, prior_page_name, page_follows,
+                    summed ? &run.tally : nullptr);
     if (!write_unit(run, run.output, footer)) return false;
     // The next Prior Page link points here, once this page has its footer.
     if (page >= 2) prior_page_name = path;
@@ -169,16 +192,47 @@ page_run::page_run(system_interface& sys) : run(sys) {}
 
 bool page_run::begin_first_page() { return write_page_header(run, page_count, page_file_name(1)); }
 
-bool page_run::break_page_when_full(bool listed) {
-    const int ears_listed = run.ear_count - 1;
-    if (!listed || ears_listed % EARS_PER_PAGE != 0) return true;
+bool page_run::break_page() {
     if (!write_page_footer(run, page_count, prior_page_name, true)) return false;
     ++page_count;
     return write_page_header(run, page_count, page_file_name(page_count));
 }
 
+bool page_run::break_page_when_full(bool listed) {
+    // With settings a page is begun only for the ear it is to hold.
+    if (run.settings.from_file) return !ended;
+    const int ears_listed = run.ear_count - 1;
+    if (!listed || ears_listed % EARS_PER_PAGE != 0) return true;
+    return break_page();
+}
+
+bool page_run::write_row(const item_block& block, const std::string& item_name, file_handle& page) {
+    const int ears_listed = run.ear_count - 1;
+    const bool full = ears_listed > 0 && ears_listed % EARS_PER_PAGE == 0;
+    if (!run.settings.from_file || !full || !is_ear_block(block))
+        return write_ear_row(run, block, item_name, page);
+    // The page before is closed only now that an ear is to follow it.
+    close_output_file(run, page, run.output.shown());
+    if (!break_page()) {
+        ended = true;
+        return false;
+    }
+    page = open_output_file(run, run.output);
+    if (!page.is_open()) {
+        ended = true;
+        return false;
+    }
+    return write_ear_row(run, block, item_name, page);
+}
+
 void page_run::close_last_page() {
-    write_page_footer(run, page_count, prior_page_name, false);
+    if (ended) return;
+    const bool closed = write_page_footer(run, page_count, prior_page_name, false);
+    if (!run.settings.from_file) return;
+    // Only pages the run wrote whole may stand for the collection; the
+    // pages of an earlier, larger collection go then.
+    if (closed && run.outputs_whole()) remove_pages_after(run, page_count);
+    add_missing_pictures(run);
 }
 
 int run_pages(system_interface& sys) {
@@ -189,11 +243,11 @@ int run_pages(system_interface& sys) {
     if (!items) return status;
     run.print_error("Starting page_count is " + std::to_string(pages.page_count) +
                     ", ear_count is " + std::to_string(run.ear_count) + "\n");
-    run.output.path = page_file_name(1);
-    confirm_overwrite(run, run.output.path);
+    confirm_overwrite(run, run.output_named(page_file_name(1)));
 
     scan_steps steps;
-    steps.write_row = write_ear_row;
+    steps.write_row = [&pages](run_state&, const item_block& block, const std::string& item_name,
+                               file_handle& page) { return pages.write_row(block, item_name, page); };
     steps.first = [&] { return pages.begin_first_page(); };
     steps.between = [&](bool listed) { return pages.break_page_when_full(listed); };
     steps.end = [&] { pages.close_last_page(); };

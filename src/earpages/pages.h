@@ -26,9 +26,11 @@ void add_html_escaped(std::string& out, std::string_view name);
 void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
                      const local_time& now);
 void add_ear_row(output_unit& row, const ear_record& ear, int number);
+// `summary`, when given, is shown above the footer: how many ears, of
+// each class, and the highest level.
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
                      const std::string& path, const std::string& prior_page_name,
-                     bool page_follows);
+                     bool page_follows, const ear_tally* summary = nullptr);
 
 // The row writer of earpages: a row for an ear, a console note for
 // anything else; answers whether it listed an ear.
@@ -55,12 +57,26 @@ struct page_run {
 
     // Once an item file has been found: page 1's header. False ends the run.
     bool begin_first_page();
+    // A page that cannot be begun or ended ends the run.
+    bool ended = false;
+
     // Between two items, told whether the item before listed an ear: after
     // the one that listed the 200th, 400th, ... ear, the page's footer with
     // a Next Page link and the next page's header. False ends the run.
+    // With settings the break waits for the next ear (write_row).
     bool break_page_when_full(bool listed);
-    // After the last item: the last page's footer.
+    // The row writer: with settings, a full page is ended and the next one
+    // begun just before the ear that is to go on it, so that no page is
+    // without a row.
+    bool write_row(const item_block& block, const std::string& item_name, file_handle& page);
+    // After the last item: the last page's footer; with settings, the
+    // summary, the removal of pages left from an earlier run and the
+    // pictures.
     void close_last_page();
+
+private:
+    // The page's footer with a Next Page link, and the next page's header.
+    bool break_page();
 };
 
 // Returns the exit status (RUN_DONE, RUN_FAILED, RUN_BAD_SETTINGS).

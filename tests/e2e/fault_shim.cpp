@@ -12,6 +12,9 @@
 //   EARS_FAULT=write_error every write to it fails with EIO
 //   EARS_FAULT=close_error every close of it fails with EIO (after closing,
 //                          as a network file system reports a lost write-back)
+//   EARS_FAULT=swap_folder at the first open of the file, the folder
+//                          EARS_FAULT_FOLDER is renamed FOLDER.moved and a
+//                          link to EARS_FAULT_TARGET takes its name
 //   EARS_FAULT=hard_link   just before each open, the name becomes a second
 //                          name of the file EARS_FAULT_TARGET (whatever it
 //                          named is removed), and just after, the name is
@@ -31,6 +34,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -51,14 +55,28 @@ F next(const char* symbol) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, symbol));
 }
 
-// What happens to the named file before the real open; -1 with errno set
-// when the open is to fail instead.
-int before_open(const char* path) {
+// What happens to the named file (in the folder `at`) before the real
+// open; -1 with errno set when the open is to fail instead.
+int before_open(int at, const char* path) {
     if (path != nullptr && std::strcmp(path, "/dev/null") == 0 && is("EARS_FAULT_NO_NULL", "1")) {
         errno = EACCES;
         return -1;
     }
     if (!is_fault_name(path)) return 0;
+    if (is("EARS_FAULT", "swap_folder")) {
+        // Once: the folder is moved away and a link to another takes its
+        // name, as a neighbour would do while the run writes.
+        static bool swapped = false;
+        const char* folder = std::getenv("EARS_FAULT_FOLDER");
+        const char* target = std::getenv("EARS_FAULT_TARGET");
+        if (!swapped && folder != nullptr && target != nullptr) {
+            swapped = true;
+            const std::string moved = std::string(folder) + ".moved";
+            (void)::rename(folder, moved.c_str());
+            (void)::symlink(target, folder);
+        }
+        return 0;
+    }
     if (is("EARS_FAULT", "open_error")) {
         errno = EMFILE;
         return -1;
@@ -67,15 +85,15 @@ int before_open(const char* path) {
         errno = EAGAIN;
         return -1;
     }
-    if (is("EARS_FAULT", "vanish")) ::unlink(path);
+    if (is("EARS_FAULT", "vanish")) ::unlinkat(at, path, 0);
     if (is("EARS_FAULT", "hard_link")) {
-        ::unlink(path);
+        ::unlinkat(at, path, 0);
         const char* target = std::getenv("EARS_FAULT_TARGET");
-        if (target != nullptr) (void)::link(target, path);
+        if (target != nullptr) (void)::linkat(AT_FDCWD, target, at, path, 0);
     }
     if (is("EARS_FAULT", "fifo")) {
-        ::unlink(path);
-        ::mkfifo(path, 0644);
+        ::unlinkat(at, path, 0);
+        ::mkfifoat(at, path, 0644);
     }
     return 0;
 }
@@ -86,15 +104,25 @@ int opened(const char* path, int fd) {
 }
 
 using open_function = int (*)(const char*, int, ...);
+using openat_function = int (*)(int, const char*, int, ...);
 using read_function = ssize_t (*)(int, void*, size_t);
 using readdir_function = dirent* (*)(DIR*);
 using readdir64_function = dirent64* (*)(DIR*);
 
 int open_with(const char* symbol, const char* path, int flags, mode_t mode) {
-    if (before_open(path) != 0) return -1;
+    if (before_open(AT_FDCWD, path) != 0) return -1;
     const int fd = next<open_function>(symbol)(path, flags, mode);
     const int error = errno;
     if (is_fault_name(path) && is("EARS_FAULT", "hard_link")) ::unlink(path);
+    errno = error;
+    return opened(path, fd);
+}
+
+int openat_with(const char* symbol, int at, const char* path, int flags, mode_t mode) {
+    if (before_open(at, path) != 0) return -1;
+    const int fd = next<openat_function>(symbol)(at, path, flags, mode);
+    const int error = errno;
+    if (is_fault_name(path) && is("EARS_FAULT", "hard_link")) ::unlinkat(at, path, 0);
     errno = error;
     return opened(path, fd);
 }
@@ -146,6 +174,22 @@ int open64(const char* path, int flags, ...) {
     const mode_t mode = mode_argument(flags, args);
     va_end(args);
     return open_with("open64", path, flags, mode);
+}
+
+int openat(int at, const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_argument(flags, args);
+    va_end(args);
+    return openat_with("openat", at, path, flags, mode);
+}
+
+int openat64(int at, const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_argument(flags, args);
+    va_end(args);
+    return openat_with("openat64", at, path, flags, mode);
 }
 
 int close(int fd) {

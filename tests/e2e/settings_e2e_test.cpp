@@ -29,7 +29,8 @@ TEST_F(settings_test, owner_settings_make_the_outputs_their_own) {
                             "This is the complete list of ears that Vexa has\n"
                             "collected on Shardlands & Co\nLast updated on " + stamp + RULE +
                             "\nNumber\tFilename:\t\tName:\t\t  Class:    Level:\n" +
-                            listing_line(1, "a.itm", BRAKK)));
+                            listing_line(1, "a.itm", BRAKK) +
+                            listing_summary("1 ear: 1 Warrior", "Highest level: 37, Brakk")));
 
     const run_result paged = run(program::earpages, dir);
     EXPECT_EQ(paged.status, 0);
@@ -39,8 +40,10 @@ TEST_F(settings_test, owner_settings_make_the_outputs_their_own) {
                        "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" "
                        "TEXT=\"#C0C0C0\">\n<H2>Vexa's Trophyroll</H2>\n"
                        "<H4>This is the complete list of ears that Vexa</H4>\n"
-                       "<H4>has collected on Shardlands &amp; Co since 15 March 1997</H4>\n") +
-                    page_row(1, BRAKK) + page_footer_without_counter(1, false),
+                       "<H4>has collected on Shardlands &amp; Co</H4>\n") +
+                    page_row(1, BRAKK) +
+                    footer_with_summary(page_footer_without_counter(1, false), "1 ear: 1 Warrior",
+                                        "Highest level: 37, Brakk"),
                 paged);
 }
 
@@ -118,8 +121,8 @@ TEST_F(settings_test, items_are_taken_in_the_chosen_order) {
         std::vector<std::string> order;
     };
     const order_case cases[] = {
-        {"order = name\n", {"_x.itm", "a.itm", "Bb.itm", "c.itm", "m.itm"}},
-        {"order = collected\n", {"Bb.itm", "c.itm", "_x.itm", "a.itm", "m.itm"}},
+        {"order = name\nsummary = no\n", {"_x.itm", "a.itm", "Bb.itm", "c.itm", "m.itm"}},
+        {"order = collected\nsummary = no\n", {"Bb.itm", "c.itm", "_x.itm", "a.itm", "m.itm"}},
     };
     for (const order_case& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -142,7 +145,7 @@ TEST_F(settings_posix_test, a_link_is_collected_when_the_link_was_made) {
     set_time(path("l.dat"), BASE_TIME + 9, 0);
     set_time(path("l.itm"), BASE_TIME + 1, 0);
     set_time(path("a.itm"), BASE_TIME + 5, 0);
-    put("ears.ini", "order = collected\n");
+    put("ears.ini", "order = collected\nsummary = no\n");
     const run_result result = run(program::earlist, dir);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, visits({"l.itm", "a.itm"}));

@@ -243,4 +243,17 @@ const std::vector<paging_case> PAGING_CASES = {
     {"ears_600_three_full_pages_and_no_fourth", 600, {}, {200, 200, 200}},
 };
 
+std::string listing_summary(const std::string& counts, const std::string& highest) {
+    return counts + "\n" + (highest.empty() ? "" : highest + "\n");
+}
+
+std::string footer_with_summary(const std::string& footer, const std::string& counts,
+                                const std::string& highest) {
+    const std::string table_end = "</TABLE>\n\n";
+    std::string with = footer;
+    with.insert(with.find(table_end) + table_end.size(),
+                "<P>" + counts + (highest.empty() ? "" : "<BR>\n" + highest) + "</P>\n\n");
+    return with;
+}
+
 }  // namespace ears_test

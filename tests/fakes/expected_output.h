@@ -44,6 +44,13 @@ std::string settings_page_header(int page, const std::string& owner_part);
 std::string page_footer_without_counter(int page, bool next);
 // The owner's part of the programs' own heading.
 extern const std::string DEFAULT_OWNER_PART;
+// The summary that ends outputs made with settings, from its two stated
+// lines ("1 ear: 1 Warrior", "Highest level: 37, Brakk"; the page's name
+// escaped): the listing's last lines, and a page's footer with the summary
+// paragraph above it.
+std::string listing_summary(const std::string& counts, const std::string& highest);
+std::string footer_with_summary(const std::string& footer, const std::string& counts,
+                                const std::string& highest);
 
 // An ear as a test sets it up, with what its row must show stated outright:
 // the name as the page writes it, the class and its picture.

@@ -10,6 +10,16 @@ using ears::entry_kind;
 using ears::listing_step;
 using ears::sys_result;
 
+const std::vector<std::string> INSTALLED_PICTURES = {
+    "BACKGROUND.jpg", "lu.jpg", "sor_ear.gif", "war_ear.gif", "rog_ear.gif", "pla_ear.gif", "unk_ear.gif",
+};
+
+memory_system::memory_system() {
+    const std::string pictures = program_path + "/pictures";
+    add(pictures, node_kind::directory);
+    for (const std::string& name : INSTALLED_PICTURES) add_file(inside(pictures, name), "picture " + name);
+}
+
 memory_system& memory_system::add_node(const std::string& name, const node& n) {
     const auto it = find(name);
     if (it == entries_.end()) {
@@ -100,7 +110,9 @@ node& memory_system::at(const std::string& name) {
 
 std::vector<std::string> memory_system::names() const {
     std::vector<std::string> result;
-    for (const auto& e : entries_) result.push_back(e.first);
+    for (const auto& e : entries_) {
+        if (e.first.find('/') == std::string::npos) result.push_back(e.first);
+    }
     return result;
 }
 
@@ -172,7 +184,36 @@ ears::file_facts memory_system::facts_of(const node& n) {
     return facts;
 }
 
-sys_result memory_system::describe_name(const std::string& name, ears::name_facts& facts) {
+std::string memory_system::inside(const std::string& folder, const std::string& name) const {
+    return std::to_string(at(folder).number) + "/" + name;
+}
+
+std::string memory_system::key(ears::folder_id folder, const std::string& name) const {
+    if (folder == ears::CURRENT_FOLDER) return name;
+    const auto it = open_folders_.find(folder);
+    return it == open_folders_.end() ? std::string() : std::to_string(it->second) + "/" + name;
+}
+
+sys_result memory_system::open_folder(const std::string& path) {
+    int error = ERROR_NO_ENTRY;
+    const node* n = resolve(path, error);
+    if (n == nullptr) return sys_result::failure(error);
+    if (n->kind != node_kind::directory) return sys_result::failure(ENOTDIR);
+    const auto id = static_cast<ears::folder_id>(n->number);
+    open_folders_[id] = n->number;
+    return {id, 0};
+}
+
+sys_result memory_system::describe_folder(ears::folder_id folder, ears::file_facts& facts) {
+    const auto it = open_folders_.find(folder);
+    if (it == open_folders_.end()) return sys_result::failure(EBADF);
+    facts = facts_of(nodes_.at(it->second));
+    return {};
+}
+
+sys_result memory_system::describe_name(ears::folder_id folder, const std::string& plain,
+                                        ears::name_facts& facts) {
+    const std::string name = key(folder, plain);
     if (const fault* placed = count_call(call_kind::look_up, name))
         return sys_result::failure(placed->error);
     const auto it = find(name);
@@ -198,7 +239,8 @@ sys_result memory_system::describe(int fd, ears::file_facts& facts) {
     return {};
 }
 
-sys_result memory_system::remove_file(const std::string& name) {
+sys_result memory_system::remove_file(ears::folder_id folder, const std::string& plain) {
+    const std::string name = key(folder, plain);
     if (const fault* placed = count_call(call_kind::remove_file, name))
         return sys_result::failure(placed->error);
     const auto it = find(name);
@@ -252,7 +294,9 @@ sys_result memory_system::open_writing(const std::string& name, ears::open_mode 
     return {open_descriptor(name, n.number, true), 0};
 }
 
-sys_result memory_system::open(const std::string& name, ears::open_mode mode) {
+sys_result memory_system::open(ears::folder_id folder, const std::string& plain, ears::open_mode mode) {
+    const std::string name = key(folder, plain);
+    if (name.empty()) return sys_result::failure(EBADF);
     const bool writing = mode == ears::open_mode::append ||
                          mode == ears::open_mode::append_or_create ||
                          mode == ears::open_mode::create_new;
@@ -357,14 +401,19 @@ sys_result memory_system::modification_time(const ears::directory_entry& entry,
     return {};
 }
 
-std::unique_ptr<ears::directory_listing> memory_system::list_directory() {
+std::unique_ptr<ears::directory_listing> memory_system::list_directory(ears::folder_id folder) {
     if (count_call(call_kind::open_listing, "") != nullptr || !listable_directory) return nullptr;
+    const std::string prefix = key(folder, "");
+    if (folder != ears::CURRENT_FOLDER && prefix.empty()) return nullptr;
     // The entries as they are when the listing starts; files the run
     // creates later are not listed.
     std::vector<ears::directory_entry> listed;
     for (const auto& e : entries_) {
+        if (e.first.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string name = e.first.substr(prefix.size());
+        if (name.find('/') != std::string::npos) continue;
         listed.push_back(
-            {e.first, listing_says_kind ? listed_kind(nodes_.at(e.second).kind) : entry_kind::unknown, {}});
+            {name, listing_says_kind ? listed_kind(nodes_.at(e.second).kind) : entry_kind::unknown, {}});
     }
     return std::make_unique<memory_listing>(*this, std::move(listed));
 }

@@ -91,8 +91,16 @@ struct fault {
     int fired = 0;  // how often it made a call fail
 };
 
+// The pictures that come with the programs, as the memory system has them
+// installed beside its program: each holds its own name.
+extern const std::vector<std::string> INSTALLED_PICTURES;
+
 class memory_system final : public ears::system_interface {
 public:
+    // A system with the programs' pictures installed at
+    // "<program_path>/pictures", outside the current directory.
+    memory_system();
+
     // The directory, in listing order. Adding a name that is there replaces
     // its entry in place.
     memory_system& add_file(const std::string& name, const std::string& content,
@@ -108,7 +116,7 @@ public:
     bool has(const std::string& name) const;
     const node& at(const std::string& name) const;
     node& at(const std::string& name);
-    // The names in listing order.
+    // The names of the current directory in listing order.
     std::vector<std::string> names() const;
 
     // How the directory behaves as a whole.
@@ -166,18 +174,36 @@ public:
     std::vector<std::size_t> write_sizes;  // what each write was asked to store
     int open_descriptors() const { return static_cast<int>(open_.size()); }
 
+    // Folders: a directory entry holds names of its own, which the store
+    // keeps as "<its number>/<name>" (the key `inside` gives, for the
+    // calls above); a folder_id is the directory's number. A name with a
+    // slash is never listed in the current directory, so a test may add a
+    // folder under any path, "/programs/pictures" say.
+    std::string inside(const std::string& folder, const std::string& name) const;
+    // The path program_folder() answers.
+    std::string program_path = "/programs";
+
     // The system interface.
-    ears::sys_result open(const std::string& name, ears::open_mode mode) override;
+    ears::sys_result open(ears::folder_id folder, const std::string& name, ears::open_mode mode) override;
     ears::sys_result describe(int fd, ears::file_facts& facts) override;
-    ears::sys_result describe_name(const std::string& name, ears::name_facts& facts) override;
-    ears::sys_result remove_file(const std::string& name) override;
+    ears::sys_result describe_name(ears::folder_id folder, const std::string& name,
+                                   ears::name_facts& facts) override;
+    ears::sys_result remove_file(ears::folder_id folder, const std::string& name) override;
+    ears::sys_result open_folder(const std::string& path) override;
+    ears::sys_result describe_folder(ears::folder_id folder, ears::file_facts& facts) override;
+    void close_folder(ears::folder_id folder) override { open_folders_.erase(folder); }
+    ears::sys_result program_folder(std::string& path) override {
+        path = program_path;
+        return {};
+    }
+    int open_folders() const { return static_cast<int>(open_folders_.size()); }
     ears::sys_result read(int fd, void* buffer, std::size_t size) override;
     ears::sys_result write(int fd, const void* data, std::size_t size) override;
     ears::sys_result empty_file(int fd) override;
     ears::sys_result close(int fd) override;
     ears::sys_result modification_time(const ears::directory_entry& entry,
                                        ears::file_time& time) override;
-    std::unique_ptr<ears::directory_listing> list_directory() override;
+    std::unique_ptr<ears::directory_listing> list_directory(ears::folder_id folder) override;
     void write_console(ears::console_stream stream, std::string_view text) override;
     void wait_for_enter() override;
     ears::local_time now() override { return clock; }
@@ -217,6 +243,9 @@ private:
     std::unordered_map<std::string, std::size_t> index_;  // name -> place in entries_
     std::map<std::uint64_t, node> nodes_;                 // the files, by number
     std::map<int, open_file> open_;
+    std::map<ears::folder_id, std::uint64_t> open_folders_;  // folder -> its directory's number
+    // The key of a name of `folder` in the store; empty for a folder not held.
+    std::string key(ears::folder_id folder, const std::string& name) const;
     int next_fd_ = 3;
     std::uint64_t next_number_ = 100;
     std::int64_t next_time_ = 1'000'000'000;  // seconds, for the next entry added

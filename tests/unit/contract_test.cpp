@@ -132,7 +132,7 @@ const char* kind_name(file_kind kind) {
 }
 
 std::string listing_outcome(system_interface& sys) {
-    const std::unique_ptr<directory_listing> listing = sys.list_directory();
+    const std::unique_ptr<directory_listing> listing = sys.list_directory(CURRENT_FOLDER);
     if (!listing) return "unlistable";
     std::vector<std::string> seen;
     directory_entry entry;
@@ -167,15 +167,15 @@ std::function<std::string(system_interface&)> open_item_op(std::string name, ent
 std::function<std::string(system_interface&)> exists_op(std::string name) {
     return [=](system_interface& sys) {
         name_facts facts;
-        return sys.describe_name(name, facts).ok() ? "yes" : "no";
+        return sys.describe_name(CURRENT_FOLDER, name, facts).ok() ? "yes" : "no";
     };
 }
 std::function<std::string(system_interface&)> remove_op(std::string name) {
     return [=](system_interface& sys) {
-        const bool removed = sys.remove_file(name).ok();
+        const bool removed = sys.remove_file(CURRENT_FOLDER, name).ok();
         name_facts facts;
         return std::string(removed ? "removed" : "refused") + ", then " +
-               (sys.describe_name(name, facts).ok() ? "there" : "gone");
+               (sys.describe_name(CURRENT_FOLDER, name, facts).ok() ? "there" : "gone");
     };
 }
 // The first unit of an output; `kept`: its old file could not be removed.
@@ -202,7 +202,7 @@ std::function<std::string(system_interface&)> later_unit_op(
 std::function<std::string(system_interface&)> open_op(std::string name, open_mode mode) {
     return [=](system_interface& sys) {
         sys_result how;
-        file_handle file = file_handle::open(sys, name, mode, how);
+        file_handle file = file_handle::open(sys, CURRENT_FOLDER, name, mode, how);
         return file.is_open() ? std::string("opened") : error_name(how.error);
     };
 }
@@ -210,7 +210,7 @@ std::function<std::string(system_interface&)> open_op(std::string name, open_mod
 std::function<std::string(system_interface&)> facts_op(std::string name) {
     return [=](system_interface& sys) -> std::string {
         name_facts facts;
-        const sys_result looked = sys.describe_name(name, facts);
+        const sys_result looked = sys.describe_name(CURRENT_FOLDER, name, facts);
         if (!looked.ok()) return error_name(looked.error);
         std::string out = kind_name(facts.entry.kind);
         // A directory's names are its own business (its "." among them).
@@ -228,9 +228,9 @@ std::function<std::string(system_interface&)> same_file_op(std::string a, std::s
         name_facts fa, fb;
         file_facts opened;
         sys_result how;
-        file_handle file = file_handle::open(sys, a, open_mode::read, how);
+        file_handle file = file_handle::open(sys, CURRENT_FOLDER, a, open_mode::read, how);
         if (!file.is_open() || !file.describe(opened).ok()) return "not opened";
-        if (!sys.describe_name(a, fa).ok() || !sys.describe_name(b, fb).ok()) return "not there";
+        if (!sys.describe_name(CURRENT_FOLDER, a, fa).ok() || !sys.describe_name(CURRENT_FOLDER, b, fb).ok()) return "not there";
         if (opened.identity != fa.entry.identity) return "the descriptor is another file";
         return fa.entry.identity == fb.entry.identity ? "one file" : "two files";
     };
@@ -358,10 +358,10 @@ const std::vector<contract_row>& rows() {
         {"output: a later unit finds another file under the name", {file("other", "x")},
          later_unit_op("o.txt",
                        [](system_interface& sys) {
-                           (void)sys.remove_file("o.txt");
-                           (void)sys.remove_file("other");
+                           (void)sys.remove_file(CURRENT_FOLDER, "o.txt");
+                           (void)sys.remove_file(CURRENT_FOLDER, "other");
                            sys_result how;
-                           file_handle made = file_handle::open(sys, "o.txt", open_mode::create_new, how);
+                           file_handle made = file_handle::open(sys, CURRENT_FOLDER, "o.txt", open_mode::create_new, how);
                        }),
          "written:new, then refused", false},
         {"output: a full disk", {file("filler", DISK_FILLER)}, first_unit_op("o.txt", false),

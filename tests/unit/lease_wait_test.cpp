@@ -61,7 +61,7 @@ TEST(lease_wait, opens_are_tried_again_until_the_bound) {
         memory_system sys;
         sys.lease_break_seconds = 2;
         sys.add_file("a.itm", BRAKK.bytes());
-        if (std::string(c.leased) == "ears.ini") sys.add_file("ears.ini", "");
+        if (std::string(c.leased) == "ears.ini") sys.add_file("ears.ini", "summary = no\n");
         sys.leased_until_ms[c.leased] = c.until_ms;
         if (c.stopped_ms > 0) {
             sys.on_pause = [&](int) {

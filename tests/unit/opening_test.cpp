@@ -60,13 +60,13 @@ TEST(output_race, a_name_linked_to_another_file_around_the_open_is_never_written
         bool linked = false;
         sys.before_open = [&](const std::string& name) {
             if (name != output || ++opens != c.open_of_output) return;
-            if (sys.has(output)) (void)sys.remove_file(output);
+            if (sys.has(output)) (void)sys.remove_file(ears::CURRENT_FOLDER, output);
             sys.add_hard_link(output, OUTSIDE);
             linked = true;
         };
         sys.after_open = [&](const std::string& name) {
             if (name != output || !linked) return;
-            (void)sys.remove_file(output);
+            (void)sys.remove_file(ears::CURRENT_FOLDER, output);
             linked = false;
         };
         EXPECT_EQ(c.pages ? run_pages(sys) : run_listing(sys), c.status);

@@ -177,7 +177,7 @@ TEST(scan_item_files, item_gone_between_the_listing_and_its_turn_is_not_located)
     memory_system sys;
     sys.add_file("a.itm", item_bytes({})).add_file("b.itm", item_bytes({}));
     sys.before_open = [&](const std::string& name) {
-        if (name == "b.itm") (void)sys.remove_file(name);
+        if (name == "b.itm") (void)sys.remove_file(ears::CURRENT_FOLDER, name);
     };
     const scanned s = scan(sys);
     EXPECT_EQ(s.err, "Working on a.itm\nb.itm\nProblem locating file!\n");
@@ -390,7 +390,7 @@ TEST(confirm_overwrite, announces_any_name_that_is_taken_and_waits) {
         else if (c.present) sys.add_file("out.txt", "old");
         sys.input = "\nnext line\n";
         run_state run(sys);
-        EXPECT_EQ(confirm_overwrite(run, "out.txt"), c.present);
+        EXPECT_EQ(confirm_overwrite(run, run.output_named("out.txt")), c.present);
         EXPECT_EQ(sys.waits, c.present ? 1 : 0);
         EXPECT_EQ(sys.err, c.present ? "\nears file exists: out.txt\nThis will overwrite it.  "
                                        "Press CTRL-C to stop or ENTER to continue\n"

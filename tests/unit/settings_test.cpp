@@ -88,9 +88,10 @@ const outputs_case OUTPUTS_CASES[] = {
      "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
      "<H2>Tom &amp; Jerry &lt;&quot;TJ&quot;&gt;'s Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that Tom &amp; Jerry &lt;&quot;TJ&quot;&gt;</H4>\n"
-     "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
+     "<H4>has collected on Emberfall Online</H4>\n",
      ""},
-    {"owner and listing_owner: page_owner falls back to owner; the counter's & as &amp;",
+    {"owner and listing_owner: page_owner falls back to owner; the counter's & as &amp;; "
+     "no example dates",
      "owner = Vexa\nlisting_owner = Vexa the Red\ncounter = /cgi-bin/count?id=7&reg_id=3&not.x=1&page=\n",
      "Vexa's Trophyroll\n"
      "This is the complete list of ears that Vexa the Red has\n"
@@ -99,12 +100,12 @@ const outputs_case OUTPUTS_CASES[] = {
      "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
      "<H2>Vexa's Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that Vexa</H4>\n"
-     "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
+     "<H4>has collected on Emberfall Online</H4>\n",
      "<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>"
      "<IMG SRC=\"/cgi-bin/count?id=7&amp;reg_id=3&amp;not.x=1&amp;page=ears_zek1.htm\" height=20 "
-     "width=75 alt=\"Page Counter Image\"align=absmiddle><font color=\"#C0C0FF\"> times since "
-     "21 May 1997 at 6:00PM Australian Standard Time...</font></P>"},
-    {"owner and page_owner: listing_owner falls back to owner; the default counter's & as &amp;",
+     "width=75 alt=\"Page Counter Image\"align=absmiddle><font color=\"#C0C0FF\"> times..."
+     "</font></P>"},
+    {"owner and page_owner: listing_owner falls back to owner; no example owner's since or counter",
      "owner = Vexa\npage_owner = Vexa of the North\n",
      "Vexa's Trophyroll\n"
      "This is the complete list of ears that Vexa has\n"
@@ -112,6 +113,17 @@ const outputs_case OUTPUTS_CASES[] = {
      META + "\t<TITLE>Vexa's Trophyroll</TITLE>\n"
      "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
      "<H2>Vexa's Trophyroll</H2>\n"
+     "<H4>This is the complete list of ears that Vexa of the North</H4>\n"
+     "<H4>has collected on Emberfall Online</H4>\n",
+     ""},
+    {"no owner: the default counter's & as &amp;; no summary",
+     "page_owner = Vexa of the North\nsummary = no\n",
+     "ZeKaRoNN's Trophyroll\n"
+     "This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n"
+     "collected on Emberfall Online",
+     META + "\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
+     "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
+     "<H2>ZeKaRoNN's Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that Vexa of the North</H4>\n"
      "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
      "<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>"
@@ -139,6 +151,9 @@ class settings_outputs_test : public ::testing::TestWithParam<outputs_case> {};
 
 TEST_P(settings_outputs_test, give_exactly_these_bytes) {
     const outputs_case& c = GetParam();
+    // With a settings file the outputs end with the summary, unless it
+    // says not to.
+    const bool summed = !c.ini.empty() && c.ini.find("summary = no") == std::string::npos;
     for (const bool pages : {false, true}) {
         SCOPED_TRACE(pages ? "earpages" : "earlist");
         memory_system sys;
@@ -148,14 +163,19 @@ TEST_P(settings_outputs_test, give_exactly_these_bytes) {
             EXPECT_EQ(run_listing(sys), RUN_DONE);
             EXPECT_EQ(sys.at("ears_dir.txt").content,
                       crlf(c.listing_head + "\nLast updated on " + CLOCK_STAMP + RULE +
-                           "\nNumber\tFilename:\t\tName:\t\t  Class:    Level:\n" + line()));
+                           "\nNumber\tFilename:\t\tName:\t\t  Class:    Level:\n" + line() +
+                           (summed ? "1 ear: 1 Warrior\nHighest level: 37, " + BRAKK.shown_name + "\n"
+                                   : "")));
         } else {
             EXPECT_EQ(run_pages(sys), RUN_DONE);
             EXPECT_EQ(sys.at("ears_zek1.htm").content,
                       crlf("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n"
                            "<HTML>\n<HEAD>\n" + c.page_owner + "<P>&nbsp;</P>\n" +
-                           header_from_page_number() + row() + "</TABLE>\n\n<P>&nbsp;</P>\n\n" +
-                           c.counter + PAGE_END));
+                           header_from_page_number() + row() + "</TABLE>\n\n" +
+                           (summed ? "<P>1 ear: 1 Warrior<BR>\nHighest level: 37, " + BRAKK.shown_name +
+                                         "</P>\n\n"
+                                   : "") +
+                           "<P>&nbsp;</P>\n\n" + c.counter + PAGE_END));
         }
         if (!c.ini.empty()) EXPECT_EQ(sys.at("ears.ini").content, c.ini) << "ears.ini was changed";
         else EXPECT_FALSE(sys.has("ears.ini"));
@@ -273,7 +293,7 @@ TEST(settings_names, are_written_as_utf8) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         sys.add_file("a.itm", item_bytes({c.stored, 20, 37, true}));
-        if (c.settings) sys.add_file("ears.ini", "counter =\n");
+        if (c.settings) sys.add_file("ears.ini", "counter =\nsummary = no\n");
         ASSERT_EQ(run_listing(sys), RUN_DONE);
         const std::string listing = sys.at("ears_dir.txt").content;
         EXPECT_EQ(listing.substr(listing.find("Level:\r\n") + 8), crlf(c.listing + RULE + "\n"));
@@ -298,7 +318,7 @@ TEST(settings_names, file_names_in_the_listing_are_utf8) {
         memory_system sys;
         sys.add_file("caf\xE9.itm", item_bytes({"Brakk", 20, 37, true}));
         sys.add_file("\xC3\xA9t\xC3\xA9.itm", item_bytes({"Sly", 21, 12, true}));
-        if (settings) sys.add_file("ears.ini", "counter =\n");
+        if (settings) sys.add_file("ears.ini", "counter =\nsummary = no\n");
         ASSERT_EQ(run_listing(sys), RUN_DONE);
         const std::string listing = sys.at("ears_dir.txt").content;
         EXPECT_EQ(listing.substr(listing.find("Level:\r\n") + 8),
@@ -374,7 +394,8 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
             file.content = item_bytes({"l", 20, 37, true});
             file.modified = at(9);
             sys.add_node("l.dat", file);
-            if (!std::string(c.ini).empty()) sys.add_file("ears.ini", c.ini);
+            const bool settings = !std::string(c.ini).empty();
+            if (settings) sys.add_file("ears.ini", std::string(c.ini) + "\nsummary = no\n");
             if (c.a_time_unreadable)
                 sys.fail({ears_test::call_kind::time, "a.itm", 0, ears_test::ERROR_IO});
 
@@ -393,6 +414,7 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
             }
             if (pages) {
                 err += "Closing ears_zek1.htm\n";
+                if (settings) err += "Copying BACKGROUND.jpg\nCopying lu.jpg\nCopying war_ear.gif\n";
                 EXPECT_EQ(run_pages(sys), status);
                 const std::string page = sys.at("ears_zek1.htm").content;
                 const std::size_t first = page.find("\t<TR><TD>1.");

@@ -1,0 +1,45 @@
+#include "core/ear_tally.h"
+
+namespace ears {
+
+void ear_tally::add(const ear_record& ear) {
+    ++ears;
+    if (ear.class_index < MAX_CLASSES) ++of_class[ear.class_index];
+    // The first of equals keeps the place: its number is the lowest.
+    if (!has_highest || ear.level > highest_level) {
+        has_highest = true;
+        highest_level = ear.level;
+        highest_name = ear.name;
+    }
+}
+
+namespace {
+
+void add_count(std::string& text, int count, std::string_view one, std::string_view many) {
+    text += std::to_string(count);
+    text += ' ';
+    text += count == 1 ? one : many;
+}
+
+}  // namespace
+
+std::string tally_counts_text(const ear_tally& tally, const class_table& classes) {
+    std::string text;
+    add_count(text, tally.ears, "ear", "ears");
+    const char* separator = ": ";
+    for (std::size_t i = 0; i <= classes.size && i < ear_tally::MAX_CLASSES; ++i) {
+        const int count = tally.of_class[i];
+        if (count == 0) continue;
+        const ear_class& row = i < classes.size ? classes.rows[i] : unknown_class();
+        text += separator;
+        add_count(text, count, row.name, row.plural);
+        separator = ", ";
+    }
+    return text;
+}
+
+std::string tally_level_text(const ear_tally& tally) {
+    return "Highest level: " + std::to_string(tally.highest_level);
+}
+
+}  // namespace ears

@@ -1,0 +1,33 @@
+// The rest of the owner's site, kept whole by a run with settings: no page
+// left from an earlier run, and the pictures the pages show beside them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/run_state.h"
+
+namespace ears {
+
+// The page number of a name ears_zek<N>.htm (N in decimal, without a
+// leading zero), or 0 for any other name; a number too large for an int
+// counts as INT_MAX.
+int page_number_of(std::string_view name);
+
+// Removes every ears_zek<N>.htm with N beyond `last_page` from the folder
+// of the pages, the name itself (a link, never what it leads to); each
+// removal is said, and one that fails is said and fails the run.
+void remove_pages_after(run_state& run, int last_page);
+
+// The pictures the pages show: the background, the heading's, and the
+// ear of every class the run listed.
+std::vector<std::string_view> pictures_shown(const ear_tally& tally);
+
+// Puts the pictures the pages show beside them, copied from those that
+// come with the programs, where the folder has nothing of that name yet:
+// the owner's own pictures stay. A picture that cannot be found or copied
+// is said and fails the run.
+void add_missing_pictures(run_state& run);
+
+}  // namespace ears
