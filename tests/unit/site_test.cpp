@@ -1,0 +1,328 @@
+// The collector's site as one run with settings leaves it, in memory: the
+// output folder, no page without a row, no page left from an earlier run,
+// the summary and the pictures beside the pages.
+#include "earpages/site.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "earlist/listing.h"
+#include "earpages/pages.h"
+#include "expected_output.h"
+#include "memory_system.h"
+
+namespace ears {
+namespace {
+
+using ears_test::call_kind;
+using ears_test::item_bytes;
+using ears_test::memory_system;
+using ears_test::node_kind;
+
+// `count` ears named P0, P1, ... (generated_ear), in files ear000.itm, ...
+void add_ears(memory_system& sys, int count) {
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ear%03d.itm", i);
+        sys.add_file(name, item_bytes(ears_test::generated_ear(i).item));
+    }
+}
+
+TEST(site_pages, page_numbers_are_read_only_from_the_pages_own_names) {
+    struct number_case {
+        const char* name;
+        int number;
+    };
+    const number_case cases[] = {
+        {"ears_zek1.htm", 1},     {"ears_zek12.htm", 12},  {"ears_zek03.htm", 0},
+        {"ears_zek0.htm", 0},     {"ears_zek.htm", 0},     {"ears_zek1x.htm", 0},
+        {"ears_zek-1.htm", 0},    {"ears_zek1.html", 0},   {"EARS_ZEK2.htm", 0},
+        {"ears_zek2.HTM", 0},     {"xears_zek2.htm", 0},   {"ears_zek99999999999999999999.htm", INT_MAX},
+    };
+    for (const number_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(page_number_of(c.name), c.number);
+    }
+}
+
+// With settings a page after the first is begun only for the ear that is
+// to go on it; without settings the pages stay as they always were.
+TEST(site_pages, no_page_is_begun_without_a_row) {
+    struct break_case {
+        const char* what;
+        bool settings;
+        std::vector<bool> after_200;  // the items after 200 ears: an ear (true) or not
+        bool page_2;
+    };
+    const break_case cases[] = {
+        {"a non-ear after the 200th ear: one page", true, {false}, false},
+        {"non-ears, then an ear: page 2 holds it", true, {false, false, true}, true},
+        {"without settings, the empty page 2 as ever", false, {false}, true},
+    };
+    for (const break_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        add_ears(sys, 200);
+        for (std::size_t i = 0; i < c.after_200.size(); ++i) {
+            ears_test::item_fields item = ears_test::generated_ear(static_cast<int>(200 + i)).item;
+            item.is_ear = c.after_200[i];
+            sys.add_file("late" + std::to_string(i) + ".itm", item_bytes(item));
+        }
+        if (c.settings) sys.add_file("ears.ini", "summary = no\n");
+        EXPECT_EQ(run_pages(sys), RUN_DONE);
+        const std::string& page_1 = sys.at("ears_zek1.htm").content;
+        EXPECT_EQ(page_1.find("Next Page") != std::string::npos, c.page_2);
+        ASSERT_EQ(sys.has("ears_zek2.htm"), c.page_2);
+        if (c.page_2 && c.settings) {
+            EXPECT_NE(sys.at("ears_zek2.htm").content.find("<TR><TD>201.</TD>"), std::string::npos);
+            // Page 1 is closed and page 2 opened just before the ear's row.
+            const std::string& err = sys.err;
+            EXPECT_LT(err.find("late2.itm\n"), err.find("Closing ears_zek1.htm\nOpening ears_zek2.htm\n"));
+        }
+    }
+}
+
+// Pages with numbers beyond the run's last page go, in their order: a link
+// as itself, never what it leads to. Names that are not such pages stay.
+TEST(site_pages, pages_of_an_earlier_run_are_removed) {
+    memory_system sys;
+    add_ears(sys, 1);
+    sys.add_file("ears.ini", "summary = no\n");
+    for (const char* name : {"ears_zek7.htm", "ears_zek3.htm", "ears_zek03.htm", "ears_zek.htm",
+                             "ears_zek2.html", "keep.txt", "ears_zek1.htm"})
+        sys.add_file(name, "old");
+    sys.add_link("ears_zek2.htm", "keep.txt");
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
+    EXPECT_NE(sys.err.find("Closing ears_zek1.htm\nRemoved ears_zek2.htm\nRemoved ears_zek3.htm\n"
+                           "Removed ears_zek7.htm\n"),
+              std::string::npos)
+        << sys.err;
+    for (const char* gone : {"ears_zek2.htm", "ears_zek3.htm", "ears_zek7.htm"}) EXPECT_FALSE(sys.has(gone)) << gone;
+    for (const char* kept : {"ears_zek03.htm", "ears_zek.htm", "ears_zek2.html", "keep.txt"}) {
+        SCOPED_TRACE(kept);
+        ASSERT_TRUE(sys.has(kept));
+        EXPECT_EQ(sys.at(kept).content, "old");
+    }
+}
+
+TEST(site_pages, a_page_that_cannot_be_removed_is_said_and_fails_the_run) {
+    memory_system sys;
+    add_ears(sys, 1);
+    sys.add_file("ears.ini", "summary = no\n");
+    sys.add_file("ears_zek2.htm", "old");
+    sys.add_file("ears_zek3.htm", "old");
+    sys.fail({call_kind::remove_file, "ears_zek2.htm", 0, ears_test::ERROR_ACCESS});
+    EXPECT_EQ(run_pages(sys), RUN_FAILED);
+    EXPECT_NE(sys.err.find("Closing ears_zek1.htm\n\nears_zek2.htm could not be removed\nerrno = 13\n"
+                           "Removed ears_zek3.htm\n"),
+              std::string::npos)
+        << sys.err;
+    EXPECT_TRUE(sys.has("ears_zek2.htm"));
+}
+
+// Only a run that wrote all its pages, with settings, removes anything.
+TEST(site_pages, pages_are_kept_after_a_run_that_did_not_write_its_own_or_without_settings) {
+    struct keep_case {
+        const char* what;
+        const char* ini;  // none when null
+        bool page_fails;
+        bool items;
+    };
+    const keep_case cases[] = {
+        {"without settings", nullptr, false, true},
+        {"a page that could not be written", "summary = no\n", true, true},
+        {"no item file", "summary = no\n", false, false},
+    };
+    for (const keep_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        if (c.items) add_ears(sys, 1);
+        if (c.ini != nullptr) sys.add_file("ears.ini", c.ini);
+        sys.add_file("ears_zek2.htm", "old");
+        if (c.page_fails) sys.fail({call_kind::write, "ears_zek1.htm", 2, ears_test::ERROR_IO});
+        (void)run_pages(sys);
+        ASSERT_TRUE(sys.has("ears_zek2.htm"));
+        EXPECT_EQ(sys.at("ears_zek2.htm").content, "old");
+    }
+}
+
+// The summary: how many ears, of each class in the table's order (none
+// left out), and the highest level's first player, escaped on the pages.
+TEST(site_summary, ends_the_listing_and_the_last_page) {
+    memory_system sys;
+    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.add_file("b.itm", item_bytes({"Zed<&>", 19, 60, true}));
+    sys.add_file("c.itm", item_bytes({"Sly", 21, 12, true}));
+    sys.add_file("d.itm", item_bytes({"Ironhide", 22, 60, true}));
+    sys.add_file("e.itm", item_bytes({"Morgana", 21, 20, true}));
+    sys.add_file("f.itm", item_bytes({"Sword", 20, 90, false}));
+    sys.add_file("ears.ini", "counter =\n");
+    ASSERT_EQ(run_listing(sys), RUN_DONE);
+    const std::string& listing = sys.at("ears_dir.txt").content;
+    const std::string listing_end =
+        "5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Unknown\r\nHighest level: 60, Zed<&>\r\n";
+    EXPECT_EQ(listing.substr(listing.size() - listing_end.size()), listing_end);
+    ASSERT_EQ(run_pages(sys), RUN_DONE);
+    const std::string& page = sys.at("ears_zek1.htm").content;
+    EXPECT_NE(page.find("</TABLE>\r\n\r\n<P>5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Plate<BR>\r\n"
+                        "Highest level: 60, Zed&lt;&amp;&gt;</P>\r\n\r\n<P>&nbsp;</P>"),
+              std::string::npos)
+        << page;
+
+    // One ear, and none at all.
+    ear_tally tally;
+    EXPECT_EQ(tally_counts_text(tally, EARPAGES_CLASSES), "0 ears");
+    item_block block {};
+    const std::string one = item_bytes({"Sly", 21, 12, true});
+    std::copy(one.begin(), one.end(), block.bytes);
+    tally.add(decode_ear_record(block, EARPAGES_CLASSES));
+    EXPECT_EQ(tally_counts_text(tally, EARPAGES_CLASSES), "1 ear: 1 Rogue");
+    EXPECT_EQ(tally_level_text(tally), "Highest level: 12");
+}
+
+// Only the last page sums up; summary = no leaves it out everywhere.
+TEST(site_summary, is_on_the_last_page_only_and_can_be_left_out) {
+    for (const bool summary : {true, false}) {
+        SCOPED_TRACE(summary ? "summary" : "summary = no");
+        memory_system sys;
+        add_ears(sys, 201);
+        sys.add_file("ears.ini", summary ? "counter =\n" : "counter =\nsummary = no\n");
+        ASSERT_EQ(run_pages(sys), RUN_DONE);
+        EXPECT_EQ(sys.at("ears_zek1.htm").content.find("201 ears"), std::string::npos);
+        EXPECT_EQ(sys.at("ears_zek2.htm").content.find("<P>201 ears: ") != std::string::npos, summary);
+        ASSERT_EQ(run_listing(sys), RUN_DONE);
+        EXPECT_EQ(sys.at("ears_dir.txt").content.find("201 ears") != std::string::npos, summary);
+    }
+}
+
+// The pictures the pages show are put beside them, unless something of
+// that name is there: the owner's own picture, or a link, stays.
+TEST(site_pictures, missing_ones_are_copied_and_the_owners_stay) {
+    memory_system sys;
+    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.add_file("ears.ini", "summary = no\n");
+    sys.add_file("lu.jpg", "my own");
+    sys.add_link("war_ear.gif", "elsewhere.gif");
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
+    EXPECT_EQ(sys.at("BACKGROUND.jpg").content, "picture BACKGROUND.jpg");
+    EXPECT_EQ(sys.at("lu.jpg").content, "my own");
+    EXPECT_EQ(sys.at("war_ear.gif").kind, node_kind::link);
+    for (const char* not_shown : {"sor_ear.gif", "rog_ear.gif", "pla_ear.gif", "unk_ear.gif"})
+        EXPECT_FALSE(sys.has(not_shown)) << not_shown;
+    EXPECT_NE(sys.err.find("Closing ears_zek1.htm\nCopying BACKGROUND.jpg\n"), std::string::npos) << sys.err;
+    EXPECT_EQ(sys.open_descriptors(), 0);
+    EXPECT_EQ(sys.open_folders(), 0);
+}
+
+TEST(site_pictures, a_picture_that_cannot_be_had_is_said_and_the_pages_stay) {
+    struct picture_case {
+        const char* what;
+        std::string program_path;
+        ears_test::fault fault;
+        std::string err;
+    };
+    const picture_case cases[] = {
+        {"no pictures beside the program", "/elsewhere", {},
+         "\nThe picture BACKGROUND.jpg could not be copied: the pictures that come with earpages "
+         "were not found\n\nThe picture lu.jpg could not be copied: the pictures that come with "
+         "earpages were not found\n\nThe picture war_ear.gif could not be copied: the pictures "
+         "that come with earpages were not found\n"},
+        {"a read that fails", "/programs", {call_kind::read, "BACKGROUND.jpg", 1, ears_test::ERROR_IO},
+         "Copying BACKGROUND.jpg\n\nThe picture BACKGROUND.jpg could not be copied\nerrno = 5\n"
+         "Copying lu.jpg\nCopying war_ear.gif\n"},
+        {"a full disk", "/programs", {call_kind::write, "lu.jpg", 0, ears_test::ERROR_NO_SPACE},
+         "Copying BACKGROUND.jpg\nCopying lu.jpg\n\nThe picture lu.jpg could not be copied\n"
+         "errno = 28\nCopying war_ear.gif\n"},
+    };
+    for (const picture_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.program_path = c.program_path;
+        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("ears.ini", "summary = no\n");
+        if (c.fault.call) {
+            ears_test::fault f = c.fault;
+            // The installed picture is read from the program's folder.
+            if (*f.call == call_kind::read) f.name = sys.inside("/programs/pictures", f.name);
+            sys.fail(f);
+        }
+        EXPECT_EQ(run_pages(sys), RUN_FAILED);
+        const std::string closing = "Closing ears_zek1.htm\n";
+        EXPECT_EQ(sys.err.substr(sys.err.find(closing) + closing.size()), c.err);
+        EXPECT_TRUE(sys.has("ears_zek1.htm"));
+        // A picture cut short is not left to pass for the owner's own.
+        EXPECT_FALSE(sys.has("lu.jpg") && sys.at("lu.jpg").content != "picture lu.jpg");
+        EXPECT_EQ(sys.open_descriptors(), 0);
+    }
+}
+
+// The outputs go to the folder ears.ini names, held from the start, and
+// messages name them by their path there.
+TEST(site_folder, outputs_go_to_the_named_folder) {
+    memory_system sys;
+    sys.add("www", node_kind::directory);
+    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.add_file("ears.ini", "output = www\nsummary = no\n");
+    sys.add_file(sys.inside("www", "ears_zek1.htm"), "old");
+    sys.add_file(sys.inside("www", "ears_zek2.htm"), "old");
+    sys.input = "\n";
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
+    EXPECT_EQ(sys.err, ears_test::PAGES_START +
+                           "\nears file exists: www/ears_zek1.htm\nThis will overwrite it.  Press "
+                           "CTRL-C to stop or ENTER to continue\nOpening www/ears_zek1.htm\n"
+                           "Working on a.itm\nClosing www/ears_zek1.htm\nRemoved www/ears_zek2.htm\n"
+                           "Copying www/BACKGROUND.jpg\nCopying www/lu.jpg\nCopying www/war_ear.gif\n");
+    EXPECT_NE(sys.at(sys.inside("www", "ears_zek1.htm")).content.find("Brakk"), std::string::npos);
+    EXPECT_TRUE(sys.has(sys.inside("www", "lu.jpg")));
+    EXPECT_EQ(run_listing(sys), RUN_DONE);
+    EXPECT_NE(sys.at(sys.inside("www", "ears_dir.txt")).content.find("Brakk"), std::string::npos);
+    EXPECT_EQ(sys.names(), (std::vector<std::string>{"www", "a.itm", "ears.ini"}));
+    EXPECT_EQ(sys.open_folders(), 0);
+}
+
+// A folder that is not there, or not one the run may use, is a bad
+// settings file: exit 2, and nothing touched.
+TEST(site_folder, a_folder_that_cannot_be_used_is_a_bad_settings_file) {
+    struct folder_case {
+        const char* what;
+        std::string value;
+        std::string message;
+        int status;
+    };
+    const folder_case cases[] = {
+        {"not there", "nowhere", "\nears.ini:2: \"output\" folder \"nowhere\" does not exist\n", RUN_BAD_SETTINGS},
+        {"a file", "a.itm", "\nears.ini:2: \"output\" folder \"a.itm\" is not a folder\n", RUN_BAD_SETTINGS},
+        {"a link to another owner's folder", "theirs",
+         "\nears.ini:2: \"output\" folder \"theirs\" may not be used (its permissions, or a link "
+         "to another owner's)\n",
+         RUN_BAD_SETTINGS},
+        {"a failure of the system", "www",
+         "\nears.ini:2: \"output\" folder \"www\" could not be opened\nerrno = 5\n", RUN_FAILED},
+    };
+    for (const folder_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add("www", node_kind::directory);
+        ears_test::node other;
+        other.kind = node_kind::directory;
+        other.owner = 1000;
+        sys.add_node("their_www", other);
+        sys.add_link("theirs", "their_www");
+        sys.add_file("ears.ini", "# site\noutput = " + c.value + "\n");
+        if (c.status == RUN_FAILED) sys.fail({call_kind::look_up, "www", 0, ears_test::ERROR_IO});
+        const std::vector<std::string> before = sys.names();
+        for (const bool pages : {false, true}) {
+            sys.err.clear();
+            EXPECT_EQ(pages ? run_pages(sys) : run_listing(sys), c.status);
+            EXPECT_EQ(sys.err, c.message);
+            EXPECT_EQ(sys.names(), before);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ears
