@@ -273,6 +273,14 @@ public:
     bool ready() const { return port_ != 0; }
 
 private:
+    // Pages without a character set; pictures as what they are.
+    static std::string type_of(const std::string& name) {
+        const std::string extension = name.substr(name.rfind('.') + 1);
+        if (extension == "jpg") return "image/jpeg";
+        if (extension == "gif") return "image/gif";
+        return "text/html";
+    }
+
     void serve() {
         while (!stop_) {
             pollfd waiting {listener_, POLLIN, 0};
@@ -294,7 +302,7 @@ private:
             const std::string body = known ? read_file(folder_ + "/" + name) : "";
             const std::string head =
                 std::string(known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
-                "Content-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                "Content-Type: " + type_of(name) + "\r\nContent-Length: " + std::to_string(body.size()) +
                 "\r\nConnection: close\r\n\r\n";
             const std::string reply = head + body;
             for (std::size_t sent = 0; sent < reply.size();) {
@@ -370,59 +378,53 @@ TEST_F(browser_test, hostile_names_render_as_text_in_chromium) {
               std::string::npos);
 }
 
-// The sample collection's page, with the pictures that come with the
-// programs beside it, as a visitor's browser shows it: every picture the
-// page names (the background, the Last Update label, each class picture)
-// loads as a picture.
-TEST_F(browser_test, every_picture_of_the_sample_page_loads_in_chromium) {
-    for (const std::string& folder : {std::string(EARS_SOURCE_DIR "/sample"),
-                                      std::string(EARS_SOURCE_DIR "/pictures")}) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            const std::string name = entry.path().filename().string();
-            if (name != "draw-pictures") write_file(path(name), read_file(entry.path().string()));
-        }
-    }
-    run_options options;
-    options.input = "\n";
-    ASSERT_EQ(run(program::earpages, dir, options).status, 0);
-    const std::string page = read_file(path("ears_zek1.htm"));
-    std::set<std::string> pictures;
-    const std::regex named("(?:SRC|BACKGROUND)=\"([A-Za-z_]+\\.(?:jpg|gif))\"");
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), named);
-         it != std::sregex_iterator(); ++it)
-        pictures.insert((*it)[1]);
-    // The background, the label, and the classes of the sample's ears.
-    EXPECT_EQ(pictures, (std::set<std::string>{"BACKGROUND.jpg", "lu.jpg", "pla_ear.gif",
-                                                "rog_ear.gif", "sor_ear.gif", "unk_ear.gif",
-                                                "war_ear.gif"}));
-    std::string list;
-    for (const std::string& p : pictures) list += (list.empty() ? "\"" : ",\"") + p + "\"";
-    write_file(path("check.html"),
-               "<!DOCTYPE html><html><body><pre id=\"out\"></pre><script>\n"
-               "var names = [" + list + "], left = names.length, seen = [];\n"
-               "names.forEach(function (n) {\n"
-               "  var i = new Image();\n"
-               "  i.onload = i.onerror = function () {\n"
-               "    seen.push(n + '=' + i.naturalWidth);\n"
-               "    if (--left == 0) document.getElementById('out').textContent =\n"
-               "        seen.sort().join(' ') + ' END';\n"
+// The sample collection's site, made by one run into an output folder
+// and served from there, as a visitor's browser shows it: every picture
+// the page shows (each IMG, and the background) has loaded as a picture,
+// none of them copied by hand.
+TEST_F(browser_test, every_picture_of_a_page_served_from_the_output_folder_loads) {
+    for (const auto& entry : std::filesystem::directory_iterator(EARS_SOURCE_DIR "/sample"))
+        write_file(path(entry.path().filename().string()), read_file(entry.path().string()));
+    put("ears.ini", read_file(path("ears.ini")) + "output = site\n");
+    ASSERT_EQ(::mkdir(path("site").c_str(), 0755), 0);
+    ASSERT_EQ(run(program::earpages, dir).status, 0);
+    // A page of the same site that looks into the served page once it
+    // has loaded, pictures and all.
+    write_file(path("site/check.html"),
+               "<!DOCTYPE html><html><body><pre id=\"out\"></pre>"
+               "<iframe id=\"page\" src=\"ears_zek1.htm\"></iframe><script>\n"
+               "var frame = document.getElementById('page');\n"
+               "frame.onload = function () {\n"
+               "  var d = frame.contentDocument, seen = [];\n"
+               "  for (var i = 0; i < d.images.length; ++i)\n"
+               "    seen.push(d.images[i].getAttribute('src') + '=' + d.images[i].naturalWidth);\n"
+               "  var back = new Image();\n"
+               "  back.onload = back.onerror = function () {\n"
+               "    seen.push(d.body.getAttribute('background') + '=' + back.naturalWidth);\n"
+               "    document.getElementById('out').textContent = seen.join(' ') + ' END';\n"
                "  };\n"
-               "  i.src = n;\n"
-               "});\n</script></body></html>\n");
-    const std::string dom = chromium_dom(path("check.html"));
+               "  back.src = d.body.getAttribute('background');\n"
+               "};\n</script></body></html>\n");
+    const page_server server(path("site"));
+    ASSERT_TRUE(server.ready());
+    const std::string dom = chromium_dom(server.url("check.html"));
     const std::size_t end = dom.find(" END</pre>");
     ASSERT_NE(end, std::string::npos) << dom;
-    const std::size_t start = dom.find("<pre id=\"out\">") + 15;
+    const std::string out_start = "<pre id=\"out\">";
+    const std::size_t start = dom.find(out_start) + out_start.size();
     std::istringstream seen(dom.substr(start, end - start));
-    std::size_t loaded = 0;
+    std::set<std::string> pictures;
     for (std::string item; seen >> item;) {
         SCOPED_TRACE(item);
         const std::size_t equals = item.find('=');
         ASSERT_NE(equals, std::string::npos);
         EXPECT_GT(std::stoi(item.substr(equals + 1)), 0) << "the picture did not load";
-        ++loaded;
+        pictures.insert(item.substr(0, equals));
     }
-    EXPECT_EQ(loaded, pictures.size());
+    // The background, the label, and the classes of the sample's ears.
+    EXPECT_EQ(pictures, (std::set<std::string>{"BACKGROUND.jpg", "lu.jpg", "pla_ear.gif",
+                                                "rog_ear.gif", "sor_ear.gif", "unk_ear.gif",
+                                                "war_ear.gif"}));
 }
 
 }  // namespace

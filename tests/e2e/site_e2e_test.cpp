@@ -1,0 +1,219 @@
+// The collector's site as one run of the real programs leaves it, with
+// settings: the output folder, the pictures beside the pages, no page left
+// from an earlier run or without a row, the summary, and a new owner's
+// page without the example owner's texts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace ears_test {
+namespace {
+
+using site_test = temp_dir_test;
+
+std::string installed_picture(const std::string& name) {
+    return read_file(std::string(EARS_SOURCE_DIR "/pictures/") + name);
+}
+
+// The heading of a page of `owner` alone: no date, as their file gives none.
+std::string owner_alone_part(const std::string& owner) {
+    return "\t<TITLE>" + owner + "'s Trophyroll</TITLE>\n"
+           "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
+           "<H2>" + owner + "'s Trophyroll</H2>\n"
+           "<H4>This is the complete list of ears that " + owner + "</H4>\n"
+           "<H4>has collected on Emberfall Online</H4>\n";
+}
+
+// The listing and the pages go to the folder ears.ini names, relative or
+// absolute, with the pictures the pages show that the folder lacks; the
+// owner's own picture there keeps its bytes, and the item folder gets no
+// output. `owner` alone leaves out the example owner's date and counter.
+TEST_F(site_test, the_output_folder_gets_the_listing_the_pages_and_the_missing_pictures) {
+    ASSERT_EQ(::mkdir(path("www").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/web").c_str(), 0755), 0);
+    put("a.itm", BRAKK.bytes());
+    struct folder_case {
+        std::string value;  // as ears.ini gives it
+        std::string folder;  // where the outputs must land
+    };
+    const folder_case cases[] = {{"www", path("www")}, {root + "/web", root + "/web"}};
+    for (const folder_case& c : cases) {
+        SCOPED_TRACE(c.value);
+        put("ears.ini", "owner = Vexa\noutput = " + c.value + "\n");
+        write_file(c.folder + "/lu.jpg", "MINE");
+        const run_result listed = run(program::earlist, dir);
+        EXPECT_EQ(listed.status, 0);
+        EXPECT_EQ(listed.err, "Working on a.itm\n");
+        const std::string listing = read_file(c.folder + "/ears_dir.txt");
+        EXPECT_EQ(listing, crlf("Vexa's Trophyroll\nThis is the complete list of ears that Vexa has\n"
+                                "collected on Emberfall Online\nLast updated on " +
+                                listing_stamp_of(listing, listed) + RULE +
+                                "\nNumber\tFilename:\t\tName:\t\t  Class:    Level:\n" +
+                                listing_line(1, "a.itm", BRAKK) +
+                                listing_summary("1 ear: 1 Warrior", "Highest level: 37, Brakk")));
+
+        const run_result paged = run(program::earpages, dir);
+        EXPECT_EQ(paged.status, 0);
+        const std::string shown = c.value + "/";
+        EXPECT_EQ(paged.err, PAGES_START + "Opening " + shown + "ears_zek1.htm\nWorking on a.itm\n"
+                             "Closing " + shown + "ears_zek1.htm\nCopying " + shown +
+                             "BACKGROUND.jpg\nCopying " + shown + "war_ear.gif\n");
+        expect_page(read_file(c.folder + "/ears_zek1.htm"),
+                    settings_page_header(1, owner_alone_part("Vexa")) + page_row(1, BRAKK) +
+                        footer_with_summary(page_footer_without_counter(1, false), "1 ear: 1 Warrior",
+                                            "Highest level: 37, Brakk"),
+                    paged);
+        EXPECT_EQ(read_file(c.folder + "/BACKGROUND.jpg"), installed_picture("BACKGROUND.jpg"));
+        EXPECT_EQ(read_file(c.folder + "/war_ear.gif"), installed_picture("war_ear.gif"));
+        EXPECT_EQ(read_file(c.folder + "/lu.jpg"), "MINE");
+        EXPECT_FALSE(file_exists(c.folder + "/sor_ear.gif"));
+        EXPECT_FALSE(file_exists(path("ears_dir.txt")));
+        EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
+    }
+}
+
+TEST_F(site_test, a_folder_that_is_not_there_stops_the_run_before_anything_is_touched) {
+    put("a.itm", BRAKK.bytes());
+    put("ears.ini", "output = nowhere\n");
+    for (const program which : {program::earlist, program::earpages}) {
+        SCOPED_TRACE(which == program::earlist ? "earlist" : "earpages");
+        const run_result result = run(which, dir);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "\nears.ini:1: \"output\" folder \"nowhere\" does not exist\n");
+        EXPECT_FALSE(file_exists(path("ears_dir.txt")));
+        EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
+    }
+}
+
+// After a run of two pages, the pages 3 and 7 of an earlier run are
+// removed and said; a link among them is removed as itself.
+TEST_F(site_test, pages_of_an_earlier_run_are_removed) {
+    for (int i = 0; i < 201; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "e%03d.itm", i);
+        put(name, item_bytes(generated_ear(i).item));
+    }
+    put("ears.ini", "order = name\nsummary = no\n");
+    put("ears_zek7.htm", "OLD");
+    put("ears_zek07.htm", "NOT A PAGE OF OURS");
+    const bool links = !under_wine();
+    const std::string target = root + "/kept.htm";
+    if (links) {
+        write_file(target, "TARGET");
+        ASSERT_EQ(::symlink(target.c_str(), path("ears_zek3.htm").c_str()), 0);
+    } else {
+        put("ears_zek3.htm", "OLD");
+    }
+    const run_result result = run(program::earpages, dir);
+    EXPECT_EQ(result.status, 0);
+    const std::string closing = "Closing ears_zek2.htm\n";
+    ASSERT_NE(result.err.find(closing), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.find(closing) + closing.size()),
+              "Removed ears_zek3.htm\nRemoved ears_zek7.htm\nCopying BACKGROUND.jpg\nCopying lu.jpg\n"
+              "Copying sor_ear.gif\nCopying war_ear.gif\nCopying rog_ear.gif\nCopying pla_ear.gif\n"
+              "Copying unk_ear.gif\n");
+    EXPECT_TRUE(file_exists(path("ears_zek2.htm")));
+    EXPECT_FALSE(file_exists(path("ears_zek3.htm")));
+    EXPECT_FALSE(file_exists(path("ears_zek7.htm")));
+    EXPECT_EQ(read_file(path("ears_zek07.htm")), "NOT A PAGE OF OURS");
+    if (links) {
+        EXPECT_EQ(read_file(target), "TARGET");
+    }
+}
+
+// 200 ears and, after them in the chosen order, an item that is no ear:
+// one page, without a Next Page link.
+TEST_F(site_test, two_hundred_ears_and_a_non_ear_make_one_page) {
+    std::string rows;
+    for (int i = 0; i < 200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "e%03d.itm", i);
+        put(name, item_bytes(generated_ear(i).item));
+        rows += page_row(i + 1, generated_ear(i));
+    }
+    put("zz.itm", item_bytes({"Sword", 20, 9, false}));
+    put("ears.ini", "order = name\nsummary = no\ncounter =\n");
+    const run_result result = run(program::earpages, dir);
+    EXPECT_EQ(result.status, 0);
+    expect_page(read_file(path("ears_zek1.htm")),
+                settings_page_header(1, DEFAULT_OWNER_PART) + rows + page_footer_without_counter(1, false),
+                result);
+    EXPECT_FALSE(file_exists(path("ears_zek2.htm")));
+}
+
+// The summary, whole: every class with ears in the table's order (earlist
+// knows no Plate: Unknown), the highest level's first player, escaped on
+// the page.
+TEST_F(site_test, the_summary_ends_the_listing_and_the_last_page) {
+    const std::vector<std::pair<std::string, ear_fixture>> ears = {
+        {"a.itm", BRAKK},
+        {"b.itm", {{"Zed<&>", 19, 60, true}, "Zed&lt;&amp;&gt;", "Sorcerer", "sor_ear.gif"}},
+        {"c.itm", SLY},
+        {"d.itm", {{"Ironhide", 22, 60, true}, "Ironhide", "Plate", "pla_ear.gif"}},
+        {"e.itm", {{"Morgana", 21, 20, true}, "Morgana", "Rogue", "rog_ear.gif"}},
+    };
+    std::string lines, rows;
+    int number = 1;
+    for (const auto& ear : ears) {
+        put(ear.first, ear.second.bytes());
+        const bool plate = ear.second.class_name == "Plate";
+        lines += listing_line(number, ear.first, ear.second.item.name, plate ? "Unknown" : ear.second.class_name,
+                              ear.second.level());
+        rows += page_row(number++, ear.second);
+    }
+    put("f.itm", item_bytes({"Sword", 20, 90, false}));
+    lines += listing_line(number, "f.itm", "Sword", "Warrior", 90);
+    put("ears.ini", "order = name\ncounter =\n");
+    const run_result listed = run(program::earlist, dir);
+    EXPECT_EQ(listed.status, 0);
+    expect_listing(read_file(path("ears_dir.txt")),
+                   lines + listing_summary("5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Unknown",
+                                           "Highest level: 60, Zed<&>"),
+                   listed);
+    const run_result paged = run(program::earpages, dir);
+    EXPECT_EQ(paged.status, 0);
+    expect_page(read_file(path("ears_zek1.htm")),
+                settings_page_header(1, DEFAULT_OWNER_PART) + rows +
+                    footer_with_summary(page_footer_without_counter(1, false),
+                                        "5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Plate",
+                                        "Highest level: 60, Zed&lt;&amp;&gt;"),
+                paged);
+}
+
+using site_posix_test = posix_only_test<site_test>;
+
+// The folder is held from the start: swapped for a link to another
+// folder while the run works (by the fault library, at the first item's
+// open), it still gets every page, and the other folder nothing.
+TEST_F(site_posix_test, a_folder_swapped_for_a_link_during_the_run_gets_nothing_through_it) {
+    ASSERT_EQ(::mkdir(path("www").c_str(), 0755), 0);
+    const std::string elsewhere = root + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    put("a.itm", BRAKK.bytes());
+    put("b.itm", SLY.bytes());
+    put("ears.ini", "order = name\noutput = www\nsummary = no\ncounter =\n");
+    run_options options;
+    options.env = fault_env("swap_folder", "a.itm");
+    options.env.push_back("EARS_FAULT_FOLDER=www");
+    options.env.push_back("EARS_FAULT_TARGET=" + elsewhere);
+    const run_result result = run(program::earpages, dir, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(file_exists(path("www.moved/ears_zek1.htm")));
+    expect_page(read_file(path("www.moved/ears_zek1.htm")),
+                settings_page_header(1, DEFAULT_OWNER_PART) + page_row(1, BRAKK) + page_row(2, SLY) +
+                    page_footer_without_counter(1, false),
+                result);
+    EXPECT_TRUE(file_exists(path("www.moved/rog_ear.gif")));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+}  // namespace
+}  // namespace ears_test
