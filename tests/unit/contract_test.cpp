@@ -103,6 +103,7 @@ std::string error_name(int error) {
         case ELOOP: return "ELOOP";
         case ENXIO: return "ENXIO";
         case EISDIR: return "EISDIR";
+        case ENOTDIR: return "ENOTDIR";
         case EACCES: return "EACCES";
         case ENOSPC: return "ENOSPC";
         default: return "error " + std::to_string(error);
@@ -236,6 +237,29 @@ std::function<std::string(system_interface&)> same_file_op(std::string a, std::s
     };
 }
 std::function<std::string(system_interface&)> list_op() { return listing_outcome; }
+// A folder opened as the outputs' folder is: a file made in it is there
+// and not here, listed there, and removed there.
+std::function<std::string(system_interface&)> folder_op(std::string path) {
+    return [=](system_interface& sys) -> std::string {
+        folder_handle folder;
+        const sys_result opened = open_folder_checked(sys, path, folder);
+        if (!opened.ok()) return error_name(opened.error);
+        sys_result how;
+        file_handle made = file_handle::open(sys, folder.id(), "o.txt", open_mode::create_new, how);
+        if (!made.is_open() || !made.close().ok()) return "not made: " + error_name(how.error);
+        name_facts facts;
+        std::string out = sys.describe_name(folder.id(), "o.txt", facts).ok() ? "there" : "not there";
+        out += sys.describe_name(CURRENT_FOLDER, "o.txt", facts).ok() ? ", and here" : ", not here";
+        const std::unique_ptr<directory_listing> listing = sys.list_directory(folder.id());
+        if (!listing) return out + ", unlistable";
+        out += ", listed:";
+        directory_entry entry;
+        while (listing->next(entry) == listing_step::entry) {
+            if (entry.name != "." && entry.name != "..") out += " " + entry.name;
+        }
+        return out + (sys.remove_file(folder.id(), "o.txt").ok() ? ", removed" : ", kept");
+    };
+}
 // Which of two entries was modified first, by their own times.
 std::function<std::string(system_interface&)> older_op(std::string a, std::string b) {
     return [=](system_interface& sys) -> std::string {
@@ -366,6 +390,17 @@ const std::vector<contract_row>& rows() {
          "written:new, then refused", false},
         {"output: a full disk", {file("filler", DISK_FILLER)}, first_unit_op("o.txt", false),
          "short", true, true},
+        // The outputs' folder, held open: its names are its own.
+        {"folder: a file is no folder", {file("d", "x")}, folder_op("d"), "ENOTDIR",
+         false},
+        {"folder: nothing", {}, folder_op("d"), "ENOENT", false},
+        {"folder: names of its own", {folder("d")}, folder_op("d"),
+         "there, not here, listed: o.txt, removed", false},
+        {"folder: the user's link to the user's folder", {folder("d"), link("l", "d")}, folder_op("l"),
+         "there, not here, listed: o.txt, removed", true},
+        {"folder: a link to another owner's folder",
+         {make_entry("d", node_kind::directory, "", 0777, OTHER), link("l", "d")}, folder_op("l"),
+         "EACCES", true},
         // The listing says what it can of each entry.
         {"the listing", {file("a.itm", "A"), folder("d.itm")}, list_op(),
          "a.itm:regular d.itm:other", false},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,19 +222,21 @@ TEST(site_pictures, a_picture_that_cannot_be_had_is_said_and_the_pages_stay) {
     struct picture_case {
         const char* what;
         std::string program_path;
-        ears_test::fault fault;
+        std::optional<call_kind> fails;  // the call that fails, on the picture
+        const char* picture;
+        int error;
         std::string err;
     };
     const picture_case cases[] = {
-        {"no pictures beside the program", "/elsewhere", {},
+        {"no pictures beside the program", "/elsewhere", std::nullopt, "", 0,
          "\nThe picture BACKGROUND.jpg could not be copied: the pictures that come with earpages "
          "were not found\n\nThe picture lu.jpg could not be copied: the pictures that come with "
          "earpages were not found\n\nThe picture war_ear.gif could not be copied: the pictures "
          "that come with earpages were not found\n"},
-        {"a read that fails", "/programs", {call_kind::read, "BACKGROUND.jpg", 1, ears_test::ERROR_IO},
+        {"a read that fails", "/programs", call_kind::read, "BACKGROUND.jpg", ears_test::ERROR_IO,
          "Copying BACKGROUND.jpg\n\nThe picture BACKGROUND.jpg could not be copied\nerrno = 5\n"
          "Copying lu.jpg\nCopying war_ear.gif\n"},
-        {"a full disk", "/programs", {call_kind::write, "lu.jpg", 0, ears_test::ERROR_NO_SPACE},
+        {"a full disk", "/programs", call_kind::write, "lu.jpg", ears_test::ERROR_NO_SPACE,
          "Copying BACKGROUND.jpg\nCopying lu.jpg\n\nThe picture lu.jpg could not be copied\n"
          "errno = 28\nCopying war_ear.gif\n"},
     };
@@ -243,10 +246,12 @@ TEST(site_pictures, a_picture_that_cannot_be_had_is_said_and_the_pages_stay) {
         sys.program_path = c.program_path;
         sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
         sys.add_file("ears.ini", "summary = no\n");
-        if (c.fault.call) {
-            ears_test::fault f = c.fault;
+        if (c.fails) {
+            ears_test::fault f;
+            f.call = c.fails;
             // The installed picture is read from the program's folder.
-            if (*f.call == call_kind::read) f.name = sys.inside("/programs/pictures", f.name);
+            f.name = *c.fails == call_kind::read ? sys.inside("/programs/pictures", c.picture) : c.picture;
+            f.error = c.error;
             sys.fail(f);
         }
         EXPECT_EQ(run_pages(sys), RUN_FAILED);
