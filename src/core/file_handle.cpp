@@ -2,15 +2,15 @@
 
 #include <cerrno>
 
-#include "core/lease_wait.h"
 
 namespace ears {
 
 file_handle file_handle::open(system_interface& sys, folder_id folder, const std::string& name,
-                              open_mode mode, sys_result& how) {
+                              open_mode mode, sys_result& how, lease_budget* leases) {
     how = retry_while_leased(
         sys, [&] { return sys.open(folder, name, mode); },
-        [](const sys_result& answer) { return !answer.ok() && turned_away_by_lease(answer.error); });
+        [](const sys_result& answer) { return !answer.ok() && turned_away_by_lease(answer.error); },
+        leases, name);
     if (!how.ok()) return {};
     return {sys, static_cast<int>(how.value)};
 }

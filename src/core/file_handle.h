@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/lease_wait.h"
 #include "core/sys_result.h"
 #include "core/system.h"
 
@@ -17,12 +18,13 @@ namespace ears {
 // make a handle of a descriptor, so no descriptor is ever without an owner.
 class file_handle {
 public:
-    // Opens `name` as `mode` says (system_interface::open); `how` is the
-    // system's answer. Tried again while another process's lease turns it
-    // away (lease_wait.h). What may be opened is not decided here but in
-    // opening.h.
+    // Opens `name` of `folder` as `mode` says (system_interface::open);
+    // `how` is the system's answer. Tried again while another process's
+    // lease turns it away (lease_wait.h), within the run's `leases` when
+    // given. What may be opened is not decided here but in opening.h.
     [[nodiscard]] static file_handle open(system_interface& sys, folder_id folder,
-                                          const std::string& name, open_mode mode, sys_result& how);
+                                          const std::string& name, open_mode mode, sys_result& how,
+                                          lease_budget* leases = nullptr);
 
     file_handle() = default;
     file_handle(const file_handle&) = delete;

@@ -50,7 +50,8 @@ item_open checked_item(file_handle file, const file_facts* link, const file_fact
 // link since: looked at first, and opened only when it is a regular file
 // or a link to one of the link's owner, as careful web servers do. After
 // the open, the name must still be that same link.
-item_open open_looked_up(system_interface& sys, folder_id folder, const std::string& name) {
+item_open open_looked_up(system_interface& sys, folder_id folder, const std::string& name,
+                          lease_budget* leases) {
     name_facts facts;
     const sys_result looked = sys.describe_name(folder, name, facts);
     if (!looked.ok()) return failed_item(looked.error);
@@ -60,7 +61,8 @@ item_open open_looked_up(system_interface& sys, folder_id folder, const std::str
     if (file_found.kind != file_kind::regular || file_found.owner != facts.entry.owner) return no_file();
     sys_result how;
     file_handle file =
-        file_handle::open(sys, folder, name, link ? open_mode::read_through_link : open_mode::read, how);
+        file_handle::open(sys, folder, name, link ? open_mode::read_through_link : open_mode::read, how,
+                          leases);
     if (!file.is_open()) return failed_item(how.error);
     item_open opened = checked_item(std::move(file), link ? &facts.entry : nullptr, &file_found);
     if (!link || opened.status != item_status::opened) return opened;
@@ -73,17 +75,18 @@ item_open open_looked_up(system_interface& sys, folder_id folder, const std::str
 
 }  // namespace
 
-item_open open_item(system_interface& sys, const directory_entry& entry, folder_id folder) {
+item_open open_item(system_interface& sys, const directory_entry& entry, folder_id folder,
+                    lease_budget* leases) {
     if (entry.kind == entry_kind::other) return no_file();
     if (entry.kind == entry_kind::regular) {
         // Not through a link: an entry swapped for one since it was listed
         // is looked at as a link below, never simply followed.
         sys_result how;
-        file_handle file = file_handle::open(sys, folder, entry.name, open_mode::read, how);
+        file_handle file = file_handle::open(sys, folder, entry.name, open_mode::read, how, leases);
         if (file.is_open()) return checked_item(std::move(file), nullptr, nullptr);
         if (how.error != ELOOP) return failed_item(how.error);
     }
-    return open_looked_up(sys, folder, entry.name);
+    return open_looked_up(sys, folder, entry.name, leases);
 }
 
 sys_result open_folder_checked(system_interface& sys, const std::string& path, folder_handle& folder) {
@@ -115,7 +118,8 @@ sys_result remove_old_output(system_interface& sys, output_target& output) {
     return removed;
 }
 
-file_handle open_output(system_interface& sys, output_target& output, sys_result& how) {
+file_handle open_output(system_interface& sys, output_target& output, sys_result& how,
+                        lease_budget* leases) {
     // Checking the file after an open that may land on any file is not
     // enough: between the open and the check a neighbour can give the file
     // a second name and take it away again. So the first unit makes the
@@ -124,7 +128,7 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
     const open_mode mode = !first                ? open_mode::append
                            : output.old_file_kept ? open_mode::append_or_create
                                                   : open_mode::create_new;
-    file_handle file = file_handle::open(sys, output.folder, output.path, mode, how);
+    file_handle file = file_handle::open(sys, output.folder, output.path, mode, how, leases);
     if (!file.is_open()) return {};
     file_facts facts;
     how = file.describe(facts);

@@ -44,7 +44,7 @@ struct item_open {
 // the link's own owner. A neighbour who may write into the directory must
 // not have someone else's file read and published through a link.
 [[nodiscard]] item_open open_item(system_interface& sys, const directory_entry& entry,
-                                  folder_id folder = CURRENT_FOLDER);
+                                  folder_id folder = CURRENT_FOLDER, lease_budget* leases = nullptr);
 
 // A folder that open_output_folder() opened, closed with its holder.
 class folder_handle {
@@ -115,6 +115,6 @@ struct output_target {
 // or a name taken between the removal and the making, fails the open, and
 // nothing is written.
 [[nodiscard]] file_handle open_output(system_interface& sys, output_target& output,
-                                      sys_result& how);
+                                      sys_result& how, lease_budget* leases = nullptr);
 
 }  // namespace ears

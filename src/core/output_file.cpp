@@ -4,7 +4,7 @@ namespace ears {
 
 file_handle open_output_file(run_record& run, output_target& output) {
     sys_result how;
-    file_handle file = open_output(run.sys, output, how);
+    file_handle file = open_output(run.sys, output, how, &run.leases);
     run.note(how);
     if (!file.is_open()) {
         run.print_error("\n unable to create ears file: " + output.shown() + "\n");

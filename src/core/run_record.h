@@ -3,8 +3,10 @@
 // writer of outputs needs no more of the run than this.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "core/lease_wait.h"
 #include "core/sys_result.h"
 #include "core/system.h"
 
@@ -17,9 +19,18 @@ constexpr int RUN_BAD_SETTINGS = 2;  // ears.ini is bad, and nothing was touched
 
 class run_record {
 public:
-    explicit run_record(system_interface& system) : sys(system) {}
+    explicit run_record(system_interface& system) : sys(system) {
+        leases.say_waiting = [this](const std::string& name) {
+            print_error("Waiting for another program to let go of " + name + "\n");
+        };
+    }
+    run_record(const run_record&) = delete;
+    run_record& operator=(const run_record&) = delete;
 
     system_interface& sys;
+    // What the run's opens have waited for other processes' leases: all of
+    // them together wait no longer than one open may.
+    lease_budget leases;
 
     // The run did not do its whole job: an item or the directory could not
     // be read, an output could not be opened, a write fell short or a close

@@ -97,7 +97,7 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
 }  // namespace
 
 bool process_item_file(run_state& run, const directory_entry& entry, const row_writer& write_row) {
-    item_open item = open_item(run.sys, entry);
+    item_open item = open_item(run.sys, entry, CURRENT_FOLDER, &run.leases);
     run.note_error(item.error);
     switch (item.status) {
         case item_status::opened: break;
@@ -225,7 +225,7 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
     std::unique_ptr<directory_listing> listing = open_item_listing(run);
     status = RUN_FAILED;
     if (!listing) return nullptr;
-    settings_result loaded = load_settings(run.sys);
+    settings_result loaded = load_settings(run.sys, &run.leases);
     if (!loaded.ok()) {
         run.print_error(loaded.error);
         status = RUN_BAD_SETTINGS;

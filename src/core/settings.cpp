@@ -289,14 +289,14 @@ std::string output_folder_problem(const owner_settings& settings, int error, boo
     }
 }
 
-settings_result load_settings(system_interface& sys) {
+settings_result load_settings(system_interface& sys, lease_budget* leases) {
     name_facts facts;
     const sys_result there = sys.describe_name(CURRENT_FOLDER, SETTINGS_PATH, facts);
     // No file: the programs' own texts. A lookup that fails otherwise is
     // no proof that there is none.
     if (!there.ok() && there.error == ENOENT) return {};
     if (!there.ok()) return bad_file(problem("could not be read"));
-    item_open item = open_item(sys, {SETTINGS_PATH, entry_kind::unknown, {}});
+    item_open item = open_item(sys, {SETTINGS_PATH, entry_kind::unknown, {}}, CURRENT_FOLDER, leases);
     if (item.status == item_status::not_a_file && item.error == 0)
         return bad_file(problem("not a regular file (or a link to a file of another owner)"));
     if (item.status != item_status::opened) return bad_file(problem("could not be read"));

@@ -12,6 +12,7 @@
 namespace ears {
 
 class system_interface;
+struct lease_budget;
 
 constexpr const char* SETTINGS_PATH = "ears.ini";
 constexpr std::size_t SETTINGS_MAX_BYTES = 64 * 1024;
@@ -78,6 +79,6 @@ std::string output_folder_problem(const owner_settings& settings, int error, boo
 // to an item file: the settings (the programs' own when there is no file),
 // or the one message that says what is wrong with it, after which the run
 // must end with nothing touched.
-settings_result load_settings(system_interface& sys);
+settings_result load_settings(system_interface& sys, lease_budget* leases = nullptr);
 
 }  // namespace ears

@@ -95,13 +95,13 @@ void say_not_copied(run_state& run, const output_target& target, int error) {
 // Copies the picture of the target's name from `source` into a file the
 // copy makes itself: a name taken meanwhile is left to whoever took it.
 void copy_picture(run_state& run, folder_id source, output_target& target) {
-    item_open picture = open_item(run.sys, {target.path, entry_kind::unknown, {}}, source);
+    item_open picture = open_item(run.sys, {target.path, entry_kind::unknown, {}}, source, &run.leases);
     if (picture.status != item_status::opened) {
         say_not_copied(run, target, picture.error != 0 ? picture.error : ENOENT);
         return;
     }
     sys_result how;
-    file_handle copy = open_output(run.sys, target, how);
+    file_handle copy = open_output(run.sys, target, how, &run.leases);
     if (!copy.is_open()) {
         if (how.error != EEXIST) say_not_copied(run, target, how.error);
         return;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -195,6 +196,21 @@ INSTANTIATE_TEST_SUITE_P(both_programs, output_fifo_test,
                                                                                 : "earpages");
                          });
 
+// A run's standard error without the lines that say it waits for a lease:
+// whether a wait of about a second passes the second that makes it worth
+// saying depends on the machine's load. The memory system's clock shows
+// when it is said.
+std::string without_waits(const std::string& err) {
+    static const std::string waiting = "Waiting for another program to let go of ";
+    std::string kept;
+    for (std::size_t at = 0; at < err.size();) {
+        const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+        if (err.compare(at, waiting.size(), waiting) != 0) kept += err.substr(at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
 // Another process holds a lease on an item (as a file server's oplock or
 // an NFS delegation does) and gives it up a second after the run asks for
 // it: the open waits for it, and the item is listed. Then, while the run
@@ -244,7 +260,7 @@ TEST_F(faults_test, leases_of_other_processes_are_waited_for) {
         << "the holder saw no lease break, or could not lease the listing";
     EXPECT_GE(took, std::chrono::milliseconds(1500)) << "the run did not wait for the leases";
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "Working on a.itm\n");
+    EXPECT_EQ(without_waits(result.err), "Working on a.itm\n");
     expect_listing(read_file(listing), listing_line(1, "a.itm", BRAKK), result);
 }
 
@@ -521,7 +537,7 @@ TEST_F(lease_test, item_lease_given_up_lets_the_run_in_at_once) {
     const run_result result = run(program::earlist, dir);
     const long went_on_after = holder.finish();
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "Working on a.itm\n");
+    EXPECT_EQ(without_waits(result.err), "Working on a.itm\n");
     expect_listing(read_file(path("ears_dir.txt")),
                    listing_line(1, "a.itm", BRAKK), result);
     ASSERT_GE(went_on_after, 0) << "the holder saw no lease break, or no line after it";
@@ -537,7 +553,7 @@ TEST_F(lease_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
     const run_result result = run(program::earlist, dir);
     EXPECT_EQ(holder.finish(), 0) << "the reader received bytes";
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Working on a.itm\n\n unable to create ears file: ears_dir.txt\n");
+    EXPECT_EQ(without_waits(result.err), "Working on a.itm\n\n unable to create ears file: ears_dir.txt\n");
     struct stat st {};
     EXPECT_EQ(::lstat(path("ears_dir.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the swap did not happen";
@@ -575,11 +591,11 @@ TEST_F(lease_test, wait_for_a_lease_ends_within_the_break_time) {
         EXPECT_GT(breaks, 0) << "the holder saw no lease break";
         EXPECT_LT(took, 30000);
         if (result.status == 0) {
-            EXPECT_EQ(result.err, "Working on a.itm\n");
+            EXPECT_EQ(without_waits(result.err), "Working on a.itm\n");
             expect_listing(read_file(path("ears_dir.txt")), line, result);
         } else {
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err, "Working on a.itm\n\na.itm could not be read\n");
+            EXPECT_EQ(without_waits(result.err), "Working on a.itm\n\na.itm could not be read\n");
             expect_listing(read_file(path("ears_dir.txt")), "", result);
         }
     }
@@ -591,11 +607,14 @@ TEST_F(lease_test, wait_for_a_lease_ends_within_the_break_time) {
     };
     const busy_case cases[] = {
         {"an item whose open is busy forever", program::earlist, "a.itm",
-         "Working on a.itm\n\na.itm could not be read\n"},
+         "Working on a.itm\nWaiting for another program to let go of a.itm\n\na.itm could not be "
+         "read\n"},
         {"a listing whose open is busy forever", program::earlist, "ears_dir.txt",
-         "\n unable to create ears file: ears_dir.txt\n"},
+         "Waiting for another program to let go of ears_dir.txt\n\n unable to create ears file: "
+         "ears_dir.txt\n"},
         {"a page whose open is busy forever", program::earpages, "ears_zek1.htm",
-         PAGES_START + "Opening ears_zek1.htm\n\n unable to create ears file: ears_zek1.htm\n"},
+         PAGES_START + "Opening ears_zek1.htm\nWaiting for another program to let go of "
+                       "ears_zek1.htm\n\n unable to create ears file: ears_zek1.htm\n"},
     };
     for (const busy_case& c : cases) {
         SCOPED_TRACE(c.what);
