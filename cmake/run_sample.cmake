@@ -1,10 +1,8 @@
-# Runs both programs on a fresh copy of the sample collection, and puts the
-# pictures its pages name beside them:
-#   cmake -DSOURCE=... -DPICTURES=... -DDEST=... -DEARLIST=... -DEARPAGES=... -P run_sample.cmake
+# Runs both programs on a fresh copy of the sample collection; its ears.ini
+# has earpages put the pictures its pages show beside them:
+#   cmake -DSOURCE=... -DDEST=... -DEARLIST=... -DEARPAGES=... -P run_sample.cmake
 file(REMOVE_RECURSE "${DEST}")
 file(COPY "${SOURCE}/" DESTINATION "${DEST}")
-file(GLOB pictures "${PICTURES}/*.jpg" "${PICTURES}/*.gif")
-file(COPY ${pictures} DESTINATION "${DEST}")
 foreach(program IN ITEMS "${EARLIST}" "${EARPAGES}")
     execute_process(COMMAND "${program}" WORKING_DIRECTORY "${DEST}" RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
