@@ -61,11 +61,29 @@ void fill_pages(memory_system& sys) {
     sys.add_file("last.itm", item_bytes({"Last", 20, 2, true}));
 }
 
+// The same with the owner's settings: the listing's summary; the pages'
+// deferred break, summary, the removal of a page of an earlier run and the
+// pictures put beside them.
+void fill_listing_site(memory_system& sys) {
+    fill_listing(sys);
+    sys.add_file("ears.ini", "counter =\n");
+}
+
+void fill_pages_site(memory_system& sys) {
+    fill_pages(sys);
+    sys.add_file("ears.ini", "counter =\n");
+    sys.add_file("ears_zek3.htm", "OLD PAGE 3\r\n");
+}
+
 void PrintTo(const swept_program& p, std::ostream* os) { *os << p.name; }
 
 const swept_program PROGRAMS[] = {
     {"earlist", run_listing, fill_listing, {"ears_dir.txt"}},
     {"earpages", run_pages, fill_pages, {"ears_zek1.htm", "ears_zek2.htm"}},
+    {"earlist_with_settings", run_listing, fill_listing_site, {"ears_dir.txt"}},
+    {"earpages_with_settings", run_pages, fill_pages_site,
+     {"ears_zek1.htm", "ears_zek2.htm", "ears_zek3.htm", "BACKGROUND.jpg", "lu.jpg", "sor_ear.gif",
+      "war_ear.gif", "rog_ear.gif"}},
 };
 
 // The directory as names with their kinds and contents.
