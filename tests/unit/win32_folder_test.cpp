@@ -1,0 +1,40 @@
+// The output folder on Windows (built for Windows only, and run under
+// Wine): the run holds it, so it cannot be renamed or removed while the
+// run writes there, and it can once the run has let it go.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "core/opening.h"
+#include "core/system.h"
+
+namespace ears {
+namespace {
+
+TEST(win32_folder, a_held_folder_cannot_be_renamed_until_it_is_let_go) {
+    const std::filesystem::path base = std::filesystem::temp_directory_path() / "ears-held-folder";
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "www");
+    const std::string www = (base / "www").string();
+    std::error_code renamed;
+    {
+        folder_handle held;
+        ASSERT_TRUE(open_folder_checked(real_system(), www, held).ok());
+        std::filesystem::rename(base / "www", base / "moved", renamed);
+        EXPECT_TRUE(renamed) << "renamed while held";
+        // Its names are still made in it.
+        sys_result how;
+        file_handle made = file_handle::open(real_system(), held.id(), "o.txt", open_mode::create_new, how);
+        ASSERT_TRUE(made.is_open());
+        EXPECT_TRUE(made.close().ok());
+    }
+    EXPECT_TRUE(std::filesystem::exists(base / "www" / "o.txt"));
+    std::filesystem::rename(base / "www", base / "moved", renamed);
+    EXPECT_FALSE(renamed) << "still held: " << renamed.message();
+    std::filesystem::remove_all(base);
+}
+
+}  // namespace
+}  // namespace ears
