@@ -27,8 +27,14 @@ struct run_state : run_record {
         target.path = name;
         target.folder = output_folder.id();
         if (!settings.output.empty()) {
-            const char last = settings.output.back();
-            target.shown_path = settings.output + (last == '/' || last == '\\' ? "" : "/") + name;
+            // Joined as the owner wrote the folder: with a backslash where
+            // they wrote only backslashes, as on Windows.
+            const std::string& folder = settings.output;
+            const char last = folder.back();
+            const bool backslashes = folder.find('/') == std::string::npos &&
+                                     folder.find('\\') != std::string::npos;
+            const char* separator = last == '/' || last == '\\' ? "" : backslashes ? "\\" : "/";
+            target.shown_path = folder + separator + name;
         }
         return target;
     }

@@ -288,6 +288,33 @@ TEST(site_folder, outputs_go_to_the_named_folder) {
     EXPECT_EQ(sys.open_folders(), 0);
 }
 
+// Messages name an output by its path in the folder, joined as the owner
+// wrote the folder.
+TEST(site_folder, outputs_are_named_by_their_path_there) {
+    struct path_case {
+        const char* folder;
+        const char* shown;
+    };
+    const path_case cases[] = {
+        {"", "ears_zek1.htm"},
+        {"www", "www/ears_zek1.htm"},
+        {"www/", "www/ears_zek1.htm"},
+        {"/srv/www", "/srv/www/ears_zek1.htm"},
+        {"C:\\site", "C:\\site\\ears_zek1.htm"},
+        {"..\\site\\", "..\\site\\ears_zek1.htm"},
+        {"C:\\my site/pages", "C:\\my site/pages/ears_zek1.htm"},
+    };
+    for (const path_case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        memory_system sys;
+        run_state run(sys);
+        run.settings.output = c.folder;
+        const output_target target = run.output_named("ears_zek1.htm");
+        EXPECT_EQ(target.shown(), c.shown);
+        EXPECT_EQ(target.path, "ears_zek1.htm");
+    }
+}
+
 // A folder that is not there, or not one the run may use, is a bad
 // settings file: exit 2, and nothing touched.
 TEST(site_folder, a_folder_that_cannot_be_used_is_a_bad_settings_file) {
