@@ -16,6 +16,14 @@ namespace {
 TEST(win32_folder, a_held_folder_cannot_be_renamed_until_it_is_let_go) {
     const std::filesystem::path base = std::filesystem::temp_directory_path() / "ears-held-folder";
     std::filesystem::remove_all(base);
+    // Gone again however the test ends.
+    struct removed_at_end {
+        std::filesystem::path path;
+        ~removed_at_end() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } const cleanup {base};
     std::filesystem::create_directories(base / "www");
     const std::string www = (base / "www").string();
     std::error_code renamed;
@@ -33,7 +41,6 @@ TEST(win32_folder, a_held_folder_cannot_be_renamed_until_it_is_let_go) {
     EXPECT_TRUE(std::filesystem::exists(base / "www" / "o.txt"));
     std::filesystem::rename(base / "www", base / "moved", renamed);
     EXPECT_FALSE(renamed) << "still held: " << renamed.message();
-    std::filesystem::remove_all(base);
 }
 
 }  // namespace
