@@ -27,10 +27,10 @@ std::string tally_counts_text(const ear_tally& tally, const class_table& classes
     std::string text;
     add_count(text, tally.ears, "ear", "ears");
     const char* separator = ": ";
-    for (std::size_t i = 0; i <= classes.size && i < ear_tally::MAX_CLASSES; ++i) {
+    for (std::size_t i = 0; i < tallied_classes(classes); ++i) {
         const int count = tally.of_class[i];
         if (count == 0) continue;
-        const ear_class& row = i < classes.size ? classes.rows[i] : unknown_class();
+        const ear_class& row = class_at(classes, i);
         text += separator;
         add_count(text, count, row.name, row.plural);
         separator = ", ";

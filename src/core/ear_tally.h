@@ -25,6 +25,11 @@ struct ear_tally {
     void add(const ear_record& ear);
 };
 
+// How many classes of `classes` a tally counts: the table's, and Unknown.
+inline std::size_t tallied_classes(const class_table& classes) {
+    return classes.size + 1 < ear_tally::MAX_CLASSES ? classes.size + 1 : ear_tally::MAX_CLASSES;
+}
+
 // "303 ears: 120 Sorcerers, 142 Warriors, 41 Rogues": the count, then each
 // class of `classes` with ears, in the table's order, Unknown last.
 std::string tally_counts_text(const ear_tally& tally, const class_table& classes);

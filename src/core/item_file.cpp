@@ -48,7 +48,9 @@ bool is_ear_block(const item_block& block) {
     return block.bytes[OFFSET_TYPE] == EAR_TYPE_CODE && block.bytes[OFFSET_TYPE + 1] == 0;
 }
 
-const ear_class& unknown_class() { return UNKNOWN_CLASS; }
+const ear_class& class_at(const class_table& classes, std::size_t index) {
+    return index < classes.size ? classes.rows[index] : UNKNOWN_CLASS;
+}
 
 const class_table EARPAGES_CLASSES = {CLASS_ROWS, 4};
 const class_table EARLIST_CLASSES = {CLASS_ROWS, 3};

@@ -70,8 +70,9 @@ struct ear_record {
     std::size_t class_index;
 };
 
-// The pictures of Unknown, which every table shares.
-const ear_class& unknown_class();
+// The class at `index` of the table, as ear_record::class_index gives it:
+// Unknown, which every table shares, at the table's size.
+const ear_class& class_at(const class_table& classes, std::size_t index);
 
 // Whether the block holds an ear, by its type code.
 bool is_ear_block(const item_block& block);

@@ -46,6 +46,19 @@ item_open checked_item(file_handle file, const file_facts* link, const file_fact
     return {item_status::opened, 0, std::move(file)};
 }
 
+// Looks a name up: its facts, and `found`, what it leads to (the entry
+// itself, or the file a link leads to, which counts only when it has the
+// link's owner). A link that leads nowhere fails as its target's lookup.
+sys_result look_up(system_interface& sys, folder_id folder, const std::string& name,
+                   name_facts& facts, const file_facts*& found) {
+    const sys_result looked = sys.describe_name(folder, name, facts);
+    if (!looked.ok()) return looked;
+    const bool link = facts.entry.kind == file_kind::link;
+    if (link && facts.target_error != 0) return sys_result::failure(facts.target_error);
+    found = link ? &facts.target : &facts.entry;
+    return {};
+}
+
 // An entry the listing did not call a regular file, or one swapped for a
 // link since: looked at first, and opened only when it is a regular file
 // or a link to one of the link's owner, as careful web servers do. After
@@ -53,18 +66,17 @@ item_open checked_item(file_handle file, const file_facts* link, const file_fact
 item_open open_looked_up(system_interface& sys, folder_id folder, const std::string& name,
                           lease_budget* leases) {
     name_facts facts;
-    const sys_result looked = sys.describe_name(folder, name, facts);
+    const file_facts* found = nullptr;
+    const sys_result looked = look_up(sys, folder, name, facts, found);
     if (!looked.ok()) return failed_item(looked.error);
     const bool link = facts.entry.kind == file_kind::link;
-    if (link && facts.target_error != 0) return failed_item(facts.target_error);
-    const file_facts& file_found = link ? facts.target : facts.entry;
-    if (file_found.kind != file_kind::regular || file_found.owner != facts.entry.owner) return no_file();
+    if (found->kind != file_kind::regular || found->owner != facts.entry.owner) return no_file();
     sys_result how;
     file_handle file =
         file_handle::open(sys, folder, name, link ? open_mode::read_through_link : open_mode::read, how,
                           leases);
     if (!file.is_open()) return failed_item(how.error);
-    item_open opened = checked_item(std::move(file), link ? &facts.entry : nullptr, &file_found);
+    item_open opened = checked_item(std::move(file), link ? &facts.entry : nullptr, found);
     if (!link || opened.status != item_status::opened) return opened;
     name_facts again;
     if (!sys.describe_name(folder, name, again).ok() || again.entry.kind != file_kind::link ||
@@ -91,13 +103,11 @@ item_open open_item(system_interface& sys, const directory_entry& entry, folder_
 
 sys_result open_folder_checked(system_interface& sys, const std::string& path, folder_handle& folder) {
     name_facts facts;
-    const sys_result looked = sys.describe_name(CURRENT_FOLDER, path, facts);
+    const file_facts* found = nullptr;
+    const sys_result looked = look_up(sys, CURRENT_FOLDER, path, facts, found);
     if (!looked.ok()) return looked;
-    const bool link = facts.entry.kind == file_kind::link;
-    if (link && facts.target_error != 0) return sys_result::failure(facts.target_error);
-    const file_facts& found = link ? facts.target : facts.entry;
-    if (found.kind != file_kind::directory) return sys_result::failure(ENOTDIR);
-    if (found.owner != facts.entry.owner) return sys_result::failure(EACCES);
+    if (found->kind != file_kind::directory) return sys_result::failure(ENOTDIR);
+    if (found->owner != facts.entry.owner) return sys_result::failure(EACCES);
     const sys_result opened = sys.open_folder(path);
     if (!opened.ok()) return opened;
     folder_handle held(sys, static_cast<folder_id>(opened.value));
@@ -106,7 +116,7 @@ sys_result open_folder_checked(system_interface& sys, const std::string& path, f
     if (!described.ok()) return described;
     // Swapped between the look and the open: not the folder that was
     // looked at, and perhaps not the owner's.
-    if (now.kind != file_kind::directory || now.identity != found.identity)
+    if (now.kind != file_kind::directory || now.identity != found->identity)
         return sys_result::failure(EACCES);
     folder = std::move(held);
     return {};

@@ -122,11 +122,6 @@ std::string take_order(std::string_view value, owner_settings& settings) {
     return {};
 }
 
-std::string take_output(std::string_view value, owner_settings& settings) {
-    settings.output = std::string(value);
-    return {};
-}
-
 std::string take_summary(std::string_view value, owner_settings& settings) {
     if (value == "yes") settings.summary = true;
     else if (value == "no") settings.summary = false;
@@ -149,7 +144,7 @@ constexpr setting_key KEYS[] = {
     {"counter", take_counter},
     {"counter_since", take_text<&owner_settings::counter_since>},
     {"order", take_order},
-    {"output", take_output},
+    {"output", take_text<&owner_settings::output>},
     {"summary", take_summary},
 };
 constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];

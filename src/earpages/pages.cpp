@@ -198,18 +198,20 @@ bool page_run::break_page() {
     return write_page_header(run, page_count, page_file_name(page_count));
 }
 
+bool page_run::page_full() const {
+    const int ears_listed = run.ear_count - 1;
+    return ears_listed > 0 && ears_listed % EARS_PER_PAGE == 0;
+}
+
 bool page_run::break_page_when_full(bool listed) {
     // With settings a page is begun only for the ear it is to hold.
     if (run.settings.from_file) return !ended;
-    const int ears_listed = run.ear_count - 1;
-    if (!listed || ears_listed % EARS_PER_PAGE != 0) return true;
+    if (!listed || !page_full()) return true;
     return break_page();
 }
 
 bool page_run::write_row(const item_block& block, const std::string& item_name, file_handle& page) {
-    const int ears_listed = run.ear_count - 1;
-    const bool full = ears_listed > 0 && ears_listed % EARS_PER_PAGE == 0;
-    if (!run.settings.from_file || !full || !is_ear_block(block))
+    if (!run.settings.from_file || !page_full() || !is_ear_block(block))
         return write_ear_row(run, block, item_name, page);
     // The page before is closed only now that an ear is to follow it.
     close_output_file(run, page, run.output.shown());

@@ -75,6 +75,8 @@ struct page_run {
     void close_last_page();
 
 private:
+    // The last ear listed was the 200th, 400th, ...: the page is full.
+    bool page_full() const;
     // The page's footer with a Next Page link, and the next page's header.
     bool break_page();
 };

@@ -64,10 +64,8 @@ void remove_pages_after(run_state& run, int last_page) {
 
 std::vector<std::string_view> pictures_shown(const ear_tally& tally) {
     std::vector<std::string_view> shown = {"BACKGROUND.jpg", "lu.jpg"};
-    const class_table& classes = EARPAGES_CLASSES;
-    for (std::size_t i = 0; i <= classes.size && i < ear_tally::MAX_CLASSES; ++i) {
-        if (tally.of_class[i] == 0) continue;
-        shown.push_back(i < classes.size ? classes.rows[i].graphic_ear : unknown_class().graphic_ear);
+    for (std::size_t i = 0; i < tallied_classes(EARPAGES_CLASSES); ++i) {
+        if (tally.of_class[i] != 0) shown.push_back(class_at(EARPAGES_CLASSES, i).graphic_ear);
     }
     return shown;
 }

@@ -109,15 +109,8 @@ using read_function = ssize_t (*)(int, void*, size_t);
 using readdir_function = dirent* (*)(DIR*);
 using readdir64_function = dirent64* (*)(DIR*);
 
-int open_with(const char* symbol, const char* path, int flags, mode_t mode) {
-    if (before_open(AT_FDCWD, path) != 0) return -1;
-    const int fd = next<open_function>(symbol)(path, flags, mode);
-    const int error = errno;
-    if (is_fault_name(path) && is("EARS_FAULT", "hard_link")) ::unlink(path);
-    errno = error;
-    return opened(path, fd);
-}
-
+// Every open, by name or relative to a folder, goes through here to the
+// system's openat (or openat64).
 int openat_with(const char* symbol, int at, const char* path, int flags, mode_t mode) {
     if (before_open(at, path) != 0) return -1;
     const int fd = next<openat_function>(symbol)(at, path, flags, mode);
@@ -165,7 +158,7 @@ int open(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = mode_argument(flags, args);
     va_end(args);
-    return open_with("open", path, flags, mode);
+    return openat_with("openat", AT_FDCWD, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
@@ -173,7 +166,7 @@ int open64(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = mode_argument(flags, args);
     va_end(args);
-    return open_with("open64", path, flags, mode);
+    return openat_with("openat64", AT_FDCWD, path, flags, mode);
 }
 
 int openat(int at, const char* path, int flags, ...) {
