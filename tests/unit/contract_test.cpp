@@ -382,10 +382,16 @@ const std::vector<contract_row>& rows() {
         {"output: a later unit finds another file under the name", {file("other", "x")},
          later_unit_op("o.txt",
                        [](system_interface& sys) {
+                           // The run's file is held open while the other is
+                           // made, or a file system may hand its freed number
+                           // to the new file: the same identity, truly.
+                           sys_result how;
+                           file_handle old = file_handle::open(sys, CURRENT_FOLDER, "o.txt",
+                                                               open_mode::read, how);
                            (void)sys.remove_file(CURRENT_FOLDER, "o.txt");
                            (void)sys.remove_file(CURRENT_FOLDER, "other");
-                           sys_result how;
-                           file_handle made = file_handle::open(sys, CURRENT_FOLDER, "o.txt", open_mode::create_new, how);
+                           file_handle made = file_handle::open(sys, CURRENT_FOLDER, "o.txt",
+                                                                open_mode::create_new, how);
                        }),
          "written:new, then refused", false},
         {"output: a full disk", {file("filler", DISK_FILLER)}, first_unit_op("o.txt", false),
