@@ -85,6 +85,20 @@ item_open open_looked_up(system_interface& sys, folder_id folder, const std::str
     return opened;
 }
 
+// Later units know the run's file by its number, and a file system may
+// give the number of a removed file to the next file made: without a hold,
+// a neighbour who removes the output and makes another file under its name
+// would have the rest of the run written there. Held only when it can be
+// (a file kept from an old run may not be readable); without it, only that
+// reuse goes unseen.
+file_handle hold_output(system_interface& sys, const output_target& output, lease_budget* leases) {
+    sys_result how;
+    file_handle held = file_handle::open(sys, output.folder, output.path, open_mode::hold, how, leases);
+    file_facts facts;
+    if (!held.is_open() || !held.describe(facts).ok() || facts.identity != output.identity) return {};
+    return held;
+}
+
 }  // namespace
 
 item_open open_item(system_interface& sys, const directory_entry& entry, folder_id folder,
@@ -159,6 +173,7 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
     if (first) {
         output.begun = true;
         output.identity = facts.identity;
+        output.held = hold_output(sys, output, leases);
     }
     return file;
 }

@@ -101,6 +101,9 @@ struct output_target {
     bool old_file_kept = false;
     bool begun = false;       // the first unit has opened it
     file_identity identity;   // the file the first unit opened
+    // That file, held open while the output is written, so that its
+    // number cannot pass to a file made after a neighbour removes it.
+    file_handle held;
 
     const std::string& shown() const { return shown_path.empty() ? path : shown_path; }
 };

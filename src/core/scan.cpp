@@ -250,7 +250,9 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
     return listing;
 }
 
-void scan_item_files(run_state& run, directory_listing& listing, const scan_steps& steps) {
+namespace {
+
+void scan_items(run_state& run, directory_listing& listing, const scan_steps& steps) {
     directory_entry entry;
     if (!next_item(listing, entry, run)) {
         run.print_output(steps.no_items_message);
@@ -266,6 +268,14 @@ void scan_item_files(run_state& run, directory_listing& listing, const scan_step
         listed = process_item_file(run, entry, steps.write_row);
     }
     if (steps.end) steps.end();
+}
+
+}  // namespace
+
+void scan_item_files(run_state& run, directory_listing& listing, const scan_steps& steps) {
+    scan_items(run, listing, steps);
+    // The last unit is written: the output's file need not be held.
+    run.output.held = {};
 }
 
 }  // namespace ears

@@ -96,6 +96,10 @@ enum class open_mode {
     append,             // for writing at the end, an entry that is there; a link fails with ELOOP
     append_or_create,   // the same, created with mode 0664 less the mask when not there
     create_new,         // created by this open, for writing; a name that is taken fails with EEXIST
+    // Kept open while the run writes the file, so that the file keeps its
+    // number (POSIX: for reading) and, on Windows, its name: no one may
+    // remove or rename it while held. A link fails with ELOOP.
+    hold,
 };
 
 // When an entry was last modified, to the full resolution the system

@@ -130,7 +130,8 @@ int flags_of(open_mode mode) {
     constexpr int ALWAYS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     constexpr int APPEND = O_WRONLY | O_APPEND | O_NOFOLLOW | ALWAYS;
     switch (mode) {
-        case open_mode::read: return O_RDONLY | O_NOFOLLOW | ALWAYS;
+        case open_mode::read:
+        case open_mode::hold: return O_RDONLY | O_NOFOLLOW | ALWAYS;
         case open_mode::read_through_link: return O_RDONLY | ALWAYS;
         case open_mode::append: return APPEND;
         case open_mode::append_or_create: return APPEND | O_CREAT;

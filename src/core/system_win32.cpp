@@ -219,17 +219,21 @@ class win32_system final : public system_interface {
 public:
     sys_result open(folder_id folder, const std::string& name, open_mode mode) override {
         const bool follow = mode == open_mode::read_through_link;
-        const bool reading = follow || mode == open_mode::read;
+        const bool holding = mode == open_mode::hold;
+        const bool reading = follow || holding || mode == open_mode::read;
         DWORD disposition = OPEN_EXISTING;
         if (mode == open_mode::append_or_create) disposition = OPEN_ALWAYS;
         if (mode == open_mode::create_new) disposition = CREATE_NEW;
         // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or a junction
         // itself, not what it points to; it is then closed, as O_NOFOLLOW
         // answers, so nothing is ever written through a link. Shared with
-        // every other process, reading, writing or deleting.
+        // every other process, reading, writing or deleting; a hold asks
+        // for nothing but the file's facts, and shares no deleting.
         const DWORD flags = FILE_ATTRIBUTE_NORMAL | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-        const HANDLE handle = CreateFileW(path_in(folder, name).c_str(), reading ? GENERIC_READ : GENERIC_WRITE,
-                                          SHARE_ALL, nullptr, disposition, flags, nullptr);
+        const DWORD access = holding ? FILE_READ_ATTRIBUTES : reading ? GENERIC_READ : GENERIC_WRITE;
+        const DWORD share = holding ? FILE_SHARE_READ | FILE_SHARE_WRITE : SHARE_ALL;
+        const HANDLE handle = CreateFileW(path_in(folder, name).c_str(), access, share, nullptr,
+                                          disposition, flags, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
         file_facts facts;
         if (!follow && facts_of_handle(handle, facts) && facts.kind == file_kind::link) {

@@ -124,6 +124,8 @@ void copy_picture(run_state& run, folder_id source, output_target& target) {
     run.note_error(error);
     say_not_copied(run, target, error);
     // A picture cut short would pass for the owner's own on the next run.
+    // Let go first: a held file cannot be removed on Windows.
+    target.held = {};
     (void)run.sys.remove_file(target.folder, target.path);
 }
 

@@ -38,7 +38,12 @@
 
 namespace {
 
-int faulty_fd = -1;
+// The descriptors open on the named file: a program may hold more than
+// one (an output is held while each unit opens it again).
+constexpr int FD_LIMIT = 4096;
+bool faulty_fds[FD_LIMIT] = {};
+
+bool is_faulty(int fd) { return fd >= 0 && fd < FD_LIMIT && faulty_fds[fd]; }
 
 bool is(const char* variable, const char* value) {
     const char* set = std::getenv(variable);
@@ -99,7 +104,7 @@ int before_open(int at, const char* path) {
 }
 
 int opened(const char* path, int fd) {
-    if (fd >= 0 && is_fault_name(path)) faulty_fd = fd;
+    if (fd >= 0 && fd < FD_LIMIT && is_fault_name(path)) faulty_fds[fd] = true;
     return fd;
 }
 
@@ -121,7 +126,7 @@ int openat_with(const char* symbol, int at, const char* path, int flags, mode_t 
 }
 
 ssize_t read_with(const char* symbol, int fd, void* buffer, size_t size) {
-    if (fd == faulty_fd && is("EARS_FAULT", "read_error")) {
+    if (is_faulty(fd) && is("EARS_FAULT", "read_error")) {
         errno = EIO;
         return -1;
     }
@@ -186,8 +191,8 @@ int openat64(int at, const char* path, int flags, ...) {
 }
 
 int close(int fd) {
-    const bool faulty = fd == faulty_fd;
-    if (faulty) faulty_fd = -1;
+    const bool faulty = is_faulty(fd);
+    if (faulty) faulty_fds[fd] = false;
     const int closed = next<int (*)(int)>("close")(fd);
     if (faulty && closed == 0 && is("EARS_FAULT", "close_error")) {
         errno = EIO;
@@ -197,7 +202,7 @@ int close(int fd) {
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
-    if (fd == faulty_fd && is("EARS_FAULT", "write_error")) {
+    if (is_faulty(fd) && is("EARS_FAULT", "write_error")) {
         errno = EIO;
         return -1;
     }

@@ -157,6 +157,7 @@ struct contract_row {
     const char* expected;
     bool posix_only;
     bool full_disk = false;  // the directory's disk has no room left after the world
+    const char* on_windows = nullptr;  // what Windows answers, where it differs
 };
 
 // What fills a small disk (one page of 4 KiB) to the last byte.
@@ -379,21 +380,19 @@ const std::vector<contract_row>& rows() {
         {"output: a later unit lands on the run's file", {},
          later_unit_op("o.txt", [](system_interface&) {}), "written:new, then written:newnew",
          false},
-        {"output: a later unit finds another file under the name", {file("other", "x")},
+        {"output: a later unit finds another file under the name", {},
          later_unit_op("o.txt",
                        [](system_interface& sys) {
-                           // The run's file is held open while the other is
-                           // made, or a file system may hand its freed number
-                           // to the new file: the same identity, truly.
-                           sys_result how;
-                           file_handle old = file_handle::open(sys, CURRENT_FOLDER, "o.txt",
-                                                               open_mode::read, how);
+                           // A file system may give the removed file's number
+                           // to the next one made: the run's hold prevents it.
                            (void)sys.remove_file(CURRENT_FOLDER, "o.txt");
-                           (void)sys.remove_file(CURRENT_FOLDER, "other");
+                           sys_result how;
                            file_handle made = file_handle::open(sys, CURRENT_FOLDER, "o.txt",
                                                                 open_mode::create_new, how);
                        }),
-         "written:new, then refused", false},
+         // Windows lets no one remove a held file: the run's stays and
+         // takes the unit.
+         "written:new, then refused", false, false, "written:new, then written:newnew"},
         {"output: a full disk", {file("filler", DISK_FILLER)}, first_unit_op("o.txt", false),
          "short", true, true},
         // The outputs' folder, held open: its names are its own.
@@ -577,7 +576,8 @@ void run_real_rows(bool with_root) {
             ("ears-contract-" + std::to_string(reinterpret_cast<std::uintptr_t>(&row)));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directory(dir);
-        EXPECT_EQ(run_for_real(row, dir.string()), row.expected);
+        EXPECT_EQ(run_for_real(row, dir.string()),
+                  ON_WINDOWS && row.on_windows != nullptr ? row.on_windows : row.expected);
         std::filesystem::remove_all(dir);
     }
     if (ON_WINDOWS) std::filesystem::remove_all(std::filesystem::temp_directory_path() / "ears-contract-windows");

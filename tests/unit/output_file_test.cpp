@@ -177,7 +177,9 @@ TEST(write_unit, open_close_and_their_failures) {
         EXPECT_EQ(write_unit(run, page, unit), c.opened);
         EXPECT_EQ(run.failed(), c.failed);
         EXPECT_EQ(sys.err, c.err);
-        EXPECT_EQ(sys.open_descriptors(), 0);
+        // The unit's own descriptor is closed; the output holds its file
+        // for the units to come.
+        EXPECT_EQ(sys.open_descriptors(), c.opened ? 1 : 0);
         if (c.opened) {
             EXPECT_EQ(sys.at("p.htm").content, "x\r\n");
         }
