@@ -41,6 +41,14 @@ const char* const PAGE_END = "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
 const std::string META =
     "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n";
 
+// The example owner's counter on page 1, written as settings mode writes
+// it: its & as &amp;.
+const std::string DEFAULT_COUNTER =
+    "<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>"
+    "<IMG SRC=\"/cgi-bin/nph-count?width=5&amp;link=/~vorel/mordek/ears_zek1.htm\" height=20 "
+    "width=75 alt=\"Page Counter Image\"align=absmiddle><font color=\"#C0C0FF\"> times since "
+    "21 May 1997 at 6:00PM Australian Standard Time...</font></P>";
+
 struct outputs_case {
     const char* what;
     std::string ini;
@@ -126,10 +134,7 @@ const outputs_case OUTPUTS_CASES[] = {
      "<H2>ZeKaRoNN's Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that Vexa of the North</H4>\n"
      "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
-     "<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>"
-     "<IMG SRC=\"/cgi-bin/nph-count?width=5&amp;link=/~vorel/mordek/ears_zek1.htm\" height=20 "
-     "width=75 alt=\"Page Counter Image\"align=absmiddle><font color=\"#C0C0FF\"> times since "
-     "21 May 1997 at 6:00PM Australian Standard Time...</font></P>"},
+     DEFAULT_COUNTER},
     {"an empty file: the programs' own texts, as UTF-8 pages", "\n",
      "ZeKaRoNN's Trophyroll\n"
      "This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n"
@@ -139,10 +144,7 @@ const outputs_case OUTPUTS_CASES[] = {
      "<H2>ZeKaRoNN's Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that ZeKaRoNN (Level 37 Sorcerer - Account "
      "#70342)</H4>\n<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
-     "<P align=\"center\"><font color=\"#C0C0FF\">This page has been visited </font>"
-     "<IMG SRC=\"/cgi-bin/nph-count?width=5&amp;link=/~vorel/mordek/ears_zek1.htm\" height=20 "
-     "width=75 alt=\"Page Counter Image\"align=absmiddle><font color=\"#C0C0FF\"> times since "
-     "21 May 1997 at 6:00PM Australian Standard Time...</font></P>"},
+     DEFAULT_COUNTER},
 };
 
 void PrintTo(const outputs_case& c, std::ostream* os) { *os << c.what; }
