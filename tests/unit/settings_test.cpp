@@ -41,6 +41,17 @@ const char* const PAGE_END = "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
 const std::string META =
     "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n";
 
+// The example owner's heading, in the listing and on a page up to the
+// heading of the owner's line.
+const std::string DEFAULT_LISTING_HEAD =
+    "ZeKaRoNN's Trophyroll\n"
+    "This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n"
+    "collected on Emberfall Online";
+const std::string DEFAULT_PAGE_TOP =
+    META + "\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
+    "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
+    "<H2>ZeKaRoNN's Trophyroll</H2>\n";
+
 // The example owner's counter on page 1, written as settings mode writes
 // it: its & as &amp;.
 const std::string DEFAULT_COUNTER =
@@ -126,22 +137,14 @@ const outputs_case OUTPUTS_CASES[] = {
      ""},
     {"no owner: the default counter's & as &amp;; no summary",
      "page_owner = Vexa of the North\nsummary = no\n",
-     "ZeKaRoNN's Trophyroll\n"
-     "This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n"
-     "collected on Emberfall Online",
-     META + "\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
-     "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
-     "<H2>ZeKaRoNN's Trophyroll</H2>\n"
+     DEFAULT_LISTING_HEAD,
+     DEFAULT_PAGE_TOP +
      "<H4>This is the complete list of ears that Vexa of the North</H4>\n"
      "<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
      DEFAULT_COUNTER},
     {"an empty file: the programs' own texts, as UTF-8 pages", "\n",
-     "ZeKaRoNN's Trophyroll\n"
-     "This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n"
-     "collected on Emberfall Online",
-     META + "\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
-     "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
-     "<H2>ZeKaRoNN's Trophyroll</H2>\n"
+     DEFAULT_LISTING_HEAD,
+     DEFAULT_PAGE_TOP +
      "<H4>This is the complete list of ears that ZeKaRoNN (Level 37 Sorcerer - Account "
      "#70342)</H4>\n<H4>has collected on Emberfall Online since 15 March 1997</H4>\n",
      DEFAULT_COUNTER},
