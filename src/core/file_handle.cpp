@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-
 namespace ears {
 
 file_handle file_handle::open(system_interface& sys, folder_id folder, const std::string& name,

@@ -1,7 +1,7 @@
-// An open file that closes itself, reads and
-// writes itself, and reports a failed close: the layer above the system
-// interface that owns a descriptor. Its calls go through the system that
-// opened it, so the system in memory sees them too.
+// An open file that closes itself, reads and writes itself, and reports a
+// failed close: the layer above the system interface that owns a
+// descriptor. Its calls go through the system that opened it, so the
+// system in memory sees them too.
 #pragma once
 
 #include <cstddef>

@@ -110,17 +110,13 @@ ear_record decode_ear_record(const item_block& block, const class_table& classes
         record.name_width = stored.size();
     }
 
-    const ear_class* found = &UNKNOWN_CLASS;
-    record.class_index = classes.size;
-    for (std::size_t i = 0; i < classes.size; ++i) {
-        if (b[OFFSET_CLASS] == classes.rows[i].code && b[OFFSET_CLASS + 1] == 0) {
-            found = &classes.rows[i];
-            record.class_index = i;
-            break;
-        }
-    }
-    record.class_name = found->name;
-    record.graphic_ear = found->graphic_ear;
+    record.class_index = 0;
+    while (record.class_index < classes.size &&
+           !(b[OFFSET_CLASS] == classes.rows[record.class_index].code && b[OFFSET_CLASS + 1] == 0))
+        ++record.class_index;
+    const ear_class& found = class_at(classes, record.class_index);
+    record.class_name = found.name;
+    record.graphic_ear = found.graphic_ear;
     record.level = static_cast<signed char>(b[OFFSET_LEVEL]);
     record.is_ear = is_ear_block(block);
     return record;

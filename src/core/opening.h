@@ -46,7 +46,7 @@ struct item_open {
 [[nodiscard]] item_open open_item(system_interface& sys, const directory_entry& entry,
                                   folder_id folder = CURRENT_FOLDER, lease_budget* leases = nullptr);
 
-// A folder that open_output_folder() opened, closed with its holder.
+// A folder that open_folder_checked() opened, closed with its holder.
 class folder_handle {
 public:
     folder_handle() = default;

@@ -66,8 +66,9 @@ bool name_order_before(std::string_view a, std::string_view b);
 
 // What every run does first: opens the directory for listing, then reads
 // the owner's settings, opens the folder they name for the outputs, and,
-// for an order of the owner's choosing, reads the whole listing. Null, with the run's exit status in `status`, when
-// the run must end there, having touched nothing.
+// for an order of the owner's choosing, reads the whole listing. Null,
+// with the run's exit status in `status`, when the run must end there,
+// having touched nothing.
 std::unique_ptr<directory_listing> start_run(run_state& run, int& status);
 
 // Visits every item file of `listing` in its order; prints the no-item

@@ -1,9 +1,9 @@
 // The operating system underneath both programs, as one interface that
 // does and describes but never decides: the files of the current directory
-// and of the folders it opens, as descriptors and as names, the console and the clock. Each system
-// implements it beside its own platform code (system_posix.cpp,
-// system_win32.cpp, chosen by the build); the tests put a file system in
-// memory in its place. No system header shows through.
+// and of the folders it opens, as descriptors and as names, the console
+// and the clock. Each system implements it beside its own platform code
+// (system_posix.cpp, system_win32.cpp, chosen by the build); the tests put
+// a file system in memory in its place. No system header shows through.
 #pragma once
 
 #include <cstddef>

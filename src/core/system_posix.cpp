@@ -143,19 +143,24 @@ int flags_of(open_mode mode) {
 // A folder of the interface as a descriptor of the *at() calls.
 int at(folder_id folder) { return folder == CURRENT_FOLDER ? AT_FDCWD : folder; }
 
+// An open that a signal interrupted is made again.
+int open_at(folder_id folder, const char* name, int flags, mode_t mode = 0) {
+    int fd;
+    do fd = ::openat(at(folder), name, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 class posix_system final : public system_interface {
 public:
     sys_result open(folder_id folder, const std::string& name, open_mode mode) override {
-        int fd;
-        do fd = ::openat(at(folder), name.c_str(), flags_of(mode), 0664);
-        while (fd < 0 && errno == EINTR);
+        const int fd = open_at(folder, name.c_str(), flags_of(mode), 0664);
         return fd >= 0 ? sys_result{fd, 0} : sys_result::failure(errno);
     }
 
     sys_result open_folder(const std::string& path) override {
-        int fd;
-        do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
+        const int fd =
+            open_at(CURRENT_FOLDER, path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         return fd >= 0 ? sys_result{fd, 0} : sys_result::failure(errno);
     }
 
@@ -227,7 +232,7 @@ public:
 
     std::unique_ptr<directory_listing> list_directory(folder_id folder) override {
         // The listing takes a descriptor of its own, which closedir() closes.
-        const int fd = ::openat(at(folder), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = open_at(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return nullptr;
         DIR* dir = ::fdopendir(fd);
         if (dir == nullptr) {

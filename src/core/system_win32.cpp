@@ -101,11 +101,19 @@ const held_folder* folder_of(folder_id folder) {
     return held.handle == INVALID_HANDLE_VALUE ? nullptr : &held;
 }
 
+// The start of the full paths of a folder's names; empty for a folder
+// that is not held.
+std::wstring prefix_of(folder_id folder) {
+    if (folder == CURRENT_FOLDER) return directory_prefix();
+    const held_folder* held = folder_of(folder);
+    return held != nullptr ? held->prefix : std::wstring();
+}
+
 // A name of a folder as the full path that opens exactly it.
 std::wstring path_in(folder_id folder, std::string_view name) {
     if (folder == CURRENT_FOLDER) return full_path(name);
-    const held_folder* held = folder_of(folder);
-    return held != nullptr ? held->prefix + wide(name) : std::wstring();
+    const std::wstring prefix = prefix_of(folder);
+    return prefix.empty() ? prefix : prefix + wide(name);
 }
 
 // The path the system gives an open handle, as the start of the full
@@ -363,9 +371,9 @@ public:
     }
 
     std::unique_ptr<directory_listing> list_directory(folder_id folder) override {
-        if (folder != CURRENT_FOLDER && folder_of(folder) == nullptr) return nullptr;
-        auto listing = std::make_unique<win32_listing>(
-            folder == CURRENT_FOLDER ? directory_prefix() : folder_of(folder)->prefix);
+        const std::wstring prefix = prefix_of(folder);
+        if (prefix.empty()) return nullptr;
+        auto listing = std::make_unique<win32_listing>(prefix);
         if (listing->could_not_start()) return nullptr;
         return listing;
     }

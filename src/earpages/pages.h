@@ -57,9 +57,6 @@ struct page_run {
 
     // Once an item file has been found: page 1's header. False ends the run.
     bool begin_first_page();
-    // A page that cannot be begun or ended ends the run.
-    bool ended = false;
-
     // Between two items, told whether the item before listed an ear: after
     // the one that listed the 200th, 400th, ... ear, the page's footer with
     // a Next Page link and the next page's header. False ends the run.
@@ -75,6 +72,8 @@ struct page_run {
     void close_last_page();
 
 private:
+    // A page that could not be begun or ended has ended the run.
+    bool ended = false;
     // The last ear listed was the 200th, 400th, ...: the page is full.
     bool page_full() const;
     // The page's footer with a Next Page link, and the next page's header.

@@ -28,9 +28,12 @@ void remove_pages_after(run_state& run, int last_page) {
     const folder_id folder = run.output_folder.id();
     const std::unique_ptr<directory_listing> listing = run.sys.list_directory(folder);
     const std::string shown_folder = run.settings.output.empty() ? "." : run.settings.output;
-    if (!listing) {
+    const auto say_unreadable = [&run, &shown_folder] {
         run.print_error("\n" + shown_folder + " could not be read\n");
         run.fail();
+    };
+    if (!listing) {
+        say_unreadable();
         return;
     }
     // Every name is read before the first is removed, and the pages go
@@ -41,8 +44,7 @@ void remove_pages_after(run_state& run, int last_page) {
         const listing_step step = listing->next(entry);
         if (step == listing_step::end) break;
         if (step == listing_step::failed) {
-            run.print_error("\n" + shown_folder + " could not be read\n");
-            run.fail();
+            say_unreadable();
             break;
         }
         const int page = page_number_of(entry.name);
