@@ -5,11 +5,12 @@
 namespace ears {
 
 file_handle file_handle::open(system_interface& sys, folder_id folder, const std::string& name,
-                              open_mode mode, sys_result& how, lease_budget* leases) {
+                              open_mode mode, sys_result& how, lease_budget* leases,
+                              const std::string& shown) {
     how = retry_while_leased(
         sys, [&] { return sys.open(folder, name, mode); },
         [](const sys_result& answer) { return !answer.ok() && turned_away_by_lease(answer.error); },
-        leases, name);
+        leases, shown.empty() ? name : shown);
     if (!how.ok()) return {};
     return {sys, static_cast<int>(how.value)};
 }

@@ -21,10 +21,13 @@ public:
     // Opens `name` of `folder` as `mode` says (system_interface::open);
     // `how` is the system's answer. Tried again while another process's
     // lease turns it away (lease_wait.h), within the run's `leases` when
-    // given. What may be opened is not decided here but in opening.h.
+    // given; a wait that is said names the file `shown`, or `name` when
+    // that is empty. What may be opened is not decided here but in
+    // opening.h.
     [[nodiscard]] static file_handle open(system_interface& sys, folder_id folder,
                                           const std::string& name, open_mode mode, sys_result& how,
-                                          lease_budget* leases = nullptr);
+                                          lease_budget* leases = nullptr,
+                                          const std::string& shown = {});
 
     file_handle() = default;
     file_handle(const file_handle&) = delete;

@@ -93,7 +93,8 @@ item_open open_looked_up(system_interface& sys, folder_id folder, const std::str
 // reuse goes unseen.
 file_handle hold_output(system_interface& sys, const output_target& output, lease_budget* leases) {
     sys_result how;
-    file_handle held = file_handle::open(sys, output.folder, output.path, open_mode::hold, how, leases);
+    file_handle held = file_handle::open(sys, output.folder, output.path, open_mode::hold, how, leases,
+                                         output.shown());
     file_facts facts;
     if (!held.is_open() || !held.describe(facts).ok() || facts.identity != output.identity) return {};
     return held;
@@ -152,7 +153,8 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
     const open_mode mode = !first                ? open_mode::append
                            : output.old_file_kept ? open_mode::append_or_create
                                                   : open_mode::create_new;
-    file_handle file = file_handle::open(sys, output.folder, output.path, mode, how, leases);
+    file_handle file =
+        file_handle::open(sys, output.folder, output.path, mode, how, leases, output.shown());
     if (!file.is_open()) return {};
     file_facts facts;
     how = file.describe(facts);

@@ -8,7 +8,7 @@ file_handle open_output_file(run_record& run, output_target& output) {
     run.note(how);
     if (!file.is_open()) {
         run.print_error("\n unable to create ears file: " + output.shown() + "\n");
-        run.fail_output();
+        run.fail();
     }
     return file;
 }
@@ -20,7 +20,7 @@ void close_output_file(run_record& run, file_handle& file, const std::string& pa
     // file may be incomplete, and the user must know which.
     run.print_error("\nError! closing " + path + "\n");
     run.print_error("errno = " + std::to_string(closed.error) + "\n");
-    run.fail_output();
+    run.fail();
 }
 
 namespace {
@@ -77,13 +77,13 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& path
         // The write stopped inside this piece (or failed at its start): it
         // is the short or failed write.
         report_short(run, path, pieces[next], said);
-        run.fail_output();
+        run.fail();
         ++next;
     }
     // A stop between two pieces is no short write of either: the rest are
     // written as they would have been on their own.
     for (; next < pieces.size(); ++next) {
-        if (!write_piece(run, output, path, unit, pieces[next], said)) run.fail_output();
+        if (!write_piece(run, output, path, unit, pieces[next], said)) run.fail();
     }
 }
 

@@ -37,13 +37,6 @@ public:
     // failed. The exit status is 1 then.
     bool failed() const { return failed_; }
     void fail() { failed_ = true; }
-    // An output could not be made, written whole or closed: the outputs
-    // are not all the run meant them to be.
-    void fail_output() {
-        failed_ = true;
-        outputs_whole_ = false;
-    }
-    bool outputs_whole() const { return outputs_whole_; }
     // The exit status of a run that got as far as its scan.
     int exit_status() const { return failed_ ? RUN_FAILED : RUN_DONE; }
 
@@ -66,7 +59,6 @@ public:
 
 private:
     bool failed_ = false;
-    bool outputs_whole_ = true;
     int error_number_ = 0;
 };
 

@@ -211,19 +211,23 @@ bool page_run::break_page_when_full(bool listed) {
 }
 
 bool page_run::write_row(const item_block& block, const std::string& item_name, file_handle& page) {
-    if (!run.settings.from_file || !page_full() || !is_ear_block(block))
-        return write_ear_row(run, block, item_name, page);
+    const bool break_due = run.settings.from_file && page_full() && is_ear_block(block) &&
+                           page_begun_at_ != run.ear_count;
+    if (!break_due) return write_ear_row(run, block, item_name, page);
     // The page before is closed only now that an ear is to follow it.
     close_output_file(run, page, run.output.shown());
     if (!break_page()) {
         ended = true;
         return false;
     }
+    // Begun once for this ear: should its row fail, the next ear goes on
+    // the same page.
+    page_begun_at_ = run.ear_count;
     page = open_output_file(run, run.output);
-    if (!page.is_open()) {
-        ended = true;
-        return false;
-    }
+    // A page that cannot be opened for this row costs this item alone, as
+    // it does without settings: the creation failure is said, and the run
+    // goes on.
+    if (!page.is_open()) return false;
     return write_ear_row(run, block, item_name, page);
 }
 
@@ -231,9 +235,10 @@ void page_run::close_last_page() {
     if (ended) return;
     const bool closed = write_page_footer(run, page_count, prior_page_name, false);
     if (!run.settings.from_file) return;
-    // Only pages the run wrote whole may stand for the collection; the
-    // pages of an earlier, larger collection go then.
-    if (closed && run.outputs_whole()) remove_pages_after(run, page_count);
+    // Only a run that did its whole job may stand for the collection; the
+    // pages of an earlier, larger collection go then. A run that missed an
+    // ear, or waited in vain on a lease, leaves the published pages be.
+    if (closed && !run.failed()) remove_pages_after(run, page_count);
     add_missing_pictures(run);
 }
 

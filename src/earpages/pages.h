@@ -74,6 +74,9 @@ struct page_run {
 private:
     // A page that could not be begun or ended has ended the run.
     bool ended = false;
+    // The number of the ear the page being filled was begun for, with
+    // settings; 0 before the first break.
+    int page_begun_at_ = 0;
     // The last ear listed was the 200th, 400th, ...: the page is full.
     bool page_full() const;
     // The page's footer with a Next Page link, and the next page's header.

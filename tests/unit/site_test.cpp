@@ -124,29 +124,63 @@ TEST(site_pages, a_page_that_cannot_be_removed_is_said_and_fails_the_run) {
     EXPECT_TRUE(sys.has("ears_zek2.htm"));
 }
 
-// Only a run that wrote all its pages, with settings, removes anything.
-TEST(site_pages, pages_are_kept_after_a_run_that_did_not_write_its_own_or_without_settings) {
+// Only a run that did its whole job, with settings, removes anything: a
+// run that missed an ear, even for a passing lease, leaves the site's pages.
+TEST(site_pages, pages_are_kept_after_a_run_that_failed_or_without_settings) {
     struct keep_case {
         const char* what;
         const char* ini;  // none when null
-        bool page_fails;
+        std::optional<ears_test::fault> fails;
+        bool leased;      // ear000.itm is leased for longer than the run may wait
         bool items;
     };
     const keep_case cases[] = {
-        {"without settings", nullptr, false, true},
-        {"a page that could not be written", "summary = no\n", true, true},
-        {"no item file", "summary = no\n", false, false},
+        {"without settings", nullptr, std::nullopt, false, true},
+        {"a page that could not be written", "summary = no\n",
+         ears_test::fault{call_kind::write, "ears_zek1.htm", 2, ears_test::ERROR_IO}, false, true},
+        {"an ear that could not be read", "summary = no\n",
+         ears_test::fault{call_kind::read, "ear000.itm", 0, ears_test::ERROR_IO}, false, true},
+        {"a lease not let go in time", "summary = no\n", std::nullopt, true, true},
+        {"no item file", "summary = no\n", std::nullopt, false, false},
     };
     for (const keep_case& c : cases) {
         SCOPED_TRACE(c.what);
         memory_system sys;
-        if (c.items) add_ears(sys, 1);
+        if (c.items) add_ears(sys, 2);
         if (c.ini != nullptr) sys.add_file("ears.ini", c.ini);
         sys.add_file("ears_zek2.htm", "old");
-        if (c.page_fails) sys.fail({call_kind::write, "ears_zek1.htm", 2, ears_test::ERROR_IO});
+        if (c.fails) sys.fail(*c.fails);
+        if (c.leased) sys.leased_until_ms["ear000.itm"] = ears_test::LEASED_FOREVER;
         (void)run_pages(sys);
         ASSERT_TRUE(sys.has("ears_zek2.htm"));
         EXPECT_EQ(sys.at("ears_zek2.htm").content, "old");
+        EXPECT_EQ(sys.err.find("Removed"), std::string::npos) << sys.err;
+    }
+}
+
+// A page begun for the 201st ear that cannot be opened again for its row
+// costs that item alone, with settings as without: the next ear is 201 on
+// that page, and the page gets its footer.
+TEST(site_pages, a_row_that_cannot_open_the_new_page_skips_that_item_alone) {
+    for (const bool settings : {false, true}) {
+        SCOPED_TRACE(settings ? "with settings" : "without settings");
+        memory_system sys;
+        add_ears(sys, 202);
+        if (settings) sys.add_file("ears.ini", "summary = no\n");
+        // The header makes the page; the next open is the row's.
+        sys.fail({call_kind::open_output, "ears_zek2.htm", 2, ears_test::ERROR_IO});
+        EXPECT_EQ(run_pages(sys), RUN_FAILED);
+        EXPECT_NE(sys.err.find("Opening ears_zek2.htm\n" + std::string(settings ? "" : "ear200.itm\n") +
+                               "\n unable to create ears file: ears_zek2.htm\near201.itm\nClosing "
+                               "ears_zek2.htm\n"),
+                  std::string::npos)
+            << sys.err;
+        const std::string& page_2 = sys.at("ears_zek2.htm").content;
+        EXPECT_NE(page_2.find("<TR><TD>201.</TD><TD>&nbsp;</TD><TD>" +
+                              ears_test::generated_ear(201).item.name + "<"),
+                  std::string::npos);
+        EXPECT_EQ(page_2.find("<TD>202.</TD>"), std::string::npos);
+        EXPECT_NE(page_2.find("</HTML>\r\n"), std::string::npos);
     }
 }
 
@@ -286,6 +320,21 @@ TEST(site_folder, outputs_go_to_the_named_folder) {
     EXPECT_NE(sys.at(sys.inside("www", "ears_dir.txt")).content.find("Brakk"), std::string::npos);
     EXPECT_EQ(sys.names(), (std::vector<std::string>{"www", "a.itm", "ears.ini"}));
     EXPECT_EQ(sys.open_folders(), 0);
+}
+
+// A wait for another program's lease names the output by its path there
+// too.
+TEST(site_folder, a_wait_names_the_output_by_its_path_there) {
+    memory_system sys;
+    sys.add("www", node_kind::directory);
+    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.add_file("ears.ini", "output = www\nsummary = no\n");
+    sys.leased_until_ms[sys.inside("www", "ears_zek1.htm")] = 1500;
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
+    EXPECT_NE(sys.err.find("Opening www/ears_zek1.htm\nWaiting for another program to let go of "
+                           "www/ears_zek1.htm\nWorking on a.itm\n"),
+              std::string::npos)
+        << sys.err;
 }
 
 // Messages name an output by its path in the folder, joined as the owner
