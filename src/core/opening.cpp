@@ -167,8 +167,18 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
         return {};
     }
     // An old file that could not be removed never keeps its old content;
-    // it is emptied only once it has been seen to be the run's to write.
+    // it is emptied only once it has been seen to be the run's to write:
+    // still, after the open, the one file of its name and that name its
+    // only one. A neighbour's file linked under the name (where the run may
+    // not remove it) and unlinked from it again around the open is left
+    // alone, wherever its other name is.
     if (first && output.old_file_kept) {
+        name_facts now;
+        if (!sys.describe_name(output.folder, output.path, now).ok() ||
+            now.entry.identity != facts.identity || now.entry.names != 1) {
+            how = sys_result::failure(EACCES);
+            return {};
+        }
         how = file.empty();
         if (!how.ok()) return {};
     }

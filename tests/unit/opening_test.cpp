@@ -76,6 +76,52 @@ TEST(output_race, a_name_linked_to_another_file_around_the_open_is_never_written
     }
 }
 
+// Where the run may not remove a name (a sticky folder), a neighbour can
+// put a file of theirs under the output's name before the run and take the
+// name away around the open, so that the file then has one name again: the
+// old output is rewritten only when, after the open, it is still the one
+// file of its name and has no other.
+TEST(output_race, an_old_file_that_cannot_be_removed_is_rewritten_only_when_the_names_one_file) {
+    struct kept_case {
+        const char* what;
+        unsigned owner;       // of the old file
+        bool unlinked_after;  // the neighbour removes its name just after the open
+        int status;
+        std::string content;  // of the old file afterwards
+    };
+    const std::string failed = "\n unable to create ears file: ears_dir.txt\n";
+    const kept_case cases[] = {
+        {"the run user's own old listing: rewritten", 0, false, RUN_DONE, ""},
+        {"a neighbour's file, its name taken away after the open", 1000, true, RUN_FAILED,
+         OUTSIDE_BYTES},
+        {"another owner's file with no other name: rewritten", 1000, false, RUN_DONE, ""},
+    };
+    for (const kept_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("a.itm", BRAKK.bytes());
+        sys.add_file(OUTSIDE, OUTSIDE_BYTES);
+        sys.at(OUTSIDE).owner = c.owner;
+        sys.add_hard_link(LISTING_PATH, OUTSIDE);
+        if (!c.unlinked_after) (void)sys.remove_file(ears::CURRENT_FOLDER, OUTSIDE);
+        sys.input = "\n";
+        // The run's one removal of the old listing is refused.
+        sys.fail({ears_test::call_kind::remove_file, LISTING_PATH, 1, EPERM});
+        bool first = true;
+        sys.after_open = [&](const std::string& name) {
+            if (name != LISTING_PATH || !first || !c.unlinked_after) return;
+            first = false;
+            (void)sys.remove_file(ears::CURRENT_FOLDER, LISTING_PATH);
+        };
+        EXPECT_EQ(run_listing(sys), c.status);
+        EXPECT_EQ(sys.err, ears_test::LISTING_PROMPT + (c.status == RUN_DONE ? "Working on a.itm\n" : failed));
+        const std::string& kept = sys.has(OUTSIDE) ? OUTSIDE : LISTING_PATH;
+        if (c.status == RUN_DONE) EXPECT_NE(sys.at(kept).content.find("Brakk"), std::string::npos);
+        else EXPECT_EQ(sys.at(kept).content, c.content);
+        EXPECT_EQ(sys.open_descriptors(), 0);
+    }
+}
+
 // A name taken between the removal of the old output and the making of
 // the new one is a creation failure, never a write into what took it.
 TEST(output_race, a_name_taken_after_the_removal_is_not_written) {
