@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 namespace ears {
 
@@ -116,13 +117,57 @@ item_open open_item(system_interface& sys, const directory_entry& entry, folder_
     return open_looked_up(sys, folder, entry.name, leases);
 }
 
-sys_result open_folder_checked(system_interface& sys, const std::string& path, folder_handle& folder) {
+std::vector<std::string> folder_path_steps(std::string_view path, std::string_view separators) {
+    const auto separator = [&](char c) { return separators.find(c) != std::string_view::npos; };
+    std::size_t at = 0;
+    // The root is no step: "/", or on Windows a drive or a share (C: and
+    // \\server\share), whose parts are no folders to look at.
+    const bool windows = separators.find('\\') != std::string_view::npos;
+    int root_names = 0;
+    if (windows && path.size() >= 2 && path[1] == ':') at = 2;
+    else if (windows && path.size() >= 2 && separator(path[0]) && separator(path[1])) root_names = 2;
+    std::vector<std::string> steps;
+    while (at < path.size()) {
+        while (at < path.size() && separator(path[at])) ++at;
+        std::size_t end = at;
+        while (end < path.size() && !separator(path[end])) ++end;
+        if (end == at) break;
+        const std::string_view name = path.substr(at, end - at);
+        if (root_names > 0) --root_names;
+        else if (name != ".") steps.emplace_back(path.substr(0, end));
+        at = end;
+    }
+    return steps;
+}
+
+namespace {
+
+// One step on the way to a folder, and the folder itself: a folder, or a
+// link to a folder of the link's own owner. Its identity, when it is.
+sys_result look_up_folder(system_interface& sys, const std::string& path, file_identity& identity) {
     name_facts facts;
     const file_facts* found = nullptr;
     const sys_result looked = look_up(sys, CURRENT_FOLDER, path, facts, found);
     if (!looked.ok()) return looked;
     if (found->kind != file_kind::directory) return sys_result::failure(ENOTDIR);
     if (found->owner != facts.entry.owner) return sys_result::failure(EACCES);
+    identity = found->identity;
+    return {};
+}
+
+}  // namespace
+
+sys_result open_folder_checked(system_interface& sys, const std::string& path, folder_handle& folder) {
+    // Every link on the way is judged as the last name is, so that every
+    // spelling of one folder ("site", "site/", "site/.", "site/sub") gets
+    // one answer; a path with no step ("/", ".") is the folder itself.
+    std::vector<std::string> steps = folder_path_steps(path, sys.path_separators());
+    if (steps.empty()) steps.push_back(path);
+    file_identity looked_at;
+    for (const std::string& step : steps) {
+        const sys_result looked = look_up_folder(sys, step, looked_at);
+        if (!looked.ok()) return looked;
+    }
     const sys_result opened = sys.open_folder(path);
     if (!opened.ok()) return opened;
     folder_handle held(sys, static_cast<folder_id>(opened.value));
@@ -131,15 +176,18 @@ sys_result open_folder_checked(system_interface& sys, const std::string& path, f
     if (!described.ok()) return described;
     // Swapped between the look and the open: not the folder that was
     // looked at, and perhaps not the owner's.
-    if (now.kind != file_kind::directory || now.identity != found->identity)
-        return sys_result::failure(EACCES);
+    if (now.kind != file_kind::directory || now.identity != looked_at) return sys_result::failure(EACCES);
+    // A folder the run could not make its files in is refused before
+    // anything is touched, not at its first output.
+    const sys_result usable = sys.check_folder_use(held.id());
+    if (!usable.ok()) return usable;
     folder = std::move(held);
     return {};
 }
 
 sys_result remove_old_output(system_interface& sys, output_target& output) {
     const sys_result removed = sys.remove_file(output.folder, output.path);
-    output.old_file_kept = !removed.ok() && removed.error != ENOENT;
+    output.old_file_kept = !removed.ok() && !name_is_gone(removed.error);
     return removed;
 }
 

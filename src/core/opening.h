@@ -11,6 +11,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/file_handle.h"
 #include "core/sys_result.h"
@@ -80,11 +82,19 @@ private:
     folder_id folder_ = CURRENT_FOLDER;
 };
 
+// The paths to look at on the way to the folder at `path`, in order: one
+// for each name after the root, "." left out ("../a/./b/" gives "..",
+// "../a" and "../a/./b").
+std::vector<std::string> folder_path_steps(std::string_view path, std::string_view separators);
+
 // Opens the folder at `path` and holds it, with the care given to an
-// item: reached through a link only when the link and the folder have one
-// owner, and still the folder that was looked at once it is open. The
-// failed lookup or open otherwise (ENOTDIR for anything but a folder,
-// EACCES for another owner's folder through a link).
+// item: every link on the way, and the last name, counts only when it
+// leads to a folder of the link's own owner; once open, it must still be
+// the folder that was looked at, and one the run may list and make and
+// remove names in. The failed lookup, open or check otherwise (ENOTDIR
+// for anything but a folder, EACCES for another owner's folder through a
+// link or for the folder's permissions, EROFS for a read-only file
+// system).
 [[nodiscard]] sys_result open_folder_checked(system_interface& sys, const std::string& path,
                                              folder_handle& folder);
 

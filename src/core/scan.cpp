@@ -204,7 +204,7 @@ std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_li
             // own open says so. Any other entry without a time still gets
             // its turn, last, but the ears after it in the collection are
             // numbered one less than they should be: said, and the run fails.
-            if (!timed.ok() && timed.error != ENOENT && timed.error != ENOTDIR) {
+            if (!timed.ok() && !name_is_gone(timed.error)) {
                 run.print_error("\nThe time of " + item.entry.shown() + " could not be read\nerrno = " +
                                 std::to_string(timed.error) + "\n");
                 run.fail();

@@ -277,6 +277,7 @@ std::string output_folder_problem(const owner_settings& settings, int error, boo
         case EPERM:
             return problem(folder + " may not be used (its permissions, or a link to another owner's)",
                            settings.output_line);
+        case EROFS: return problem(folder + " is on a read-only file system", settings.output_line);
         default:
             bad_file = false;
             return problem(folder + " could not be opened", settings.output_line) +
@@ -289,7 +290,7 @@ settings_result load_settings(system_interface& sys, lease_budget* leases) {
     const sys_result there = sys.describe_name(CURRENT_FOLDER, SETTINGS_PATH, facts);
     // No file: the programs' own texts. A lookup that fails otherwise is
     // no proof that there is none.
-    if (!there.ok() && there.error == ENOENT) return {};
+    if (!there.ok() && name_is_gone(there.error)) return {};
     if (!there.ok()) return bad_file(problem("could not be read"));
     item_open item = open_item(sys, {SETTINGS_PATH, entry_kind::unknown, {}}, CURRENT_FOLDER, leases);
     if (item.status == item_status::not_a_file && item.error == 0)

@@ -1,6 +1,8 @@
 // What a system call answers.
 #pragma once
 
+#include <cerrno>
+
 namespace ears {
 
 // A count or a descriptor, or the failure with the system's error number.
@@ -12,5 +14,10 @@ struct sys_result {
     bool ok() const { return value >= 0; }
     static sys_result failure(int error_number) { return {-1, error_number}; }
 };
+
+// Whether a failed lookup, open or removal says only that the name is not
+// there: nothing of that name, or a name on its way that is no folder. No
+// failure then, for a name a run looks for or means to remove.
+constexpr bool name_is_gone(int error) { return error == ENOENT || error == ENOTDIR; }
 
 }  // namespace ears

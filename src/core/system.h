@@ -152,6 +152,10 @@ public:
                                                    name_facts& facts) = 0;
     // Removes the name itself: a link is removed, never what it points to.
     [[nodiscard]] virtual sys_result remove_file(folder_id folder, const std::string& name) = 0;
+    // Moves the name `from` of `folder` to `to` where nothing has that name
+    // yet; a name that is taken fails with EEXIST and stays as it was.
+    [[nodiscard]] virtual sys_result rename_no_replace(folder_id folder, const std::string& from,
+                                                       const std::string& to) = 0;
 
     // Opens the folder at `path` (relative to the current directory, or
     // absolute; links on the way followed) and holds it: the answer's value
@@ -159,10 +163,15 @@ public:
     [[nodiscard]] virtual sys_result open_folder(const std::string& path) = 0;
     // The facts of a folder that open_folder() holds.
     [[nodiscard]] virtual sys_result describe_folder(folder_id folder, file_facts& facts) = 0;
+    // Whether the run's user may list a folder that open_folder() holds,
+    // and make and remove names in it: the failed check otherwise (EACCES,
+    // or EROFS on a file system mounted read-only). A system that cannot
+    // tell before trying answers yes.
+    [[nodiscard]] virtual sys_result check_folder_use(folder_id folder) = 0;
+    // The characters that separate the names of a path: "/", or on
+    // Windows both slashes.
+    virtual std::string_view path_separators() = 0;
     virtual void close_folder(folder_id folder) = 0;
-    // The path of the folder that holds the running program, or the
-    // failed lookup.
-    [[nodiscard]] virtual sys_result program_folder(std::string& path) = 0;
 
     // Raw byte transfers, no translation.
     [[nodiscard]] virtual sys_result read(int fd, void* buffer, std::size_t size) = 0;

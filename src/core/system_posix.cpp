@@ -1,5 +1,6 @@
 // The system interface on POSIX systems.
 #include <dirent.h>
+#include <stdio.h>  // renameat2
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -168,20 +169,15 @@ public:
         return describe(folder, facts);
     }
 
-    void close_folder(folder_id folder) override {
-        if (folder != CURRENT_FOLDER) ::close(folder);
+    sys_result check_folder_use(folder_id folder) override {
+        // The effective user's permissions, as the opens will meet them.
+        return answer(::faccessat(at(folder), ".", R_OK | W_OK | X_OK, AT_EACCESS));
     }
 
-    sys_result program_folder(std::string& path) override {
-        std::string link(4096, '\0');
-        const ssize_t n = ::readlink("/proc/self/exe", &link[0], link.size());
-        if (n < 0) return sys_result::failure(errno);
-        if (static_cast<std::size_t>(n) == link.size()) return sys_result::failure(ENAMETOOLONG);
-        link.resize(static_cast<std::size_t>(n));
-        const std::size_t slash = link.rfind('/');
-        if (slash == std::string::npos) return sys_result::failure(ENOENT);
-        path = link.substr(0, slash == 0 ? 1 : slash);
-        return {};
+    std::string_view path_separators() override { return "/"; }
+
+    void close_folder(folder_id folder) override {
+        if (folder != CURRENT_FOLDER) ::close(folder);
     }
 
     sys_result describe(int fd, file_facts& facts) override {
@@ -206,6 +202,17 @@ public:
 
     sys_result remove_file(folder_id folder, const std::string& name) override {
         return answer(::unlinkat(at(folder), name.c_str(), 0));
+    }
+
+    sys_result rename_no_replace(folder_id folder, const std::string& from, const std::string& to) override {
+#ifdef RENAME_NOREPLACE
+        if (::renameat2(at(folder), from.c_str(), at(folder), to.c_str(), RENAME_NOREPLACE) == 0) return {};
+        // A file system that cannot rename without replacing: a second
+        // name, which is never made over a taken one, then the first goes.
+        if (errno != EINVAL && errno != ENOSYS) return sys_result::failure(errno);
+#endif
+        if (::linkat(at(folder), from.c_str(), at(folder), to.c_str(), 0) != 0) return sys_result::failure(errno);
+        return answer(::unlinkat(at(folder), from.c_str(), 0));
     }
 
     sys_result empty_file(int fd) override { return answer(::ftruncate(fd, 0)); }

@@ -288,29 +288,19 @@ public:
         return {};
     }
 
+    // A folder's access list is the file system's to judge, at each open:
+    // read-only attributes do not keep files from being made in a folder.
+    sys_result check_folder_use(folder_id folder) override {
+        return folder_of(folder) != nullptr ? sys_result{} : sys_result::failure(EBADF);
+    }
+
+    std::string_view path_separators() override { return "\\/"; }
+
     void close_folder(folder_id folder) override {
         if (folder_of(folder) == nullptr) return;
         held_folder& held = held_folders()[static_cast<std::size_t>(folder)];
         CloseHandle(held.handle);
         held.handle = INVALID_HANDLE_VALUE;
-    }
-
-    sys_result program_folder(std::string& path) override {
-        std::wstring module(MAX_PATH, L'\0');
-        for (;;) {
-            const DWORD n = GetModuleFileNameW(nullptr, &module[0], static_cast<DWORD>(module.size()));
-            if (n == 0) return failure_of(GetLastError());
-            if (n < module.size()) {
-                module.resize(n);
-                break;
-            }
-            module.resize(module.size() * 2);
-        }
-        const std::size_t slash = module.rfind(L'\\');
-        if (slash == std::wstring::npos) return sys_result::failure(ENOENT);
-        module.resize(slash);
-        path = wtf8_from_utf16(reinterpret_cast<const char16_t*>(module.c_str()));
-        return {};
     }
 
     sys_result describe_name(folder_id folder, const std::string& name, name_facts& facts) override {
@@ -331,6 +321,12 @@ public:
     // DeleteFileW removes a symbolic link itself, never what it points to.
     sys_result remove_file(folder_id folder, const std::string& name) override {
         if (DeleteFileW(path_in(folder, name).c_str())) return {};
+        return failure_of(GetLastError());
+    }
+
+    // Without MOVEFILE_REPLACE_EXISTING a taken name is never replaced.
+    sys_result rename_no_replace(folder_id folder, const std::string& from, const std::string& to) override {
+        if (MoveFileExW(path_in(folder, from).c_str(), path_in(folder, to).c_str(), 0)) return {};
         return failure_of(GetLastError());
     }
 

@@ -1,5 +1,7 @@
 #include "earpages/site.h"
 
+#include "earpages/pictures.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -56,7 +58,7 @@ void remove_pages_after(run_state& run, int last_page) {
         const sys_result removed = run.note(run.sys.remove_file(target.folder, target.path));
         if (removed.ok()) {
             run.print_error("Removed " + target.shown() + "\n");
-        } else if (removed.error != ENOENT) {
+        } else if (!name_is_gone(removed.error)) {
             run.print_error("\n" + target.shown() + " could not be removed\nerrno = " +
                             std::to_string(removed.error) + "\n");
             run.fail();
@@ -72,93 +74,74 @@ std::vector<std::string_view> pictures_shown(const ear_tally& tally) {
     return shown;
 }
 
-namespace {
-
-// The pictures that come with the programs: beside the program (the
-// build tree, the Windows zip), or in the data folder of its prefix (an
-// install, the Debian package).
-bool open_picture_source(run_state& run, folder_handle& source) {
-    std::string program;
-    if (!run.sys.program_folder(program).ok()) return false;
-    for (const char* place : {"/pictures", "/../share/ears/pictures"}) {
-        if (open_folder_checked(run.sys, program + place, source).ok()) return true;
+const built_in_picture* built_in_picture_named(std::string_view name) {
+    for (std::size_t i = 0; i < BUILT_IN_PICTURE_COUNT; ++i) {
+        if (BUILT_IN_PICTURES[i].name == name) return &BUILT_IN_PICTURES[i];
     }
-    return false;
+    return nullptr;
 }
 
+std::string picture_part_name(std::string_view name) { return ".earpages-" + std::string(name); }
+
+namespace {
+
 void say_not_copied(run_state& run, const output_target& target, int error) {
+    run.note_error(error);
     run.print_error("\nThe picture " + target.shown() + " could not be copied\nerrno = " +
                     std::to_string(error) + "\n");
     run.fail();
 }
 
-// Copies the picture of the target's name from `source` into a file the
-// copy makes itself: a name taken meanwhile is left to whoever took it.
-void copy_picture(run_state& run, folder_id source, output_target& target) {
-    item_open picture = open_item(run.sys, {target.path, entry_kind::unknown, {}}, source, &run.leases);
-    if (picture.status != item_status::opened) {
-        say_not_copied(run, target, picture.error != 0 ? picture.error : ENOENT);
-        return;
-    }
+// Writes the whole picture into `part`, a file the write makes itself.
+sys_result write_part(run_state& run, const output_target& part, std::string_view bytes) {
     sys_result how;
-    file_handle copy = open_output(run.sys, target, how, &run.leases);
-    if (!copy.is_open()) {
-        if (how.error != EEXIST) say_not_copied(run, target, how.error);
+    file_handle file =
+        file_handle::open(run.sys, part.folder, part.path, open_mode::create_new, how, &run.leases, part.shown());
+    if (!file.is_open()) return how;
+    while (!bytes.empty()) {
+        const sys_result written = file.write(bytes.data(), bytes.size());
+        if (!written.ok()) return written;
+        if (written.value == 0) return sys_result::failure(ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(written.value));
+    }
+    return file.close();
+}
+
+// A picture appears under its name only whole: it is written under a name
+// of the run's own, which no page shows, and then given its name where
+// that is still free. A run cut short leaves at most that part, which the
+// next run that lacks the picture removes first; a name taken meanwhile is
+// left to whoever took it.
+void place_picture(run_state& run, const output_target& target, std::string_view bytes) {
+    const output_target part = run.output_named(picture_part_name(target.path));
+    const sys_result cleared = run.sys.remove_file(part.folder, part.path);
+    if (!cleared.ok() && !name_is_gone(cleared.error)) {
+        say_not_copied(run, target, cleared.error);
         return;
     }
     run.print_error("Copying " + target.shown() + "\n");
-    std::vector<char> buffer(64 * 1024);
-    int error = 0;
-    while (error == 0) {
-        const sys_result n = picture.file.read(buffer.data(), buffer.size());
-        if (!n.ok()) error = n.error;
-        if (!n.ok() || n.value == 0) break;
-        for (long done = 0; done < n.value && error == 0;) {
-            const sys_result w = copy.write(buffer.data() + done, static_cast<std::size_t>(n.value - done));
-            if (!w.ok()) error = w.error;
-            else if (w.value == 0) error = ENOSPC;
-            else done += w.value;
-        }
-    }
-    const sys_result closed = copy.close();
-    if (error == 0 && !closed.ok()) error = closed.error;
-    if (error == 0) return;
-    run.note_error(error);
-    say_not_copied(run, target, error);
-    // A picture cut short would pass for the owner's own on the next run.
-    // Let go first: a held file cannot be removed on Windows.
-    target.held = {};
-    (void)run.sys.remove_file(target.folder, target.path);
+    sys_result placed = write_part(run, part, bytes);
+    if (placed.ok()) placed = run.sys.rename_no_replace(part.folder, part.path, target.path);
+    if (placed.ok()) return;
+    (void)run.sys.remove_file(part.folder, part.path);
+    if (placed.error != EEXIST) say_not_copied(run, target, placed.error);
 }
 
 }  // namespace
 
 void add_missing_pictures(run_state& run) {
-    folder_handle source;
-    bool looked = false;
-    bool found = false;
     for (const std::string_view name : pictures_shown(run.tally)) {
-        output_target target = run.output_named(std::string(name));
+        const output_target target = run.output_named(std::string(name));
         name_facts facts;
         const sys_result there = run.sys.describe_name(target.folder, target.path, facts);
         // Whatever stands under the name is the owner's: a link or a
         // folder as well as their own picture.
         if (there.ok()) continue;
-        if (there.error != ENOENT) {
+        if (!name_is_gone(there.error)) {
             say_not_copied(run, target, there.error);
             continue;
         }
-        if (!looked) {
-            looked = true;
-            found = open_picture_source(run, source);
-        }
-        if (!found) {
-            run.print_error("\nThe picture " + target.shown() +
-                            " could not be copied: the pictures that come with earpages were not found\n");
-            run.fail();
-            continue;
-        }
-        copy_picture(run, source.id(), target);
+        place_picture(run, target, built_in_picture_named(name)->bytes);
     }
 }
 

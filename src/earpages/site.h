@@ -24,10 +24,13 @@ void remove_pages_after(run_state& run, int last_page);
 // ear of every class the run listed.
 std::vector<std::string_view> pictures_shown(const ear_tally& tally);
 
-// Puts the pictures the pages show beside them, copied from those that
-// come with the programs, where the folder has nothing of that name yet:
-// the owner's own pictures stay. A picture that cannot be found or copied
-// is said and fails the run.
+// Puts the pictures the pages show beside them, from those earpages
+// carries, where the folder has nothing of that name yet: the owner's own
+// pictures stay. A picture that cannot be put there is said and fails the
+// run.
 void add_missing_pictures(run_state& run);
+
+// The name a picture is written under before it is given its own.
+std::string picture_part_name(std::string_view name);
 
 }  // namespace ears

@@ -10,16 +10,6 @@ using ears::entry_kind;
 using ears::listing_step;
 using ears::sys_result;
 
-const std::vector<std::string> INSTALLED_PICTURES = {
-    "BACKGROUND.jpg", "lu.jpg", "sor_ear.gif", "war_ear.gif", "rog_ear.gif", "pla_ear.gif", "unk_ear.gif",
-};
-
-memory_system::memory_system() {
-    const std::string pictures = program_path + "/pictures";
-    add(pictures, node_kind::directory);
-    for (const std::string& name : INSTALLED_PICTURES) add_file(inside(pictures, name), "picture " + name);
-}
-
 memory_system& memory_system::add_node(const std::string& name, const node& n) {
     const auto it = find(name);
     if (it == entries_.end()) {
@@ -135,7 +125,7 @@ const node* memory_system::resolve(const std::string& name, int& error) const {
 int memory_system::open_descriptor(const std::string& name, std::uint64_t number, bool writing) {
     ++nodes_.at(number).opens;
     const int fd = next_fd_++;
-    open_[fd] = {name, number, 0, writing};
+    open_[fd] = {name, number, 0, writing, nodes_.at(number).content.size()};
     return fd;
 }
 
@@ -194,14 +184,61 @@ std::string memory_system::key(ears::folder_id folder, const std::string& name) 
     return it == open_folders_.end() ? std::string() : std::to_string(it->second) + "/" + name;
 }
 
+std::string memory_system::walk(const std::string& path, int& error) const {
+    error = ERROR_NO_ENTRY;
+    if (find(path) != entries_.end() || path.find('/') == std::string::npos) return path;
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(at, end - at);
+        if (!name.empty() && name != ".") names.push_back(name);
+        at = end + 1;
+    }
+    // "l/" and "l/." name what the link leads to, as "l/x" does for "l".
+    const bool follow_last = path.back() == '/' || (path.size() >= 2 && path.substr(path.size() - 2) == "/.");
+    std::string prefix, current;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        current = prefix + names[i];
+        const bool last = i + 1 == names.size();
+        for (int hops = 0;; ++hops) {
+            const auto it = find(current);
+            if (it == entries_.end()) return {};
+            const node& n = nodes_.at(it->second);
+            if (n.kind != node_kind::link || (last && !follow_last)) break;
+            if (hops == 8) {
+                error = ERROR_LOOP;
+                return {};
+            }
+            current = n.target;
+        }
+        const node& n = nodes_.at(find(current)->second);
+        if ((!last || follow_last) && n.kind != node_kind::directory) {
+            error = ENOTDIR;
+            return {};
+        }
+        prefix = std::to_string(n.number) + "/";
+    }
+    return current;
+}
+
 sys_result memory_system::open_folder(const std::string& path) {
     int error = ERROR_NO_ENTRY;
-    const node* n = resolve(path, error);
+    const std::string walked = walk(path, error);
+    if (walked.empty()) return sys_result::failure(error);
+    const node* n = resolve(walked, error);
     if (n == nullptr) return sys_result::failure(error);
     if (n->kind != node_kind::directory) return sys_result::failure(ENOTDIR);
     const auto id = static_cast<ears::folder_id>(n->number);
     open_folders_[id] = n->number;
     return {id, 0};
+}
+
+sys_result memory_system::check_folder_use(ears::folder_id folder) {
+    const auto it = open_folders_.find(folder);
+    if (it == open_folders_.end()) return sys_result::failure(EBADF);
+    const unsigned mode = nodes_.at(it->second).mode;
+    return (mode & 0600) == 0600 ? sys_result{} : sys_result::failure(ERROR_ACCESS);
 }
 
 sys_result memory_system::describe_folder(ears::folder_id folder, ears::file_facts& facts) {
@@ -213,11 +250,13 @@ sys_result memory_system::describe_folder(ears::folder_id folder, ears::file_fac
 
 sys_result memory_system::describe_name(ears::folder_id folder, const std::string& plain,
                                         ears::name_facts& facts) {
-    const std::string name = key(folder, plain);
-    if (const fault* placed = count_call(call_kind::look_up, name))
+    const std::string asked = key(folder, plain);
+    if (const fault* placed = count_call(call_kind::look_up, asked))
         return sys_result::failure(placed->error);
+    int walk_error = ERROR_NO_ENTRY;
+    const std::string name = folder == ears::CURRENT_FOLDER ? walk(asked, walk_error) : asked;
     const auto it = find(name);
-    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    if (it == entries_.end()) return sys_result::failure(walk_error);
     facts = {};
     const node& n = nodes_.at(it->second);
     facts.entry = facts_of(n);
@@ -248,6 +287,25 @@ sys_result memory_system::remove_file(ears::folder_id folder, const std::string&
     if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
     if (nodes_.at(it->second).kind == node_kind::directory) return sys_result::failure(ERROR_IS_DIRECTORY);
     erase(it);
+    return {};
+}
+
+// As renameat2(2) with RENAME_NOREPLACE; the new name comes last in the
+// listing order. Counted on the new name.
+sys_result memory_system::rename_no_replace(ears::folder_id folder, const std::string& from_plain,
+                                            const std::string& to_plain) {
+    const std::string from = key(folder, from_plain);
+    const std::string to = key(folder, to_plain);
+    if (const fault* placed = count_call(call_kind::rename, to)) return sys_result::failure(placed->error);
+    const auto it = find(from);
+    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
+    if (find(to) != entries_.end()) return sys_result::failure(ERROR_EXISTS);
+    const std::uint64_t number = it->second;
+    erase(it);
+    ++nodes_.at(number).links;
+    index_[to] = entries_.size();
+    entries_.emplace_back(to, number);
     return {};
 }
 
@@ -353,12 +411,19 @@ sys_result memory_system::write(int fd, const void* data, std::size_t size) {
 sys_result memory_system::close(int fd) {
     const auto it = open_.find(fd);
     if (it == open_.end()) return sys_result::failure(EBADF);
-    const bool writing = it->second.writing;
-    const std::string name = it->second.name;
+    const open_file closing = it->second;
     open_.erase(it);
-    if (const fault* placed = count_call(writing ? call_kind::close_output : call_kind::close_item, name))
-        return sys_result::failure(placed->error);
-    return {};
+    const fault* placed =
+        count_call(closing.writing ? call_kind::close_output : call_kind::close_item, closing.name);
+    if (placed == nullptr) return {};
+    // A close that fails on a file written through a cache (a network file
+    // system's) loses what the descriptor wrote: the file keeps what it had
+    // at the open.
+    if (closing.writing && failed_close_loses_writes) {
+        std::string& content = nodes_.at(closing.number).content;
+        if (content.size() > closing.size_at_open) content.resize(closing.size_at_open);
+    }
+    return sys_result::failure(placed->error);
 }
 
 namespace {

@@ -62,6 +62,7 @@ struct node {
 enum class call_kind {
     look_up,        // the description of a name (and of what a link leads to)
     remove_file,    // the removal of a name
+    rename,         // a name moved to another
     open_item,      // an open for reading
     open_output,    // an open for writing
     describe,       // the description of an open descriptor
@@ -91,15 +92,9 @@ struct fault {
     int fired = 0;  // how often it made a call fail
 };
 
-// The pictures that come with the programs, as the memory system has them
-// installed beside its program: each holds its own name.
-extern const std::vector<std::string> INSTALLED_PICTURES;
-
 class memory_system final : public ears::system_interface {
 public:
-    // A system with the programs' pictures installed at
-    // "<program_path>/pictures", outside the current directory.
-    memory_system();
+    memory_system() = default;
 
     // The directory, in listing order. Adding a name that is there replaces
     // its entry in place.
@@ -148,6 +143,10 @@ public:
     }
     std::function<void(int ms)> on_pause;
 
+    // A close that fails loses what its descriptor wrote, as on a network
+    // file system that writes back only at the close.
+    bool failed_close_loses_writes = false;
+
     // The disk takes this many more bytes: a write stores what fits, and one
     // that finds no room at all fails with ENOSPC.
     std::size_t space_left = static_cast<std::size_t>(-1);
@@ -180,8 +179,6 @@ public:
     // slash is never listed in the current directory, so a test may add a
     // folder under any path, "/programs/pictures" say.
     std::string inside(const std::string& folder, const std::string& name) const;
-    // The path program_folder() answers.
-    std::string program_path = "/programs";
 
     // The system interface.
     ears::sys_result open(ears::folder_id folder, const std::string& name, ears::open_mode mode) override;
@@ -189,13 +186,14 @@ public:
     ears::sys_result describe_name(ears::folder_id folder, const std::string& name,
                                    ears::name_facts& facts) override;
     ears::sys_result remove_file(ears::folder_id folder, const std::string& name) override;
+    ears::sys_result rename_no_replace(ears::folder_id folder, const std::string& from,
+                                       const std::string& to) override;
     ears::sys_result open_folder(const std::string& path) override;
     ears::sys_result describe_folder(ears::folder_id folder, ears::file_facts& facts) override;
+    // A folder may be used when its mode lets it be read and written.
+    ears::sys_result check_folder_use(ears::folder_id folder) override;
+    std::string_view path_separators() override { return "/"; }
     void close_folder(ears::folder_id folder) override { open_folders_.erase(folder); }
-    ears::sys_result program_folder(std::string& path) override {
-        path = program_path;
-        return {};
-    }
     int open_folders() const { return static_cast<int>(open_folders_.size()); }
     ears::sys_result read(int fd, void* buffer, std::size_t size) override;
     ears::sys_result write(int fd, const void* data, std::size_t size) override;
@@ -219,6 +217,7 @@ private:
         std::uint64_t number = 0;  // the file it reached
         std::size_t offset = 0;
         bool writing = false;
+        std::size_t size_at_open = 0;  // what a failed close leaves of a file written through it
     };
     // A name of the directory and the file it names.
     using named = std::pair<std::string, std::uint64_t>;
@@ -227,6 +226,12 @@ private:
     std::vector<named>::const_iterator find(const std::string& name) const;
     // Follows links to the entry they lead to; null when they lead nowhere.
     const node* resolve(const std::string& name, int& error) const;
+    // The key of the entry a path of the current directory names: the
+    // store's own key when it has one, otherwise the path walked name by
+    // name through folders, a link on the way followed, "." skipped, and
+    // the last link too when the path ends in "/" or "/.". Empty, with
+    // `error`, when it leads nowhere.
+    std::string walk(const std::string& path, int& error) const;
     int open_descriptor(const std::string& name, std::uint64_t number, bool writing);
     ears::sys_result open_reading(const std::string& name, ears::open_mode mode);
     ears::sys_result open_writing(const std::string& name, ears::open_mode mode);

@@ -406,6 +406,28 @@ const std::vector<contract_row>& rows() {
         {"folder: a link to another owner's folder",
          {make_entry("d", node_kind::directory, "", 0777, OTHER), link("l", "d")}, folder_op("l"),
          "EACCES", true},
+        // Every spelling of one folder gets one answer: a slash or a dot
+        // after a link follows it, and a link on the way is judged too.
+        {"folder: the user's link to the user's folder, with a slash", {folder("d"), link("l", "d")},
+         folder_op("l/"), "there, not here, listed: o.txt, removed", true},
+        {"folder: a link to another owner's folder, with a slash",
+         {make_entry("d", node_kind::directory, "", 0777, OTHER), link("l", "d")}, folder_op("l/"),
+         "EACCES", true},
+        {"folder: a link to another owner's folder, with a dot",
+         {make_entry("d", node_kind::directory, "", 0777, OTHER), link("l", "d")}, folder_op("l/."),
+         "EACCES", true},
+        {"folder: a folder inside, through a link to another owner's folder",
+         {make_entry("d", node_kind::directory, "", 0777, OTHER),
+          make_entry("d/sub", node_kind::directory, "", 0777, OTHER), link("l", "d")},
+         folder_op("l/sub/"), "EACCES", true},
+        {"folder: a folder inside the user's folder", {folder("d"), folder("d/sub")}, folder_op("d/sub"),
+         "there, not here, listed: o.txt, removed", false},
+        // A folder the run could not make its files in, or list, is refused
+        // at once.
+        {"folder: one the user may not write", {make_entry("d", node_kind::directory, "", 0555, USER)},
+         folder_op("d"), "EACCES", true},
+        {"folder: one the user may write but not list", {make_entry("d", node_kind::directory, "", 0333, USER)},
+         folder_op("d"), "EACCES", true},
         // The listing says what it can of each entry.
         {"the listing", {file("a.itm", "A"), folder("d.itm")}, list_op(),
          "a.itm:regular d.itm:other", false},
@@ -424,7 +446,11 @@ void build_in_memory(memory_system& sys, const std::vector<world_entry>& world) 
         if (e.kind == node_kind::file) n.content = e.content;
         if (e.kind == node_kind::link) n.target = e.content;
         if (e.modified != 0) n.modified = {e.modified, 0};
-        sys.add_node(e.name, n);
+        // "d/sub" is the name "sub" of the folder "d".
+        const std::size_t slash = e.name.rfind('/');
+        sys.add_node(slash == std::string::npos ? e.name
+                                                : sys.inside(e.name.substr(0, slash), e.name.substr(slash + 1)),
+                     n);
         if (!e.second_name.empty()) sys.add_hard_link(e.second_name, e.name);
     }
 }

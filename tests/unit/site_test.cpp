@@ -12,6 +12,7 @@
 
 #include "earlist/listing.h"
 #include "earpages/pages.h"
+#include "earpages/pictures.h"
 #include "expected_output.h"
 #include "memory_system.h"
 
@@ -233,8 +234,11 @@ TEST(site_summary, is_on_the_last_page_only_and_can_be_left_out) {
     }
 }
 
-// The pictures the pages show are put beside them, unless something of
-// that name is there: the owner's own picture, or a link, stays.
+std::string built_in(const char* name) { return std::string(built_in_picture_named(name)->bytes); }
+
+// The pictures the pages show are put beside them, from those earpages
+// carries, unless something of that name is there: the owner's own
+// picture, or a link, stays.
 TEST(site_pictures, missing_ones_are_copied_and_the_owners_stay) {
     memory_system sys;
     sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
@@ -242,84 +246,83 @@ TEST(site_pictures, missing_ones_are_copied_and_the_owners_stay) {
     sys.add_file("lu.jpg", "my own");
     sys.add_link("war_ear.gif", "elsewhere.gif");
     EXPECT_EQ(run_pages(sys), RUN_DONE);
-    EXPECT_EQ(sys.at("BACKGROUND.jpg").content, "picture BACKGROUND.jpg");
+    EXPECT_EQ(sys.at("BACKGROUND.jpg").content, built_in("BACKGROUND.jpg"));
     EXPECT_EQ(sys.at("lu.jpg").content, "my own");
     EXPECT_EQ(sys.at("war_ear.gif").kind, node_kind::link);
     for (const char* not_shown : {"sor_ear.gif", "rog_ear.gif", "pla_ear.gif", "unk_ear.gif"})
         EXPECT_FALSE(sys.has(not_shown)) << not_shown;
     EXPECT_NE(sys.err.find("Closing ears_zek1.htm\nCopying BACKGROUND.jpg\n"), std::string::npos) << sys.err;
+    EXPECT_EQ(sys.names(), (std::vector<std::string>{"a.itm", "ears.ini", "lu.jpg", "war_ear.gif",
+                                                     "ears_zek1.htm", "BACKGROUND.jpg"}));
     EXPECT_EQ(sys.open_descriptors(), 0);
     EXPECT_EQ(sys.open_folders(), 0);
+    // Every picture the pages may show is carried, and a GIF or JPEG.
+    for (const char* name : {"BACKGROUND.jpg", "lu.jpg", "sor_ear.gif", "war_ear.gif", "rog_ear.gif",
+                             "pla_ear.gif", "unk_ear.gif"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = built_in(name);
+        EXPECT_TRUE(bytes.rfind("GIF89a", 0) == 0 || bytes.rfind("\xff\xd8\xff", 0) == 0);
+    }
 }
 
-TEST(site_pictures, a_picture_that_cannot_be_had_is_said_and_the_pages_stay) {
+// A picture is only ever seen whole under its name: whatever fails on the
+// way is said and fails the run, and leaves nothing under the name; a part
+// left by a run cut short goes with the next run that lacks the picture.
+TEST(site_pictures, a_picture_that_cannot_be_put_there_is_said_and_never_left_cut_short) {
     struct picture_case {
         const char* what;
-        std::string program_path;
-        std::optional<call_kind> fails;  // the call that fails, on the picture
-        const char* picture;
+        std::optional<call_kind> fails;  // the call that fails, on the picture or its part
         int error;
-        std::string err;
+        bool part_left;                  // by an earlier run
+        std::string err;                 // after the page's closing
+        bool part_stays;
     };
+    const std::string part = picture_part_name("lu.jpg");
+    const std::string copying = "Copying BACKGROUND.jpg\nCopying lu.jpg\n";
+    const std::string said = "\nThe picture lu.jpg could not be copied\nerrno = ";
     const picture_case cases[] = {
-        {"no pictures beside the program", "/elsewhere", std::nullopt, "", 0,
-         "\nThe picture BACKGROUND.jpg could not be copied: the pictures that come with earpages "
-         "were not found\n\nThe picture lu.jpg could not be copied: the pictures that come with "
-         "earpages were not found\n\nThe picture war_ear.gif could not be copied: the pictures "
-         "that come with earpages were not found\n"},
-        {"a read that fails", "/programs", call_kind::read, "BACKGROUND.jpg", ears_test::ERROR_IO,
-         "Copying BACKGROUND.jpg\n\nThe picture BACKGROUND.jpg could not be copied\nerrno = 5\n"
-         "Copying lu.jpg\nCopying war_ear.gif\n"},
-        {"a full disk", "/programs", call_kind::write, "lu.jpg", ears_test::ERROR_NO_SPACE,
-         "Copying BACKGROUND.jpg\nCopying lu.jpg\n\nThe picture lu.jpg could not be copied\n"
-         "errno = 28\nCopying war_ear.gif\n"},
+        {"a full disk", call_kind::write, ears_test::ERROR_NO_SPACE, false,
+         copying + said + "28\nCopying war_ear.gif\n", false},
+        {"a close that fails", call_kind::close_output, ears_test::ERROR_IO, false,
+         copying + said + "5\nCopying war_ear.gif\n", false},
+        {"a name that cannot be given", call_kind::rename, ears_test::ERROR_IO, false,
+         copying + said + "5\nCopying war_ear.gif\n", false},
+        {"a name taken meanwhile: the taker's", call_kind::rename, ears_test::ERROR_EXISTS, false,
+         copying + "Copying war_ear.gif\n", false},
+        {"a part that cannot be made", call_kind::open_output, ears_test::ERROR_IO, false,
+         copying + said + "5\nCopying war_ear.gif\n", false},
+        {"an earlier run's part that cannot be removed", call_kind::remove_file, ears_test::ERROR_ACCESS,
+         true, "Copying BACKGROUND.jpg\n" + said + "13\nCopying war_ear.gif\n", true},
+        {"an earlier run's part: removed, and the picture made whole", std::nullopt, 0, true,
+         copying + "Copying war_ear.gif\n", false},
     };
     for (const picture_case& c : cases) {
         SCOPED_TRACE(c.what);
         memory_system sys;
-        sys.program_path = c.program_path;
         sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
         sys.add_file("ears.ini", "summary = no\n");
+        if (c.part_left) sys.add_file(part, built_in("lu.jpg").substr(0, 10));
         if (c.fails) {
             ears_test::fault f;
             f.call = c.fails;
-            // The installed picture is read from the program's folder.
-            f.name = *c.fails == call_kind::read ? sys.inside("/programs/pictures", c.picture) : c.picture;
+            // A name is given to the picture; everything else is done to its part.
+            f.name = *c.fails == call_kind::rename ? "lu.jpg" : part;
             f.error = c.error;
             sys.fail(f);
         }
-        EXPECT_EQ(run_pages(sys), RUN_FAILED);
+        const bool fails = !c.err.empty() && c.err.find(said) != std::string::npos;
+        EXPECT_EQ(run_pages(sys), fails ? RUN_FAILED : RUN_DONE);
         const std::string closing = "Closing ears_zek1.htm\n";
         EXPECT_EQ(sys.err.substr(sys.err.find(closing) + closing.size()), c.err);
         EXPECT_TRUE(sys.has("ears_zek1.htm"));
-        // A picture cut short is not left to pass for the owner's own.
-        EXPECT_FALSE(sys.has("lu.jpg") && sys.at("lu.jpg").content != "picture lu.jpg");
+        EXPECT_EQ(sys.has("lu.jpg"), !fails && c.error != ears_test::ERROR_EXISTS);
+        if (sys.has("lu.jpg")) {
+            EXPECT_EQ(sys.at("lu.jpg").content, built_in("lu.jpg"));
+        }
+        EXPECT_EQ(sys.has(part), c.part_stays);
+        EXPECT_EQ(sys.at("war_ear.gif").content, built_in("war_ear.gif"));
         EXPECT_EQ(sys.open_descriptors(), 0);
     }
-}
-
-// The outputs go to the folder ears.ini names, held from the start, and
-// messages name them by their path there.
-TEST(site_folder, outputs_go_to_the_named_folder) {
-    memory_system sys;
-    sys.add("www", node_kind::directory);
-    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
-    sys.add_file("ears.ini", "output = www\nsummary = no\n");
-    sys.add_file(sys.inside("www", "ears_zek1.htm"), "old");
-    sys.add_file(sys.inside("www", "ears_zek2.htm"), "old");
-    sys.input = "\n";
-    EXPECT_EQ(run_pages(sys), RUN_DONE);
-    EXPECT_EQ(sys.err, ears_test::PAGES_START +
-                           "\nears file exists: www/ears_zek1.htm\nThis will overwrite it.  Press "
-                           "CTRL-C to stop or ENTER to continue\nOpening www/ears_zek1.htm\n"
-                           "Working on a.itm\nClosing www/ears_zek1.htm\nRemoved www/ears_zek2.htm\n"
-                           "Copying www/BACKGROUND.jpg\nCopying www/lu.jpg\nCopying www/war_ear.gif\n");
-    EXPECT_NE(sys.at(sys.inside("www", "ears_zek1.htm")).content.find("Brakk"), std::string::npos);
-    EXPECT_TRUE(sys.has(sys.inside("www", "lu.jpg")));
-    EXPECT_EQ(run_listing(sys), RUN_DONE);
-    EXPECT_NE(sys.at(sys.inside("www", "ears_dir.txt")).content.find("Brakk"), std::string::npos);
-    EXPECT_EQ(sys.names(), (std::vector<std::string>{"www", "a.itm", "ears.ini"}));
-    EXPECT_EQ(sys.open_folders(), 0);
 }
 
 // A wait for another program's lease names the output by its path there
@@ -380,6 +383,22 @@ TEST(site_folder, a_folder_that_cannot_be_used_is_a_bad_settings_file) {
          "\nears.ini:2: \"output\" folder \"theirs\" may not be used (its permissions, or a link "
          "to another owner's)\n",
          RUN_BAD_SETTINGS},
+        {"a link to another owner's folder, with a slash", "theirs/",
+         "\nears.ini:2: \"output\" folder \"theirs/\" may not be used (its permissions, or a link "
+         "to another owner's)\n",
+         RUN_BAD_SETTINGS},
+        {"a link to another owner's folder, with a dot", "theirs/.",
+         "\nears.ini:2: \"output\" folder \"theirs/.\" may not be used (its permissions, or a link "
+         "to another owner's)\n",
+         RUN_BAD_SETTINGS},
+        {"a folder inside another owner's, through a link", "theirs/sub/",
+         "\nears.ini:2: \"output\" folder \"theirs/sub/\" may not be used (its permissions, or a "
+         "link to another owner's)\n",
+         RUN_BAD_SETTINGS},
+        {"a folder the run may not write", "read_only",
+         "\nears.ini:2: \"output\" folder \"read_only\" may not be used (its permissions, or a link "
+         "to another owner's)\n",
+         RUN_BAD_SETTINGS},
         {"a failure of the system", "www",
          "\nears.ini:2: \"output\" folder \"www\" could not be opened\nerrno = 5\n", RUN_FAILED},
     };
@@ -393,6 +412,11 @@ TEST(site_folder, a_folder_that_cannot_be_used_is_a_bad_settings_file) {
         other.owner = 1000;
         sys.add_node("their_www", other);
         sys.add_link("theirs", "their_www");
+        sys.add_node(sys.inside("their_www", "sub"), other);
+        ears_test::node read_only;
+        read_only.kind = node_kind::directory;
+        read_only.mode = 0555;
+        sys.add_node("read_only", read_only);
         sys.add_file("ears.ini", "# site\noutput = " + c.value + "\n");
         if (c.status == RUN_FAILED) sys.fail({call_kind::look_up, "www", 0, ears_test::ERROR_IO});
         const std::vector<std::string> before = sys.names();

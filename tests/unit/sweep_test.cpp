@@ -81,9 +81,12 @@ const swept_program PROGRAMS[] = {
     {"earlist", run_listing, fill_listing, {"ears_dir.txt"}},
     {"earpages", run_pages, fill_pages, {"ears_zek1.htm", "ears_zek2.htm"}},
     {"earlist_with_settings", run_listing, fill_listing_site, {"ears_dir.txt"}},
+    // A picture's part may stay where its removal failed: the next run
+    // removes it.
     {"earpages_with_settings", run_pages, fill_pages_site,
      {"ears_zek1.htm", "ears_zek2.htm", "ears_zek3.htm", "BACKGROUND.jpg", "lu.jpg", "sor_ear.gif",
-      "war_ear.gif", "rog_ear.gif"}},
+      "war_ear.gif", "rog_ear.gif", ".earpages-BACKGROUND.jpg", ".earpages-lu.jpg",
+      ".earpages-sor_ear.gif", ".earpages-war_ear.gif", ".earpages-rog_ear.gif"}},
 };
 
 // The directory as names with their kinds and contents.
@@ -168,6 +171,8 @@ TEST_P(sweep_test, every_call_fails_once_and_nothing_is_lost_in_silence) {
     const swept_program& p = GetParam();
     memory_system collection;
     p.fill(collection);
+    // A close that fails must be seen: the bytes it would have written are lost.
+    collection.failed_close_loses_writes = true;
     memory_system clean = collection;
     ASSERT_EQ(p.run(clean), RUN_DONE) << clean.err;
     ASSERT_EQ(clean.open_descriptors(), 0);

@@ -1,0 +1,40 @@
+# Writes OUTPUT, a C++ source that holds the pictures the pages show (the
+# .jpg and .gif files of FOLDER) as byte arrays, so that earpages carries
+# them wherever it is copied. Run at build time: cmake -DOUTPUT=...
+# -DFOLDER=... -P embed_pictures.cmake.
+set(source "// Made from pictures/ when earpages is built; not to be edited.\n")
+string(APPEND source "#include \"earpages/pictures.h\"\n\nnamespace ears {\n\nnamespace {\n\n")
+set(table "")
+set(index 0)
+file(GLOB PICTURES ${FOLDER}/*.jpg ${FOLDER}/*.gif)
+list(SORT PICTURES)
+foreach(picture IN LISTS PICTURES)
+    get_filename_component(name ${picture} NAME)
+    file(READ ${picture} hex HEX)
+    string(LENGTH "${hex}" hex_length)
+    math(EXPR size "${hex_length} / 2")
+    # Lines of 16 bytes, for a source that diff and editors can take.
+    set(bytes "")
+    set(at 0)
+    while(at LESS hex_length)
+        string(SUBSTRING "${hex}" ${at} 32 line)
+        string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," line "${line}")
+        string(APPEND bytes "    ${line}\n")
+        math(EXPR at "${at} + 32")
+    endwhile()
+    string(APPEND source "const char picture_${index}[${size}] = {\n${bytes}};\n\n")
+    string(APPEND table "    {\"${name}\", {picture_${index}, sizeof picture_${index}}},\n")
+    math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND source "}  // namespace\n\nconst built_in_picture BUILT_IN_PICTURES[] = {\n${table}};\n")
+string(APPEND source "const std::size_t BUILT_IN_PICTURE_COUNT = sizeof BUILT_IN_PICTURES / sizeof BUILT_IN_PICTURES[0];\n")
+string(APPEND source "\n}  // namespace ears\n")
+# Written only when it changes, so that a build with the same pictures
+# compiles nothing again.
+if(EXISTS ${OUTPUT})
+    file(READ ${OUTPUT} old)
+    if(old STREQUAL source)
+        return()
+    endif()
+endif()
+file(WRITE ${OUTPUT} "${source}")

@@ -1,0 +1,22 @@
+// The pictures the pages show, carried inside earpages itself (made from
+// the pictures folder when the program is built): a copied program finds
+// them wherever it is.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace ears {
+
+struct built_in_picture {
+    std::string_view name;   // its file name, as the pages name it
+    std::string_view bytes;  // the whole file
+};
+
+extern const built_in_picture BUILT_IN_PICTURES[];
+extern const std::size_t BUILT_IN_PICTURE_COUNT;
+
+// The bytes of the picture of this name; null when earpages carries none.
+const built_in_picture* built_in_picture_named(std::string_view name);
+
+}  // namespace ears
