@@ -68,7 +68,7 @@ TEST_F(earpages_test, single_page_with_every_class_non_ears_and_hostile_names) {
     for (const auto& [name, fixture] : CLASSES_AND_HOSTILE_NAMES) add_item(name, fixture);
     put("empty.itm", "");
     put("decoy.itmx", item_bytes({}));
-    run_and_check({8});
+    run_and_check({9});
     const std::string page = read_file(path("ears_zek1.htm"));
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_EQ(page.find("onerror=\"x"), std::string::npos);

@@ -20,6 +20,10 @@
 //                          named is removed), and just after, the name is
 //                          removed again: a neighbour racing the open
 //
+// EARS_FAULT_KILL_AT=N kills the program (SIGKILL) just before its Nth call
+// of open, read, write, close, ftruncate, unlink, link or rename, whatever
+// the name: a run cut short at any step.
+//
 // EARS_FAULT_UNCLASSIFIED=1 makes the directory listing say nothing of any
 // entry's kind (as some file systems do), and EARS_FAULT_NO_NULL=1 makes the
 // null device impossible to open. EARS_FAULT_REPORT names a file into which
@@ -27,6 +31,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +58,17 @@ bool is(const char* variable, const char* value) {
 bool is_fault_name(const char* path) {
     const char* name = std::getenv("EARS_FAULT_NAME");
     return name != nullptr && path != nullptr && std::strcmp(path, name) == 0;
+}
+
+// Counts a call that changes or reads the disk; at the one the test
+// names, the program dies before it is made.
+void count_call() {
+    static const long kill_at = [] {
+        const char* set = std::getenv("EARS_FAULT_KILL_AT");
+        return set != nullptr ? std::atol(set) : 0L;
+    }();
+    static long calls = 0;
+    if (kill_at > 0 && ++calls == kill_at) ::kill(::getpid(), SIGKILL);
 }
 
 template <class F>
@@ -117,6 +133,7 @@ using readdir64_function = dirent64* (*)(DIR*);
 // Every open, by name or relative to a folder, goes through here to the
 // system's openat (or openat64).
 int openat_with(const char* symbol, int at, const char* path, int flags, mode_t mode) {
+    count_call();
     if (before_open(at, path) != 0) return -1;
     const int fd = next<openat_function>(symbol)(at, path, flags, mode);
     const int error = errno;
@@ -126,6 +143,7 @@ int openat_with(const char* symbol, int at, const char* path, int flags, mode_t 
 }
 
 ssize_t read_with(const char* symbol, int fd, void* buffer, size_t size) {
+    count_call();
     if (is_faulty(fd) && is("EARS_FAULT", "read_error")) {
         errno = EIO;
         return -1;
@@ -191,6 +209,7 @@ int openat64(int at, const char* path, int flags, ...) {
 }
 
 int close(int fd) {
+    count_call();
     const bool faulty = is_faulty(fd);
     if (faulty) faulty_fds[fd] = false;
     const int closed = next<int (*)(int)>("close")(fd);
@@ -202,6 +221,7 @@ int close(int fd) {
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
+    count_call();
     if (is_faulty(fd) && is("EARS_FAULT", "write_error")) {
         errno = EIO;
         return -1;
@@ -213,6 +233,27 @@ ssize_t read(int fd, void* buffer, size_t size) { return read_with("read", fd, b
 
 ssize_t __read_chk(int fd, void* buffer, size_t size, size_t) {
     return read_with("read", fd, buffer, size);
+}
+
+int ftruncate(int fd, off_t length) {
+    count_call();
+    return next<int (*)(int, off_t)>("ftruncate")(fd, length);
+}
+
+int unlinkat(int at, const char* path, int flags) {
+    count_call();
+    return next<int (*)(int, const char*, int)>("unlinkat")(at, path, flags);
+}
+
+int linkat(int from_at, const char* from, int to_at, const char* to, int flags) {
+    count_call();
+    return next<int (*)(int, const char*, int, const char*, int)>("linkat")(from_at, from, to_at, to, flags);
+}
+
+int renameat2(int from_at, const char* from, int to_at, const char* to, unsigned flags) {
+    count_call();
+    return next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(from_at, from, to_at, to,
+                                                                                  flags);
 }
 
 dirent* readdir(DIR* dir) {

@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -296,6 +299,70 @@ TEST_F(faults_test, output_name_linked_to_an_outside_file_around_the_open_is_nev
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(read_file(outside), "NOT THE RUN'S\n");
         EXPECT_NE(::access(path(c.output).c_str(), F_OK), 0) << "nothing is left under the name";
+    }
+}
+
+// A folder's files and their bytes, by their paths in it; the date stamps
+// (which differ from run to run) as one word.
+std::map<std::string, std::string> folder_state(const std::string& folder) {
+    static const std::regex stamp("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+    std::map<std::string, std::string> state;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        state[name] = entry.is_regular_file() ? std::regex_replace(read_file(entry.path().string()), stamp, "STAMP")
+                                              : "(folder)";
+    }
+    return state;
+}
+
+// Killed at any one of its calls and then run again, a run with settings
+// leaves the collection and its site as one clean run does: no picture or
+// page cut short under its name, no part of a picture left behind, no old
+// page kept.
+TEST_F(faults_test, a_site_run_killed_at_any_call_is_made_whole_by_the_next) {
+    const auto make_collection = [&](const std::string& folder) {
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+        ASSERT_EQ(::mkdir((folder + "/www").c_str(), 0777), 0);
+        write_file(folder + "/a.itm", BRAKK.bytes());
+        write_file(folder + "/b.itm", SLY.bytes());
+        write_file(folder + "/ears.ini", "order = name\noutput = www\ncounter =\n");
+        write_file(folder + "/www/ears_zek1.htm", "OLD PAGE\r\n");
+        write_file(folder + "/www/ears_zek3.htm", "OLD PAGE 3\r\n");
+        write_file(folder + "/www/ears_dir.txt", "OLD LISTING\r\n");
+    };
+    run_options again;
+    again.input = "\n";
+    for (const program which : {program::earlist, program::earpages}) {
+        SCOPED_TRACE(which == program::earlist ? "earlist" : "earpages");
+        const std::string clean = root + "/clean";
+        make_collection(clean);
+        ASSERT_EQ(run(which, clean, again).status, 0);
+        const std::map<std::string, std::string> expected = folder_state(clean);
+        std::filesystem::remove_all(clean);
+        int kills = 0;
+        for (int call = 1;; ++call) {
+            SCOPED_TRACE("killed at call " + std::to_string(call));
+            const std::string folder = root + "/killed";
+            make_collection(folder);
+            run_options killed = again;
+            killed.env = fault_env("none", "");
+            killed.env.push_back("EARS_FAULT_KILL_AT=" + std::to_string(call));
+            if (run(which, folder, killed).status != -1) break;  // past its last call
+            ++kills;
+            const run_result rerun = run(which, folder, again);
+            EXPECT_EQ(rerun.status, 0) << rerun.err;
+            const std::map<std::string, std::string> state = folder_state(folder);
+            for (const auto& [name, bytes] : expected) {
+                const auto found = state.find(name);
+                EXPECT_TRUE(found != state.end() && found->second == bytes)
+                    << name << (found == state.end() ? " is missing" : " differs");
+            }
+            for (const auto& entry : state) EXPECT_EQ(expected.count(entry.first), 1u) << entry.first << " is left";
+            std::filesystem::remove_all(folder);
+            if (HasFailure()) break;
+        }
+        EXPECT_GT(kills, 20);
     }
 }
 

@@ -188,6 +188,55 @@ TEST_F(site_test, the_summary_ends_the_listing_and_the_last_page) {
                 paged);
 }
 
+using site_modes_test = posix_modes_test<site_test>;
+
+// A neighbour's link to someone else's folder is refused however the
+// folder is spelled, a link on the way as the last name; so is a folder
+// the run may not write. Nothing is touched there. The run user's own
+// link works, with a slash or without.
+TEST_F(site_modes_test, every_spelling_of_a_folder_through_a_link_gets_one_answer) {
+    constexpr unsigned NEIGHBOUR = 1001, RUN_USER = 65534;
+    const std::string theirs = root + "/theirs";
+    for (const std::string& folder : {root + "/shared", theirs, theirs + "/sub", root + "/mine", root + "/closed"}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), folder == root + "/closed" ? 0755 : 0777), 0);
+    }
+    write_file(theirs + "/ears_zek2.htm", "THEIRS");
+    write_file(theirs + "/sub/ears_zek2.htm", "THEIRS");
+    ASSERT_EQ(::symlink(theirs.c_str(), (root + "/shared/site").c_str()), 0);
+    ASSERT_EQ(::lchown((root + "/shared/site").c_str(), NEIGHBOUR, NEIGHBOUR), 0);
+    ASSERT_EQ(::chown((root + "/mine").c_str(), RUN_USER, RUN_USER), 0);
+    ASSERT_EQ(::symlink((root + "/mine").c_str(), (root + "/my-site").c_str()), 0);
+    ASSERT_EQ(::lchown((root + "/my-site").c_str(), RUN_USER, RUN_USER), 0);
+    put("a.itm", BRAKK.bytes());
+    run_options options;
+    options.unprivileged = true;
+    for (const char* refused : {"../shared/site", "../shared/site/", "../shared/site/.", "../shared/site/sub",
+                                "../shared/site/sub/", "../closed"}) {
+        SCOPED_TRACE(refused);
+        put("ears.ini", std::string("output = ") + refused + "\nsummary = no\n");
+        const run_result result = run(program::earpages, dir, options);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, std::string("\nears.ini:1: \"output\" folder \"") + refused +
+                                  "\" may not be used (its permissions, or a link to another owner's)\n");
+        EXPECT_EQ(read_file(theirs + "/ears_zek2.htm"), "THEIRS");
+        EXPECT_EQ(read_file(theirs + "/sub/ears_zek2.htm"), "THEIRS");
+        EXPECT_FALSE(file_exists(theirs + "/ears_zek1.htm"));
+        EXPECT_FALSE(file_exists(theirs + "/sub/ears_zek1.htm"));
+        EXPECT_FALSE(file_exists(theirs + "/lu.jpg"));
+        EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
+    }
+    for (const char* accepted : {"../my-site", "../my-site/"}) {
+        SCOPED_TRACE(accepted);
+        std::filesystem::remove(root + "/mine/ears_zek1.htm");
+        put("ears.ini", std::string("output = ") + accepted + "\nsummary = no\n");
+        const run_result result = run(program::earpages, dir, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(file_exists(root + "/mine/ears_zek1.htm"));
+        EXPECT_EQ(read_file(root + "/mine/war_ear.gif"), installed_picture("war_ear.gif"));
+    }
+}
+
 using site_posix_test = posix_only_test<site_test>;
 
 // The folder is held from the start: swapped for a link to another

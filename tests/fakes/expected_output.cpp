@@ -174,6 +174,8 @@ const std::vector<std::pair<std::string, ear_fixture>> CLASSES_AND_HOSTILE_NAMES
      ear("a\" onerror=\"x", 20, 2, true, "a&quot; onerror=&quot;x", "Warrior", "war_ear.gif")},
     {"amp.itm", ear("Tom & Jerry's &amp;", 21, 3, true, "Tom &amp; Jerry's &amp;amp;", "Rogue",
                     "rog_ear.gif")},
+    // Nothing but a character to escape: never taken for a plain name.
+    {"gt.itm", ear(">>", 20, 4, true, "&gt;&gt;", "Warrior", "war_ear.gif")},
 };
 
 expected_run expect_pages_run(const std::vector<std::string>& order,

@@ -93,7 +93,7 @@ TEST(run_pages, names_are_escaped_and_every_class_has_its_picture) {
         c.items[name] = fields;
     }
     EXPECT_EQ(run_pages(sys), RUN_DONE);
-    const expected_run e = expect_pages_run(c.order, c.items, {8});
+    const expected_run e = expect_pages_run(c.order, c.items, {9});
     EXPECT_EQ(sys.err, e.err);
     expect_pages(sys, e.pages);
     const std::string& page = sys.at("ears_zek1.htm").content;

@@ -281,6 +281,22 @@ TEST(scan_item_files, entry_swapped_after_its_lookup_is_not_read) {
     }
 }
 
+// An item read through a link is read only when the name is still that
+// link once its file is open: a link swapped in meanwhile, by another
+// owner, is not the owner's word for what to publish.
+TEST(scan_item_files, link_swapped_after_the_open_is_not_read) {
+    memory_system sys;
+    sys.add_file("target", item_bytes({}));
+    sys.add_link("link.itm", "target");
+    sys.after_open = [&](const std::string& name) {
+        if (name == "link.itm") sys.add_link("link.itm", "target", 1000);
+    };
+    const scanned s = scan(sys);
+    EXPECT_EQ(s.err, "Working on link.itm\n\nlink.itm is not there\n");
+    EXPECT_EQ(s.output, "");
+    EXPECT_EQ(sys.open_descriptors(), 0);
+}
+
 TEST(scan_item_files, output_that_cannot_be_opened_for_one_item_skips_it_and_fails_the_run) {
     memory_system sys;
     sys.add_file("a.itm", item_bytes({})).add_file("b.itm", item_bytes({}));

@@ -235,6 +235,10 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
         // byte-order mark, a zero-width space.
         {"owner = A\n\xEF\xBB\xBF" "owner = B\n", "\nears.ini:2: unknown key \"\\xEF\\xBB\\xBFowner\"\n"},
         {"own\xE2\x80\x8B" "er = B\n", "\nears.ini:1: unknown key \"own\\xE2\\x80\\x8Ber\"\n"},
+        // At the edges of the ranges that do not show: U+200F and U+206F
+        // are escaped; U+2010 and U+2070 show as they are.
+        {"a\xE2\x80\x8F" "b\xE2\x80\x90 = x\n", "\nears.ini:1: unknown key \"a\\xE2\\x80\\x8Fb\xE2\x80\x90\"\n"},
+        {"a\xE2\x81\xAF" "b\xE2\x81\xB0 = x\n", "\nears.ini:1: unknown key \"a\\xE2\\x81\\xAFb\xE2\x81\xB0\"\n"},
         // A long key is cut after 40 bytes.
         {std::string(60000, 'k') + " = x\n",
          "\nears.ini:1: unknown key \"" + std::string(40, 'k') + "...\"\n"},
