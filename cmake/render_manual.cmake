@@ -28,6 +28,8 @@ endforeach()
 # writable.
 string(REGEX REPLACE ", created with mode 0664 less[ \n]+the[ \n]+file-creation mask\\."
     ", created as an ordinary file that can be read and written." html "${html}")
+string(REGEX REPLACE "in[ \n]+<i>/usr/share/ears/pictures</i>[ \n]+\\([^)]*\\)"
+    "in the <i>pictures</i> folder beside this page" html "${html}")
 string(REGEX REPLACE "from[ \n]+<i>/usr/share/ears/pictures</i>[^.]*Windows[ \n]+zip"
     "from the <i>pictures</i> folder beside this page" html "${html}")
 string(REGEX REPLACE ";[ \n]+after[ \n]+an[ \n]+install[ \n]+from[ \n]+source[^)]*\\)" ")" html "${html}")

@@ -13,26 +13,19 @@ void ear_tally::add(const ear_record& ear) {
     }
 }
 
-namespace {
-
-void add_count(std::string& text, int count, std::string_view one, std::string_view many) {
-    text += std::to_string(count);
-    text += ' ';
-    text += count == 1 ? one : many;
+std::string count_text(int count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-}  // namespace
-
 std::string tally_counts_text(const ear_tally& tally, const class_table& classes) {
-    std::string text;
-    add_count(text, tally.ears, "ear", "ears");
+    std::string text = count_text(tally.ears, "ear", "ears");
     const char* separator = ": ";
     for (std::size_t i = 0; i < tallied_classes(classes); ++i) {
         const int count = tally.of_class[i];
         if (count == 0) continue;
         const ear_class& row = class_at(classes, i);
         text += separator;
-        add_count(text, count, row.name, row.plural);
+        text += count_text(count, row.name, row.plural);
         separator = ", ";
     }
     return text;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/item_file.h"
 
@@ -33,6 +34,9 @@ inline std::size_t tallied_classes(const class_table& classes) {
 // "303 ears: 120 Sorcerers, 142 Warriors, 41 Rogues": the count, then each
 // class of `classes` with ears, in the table's order, Unknown last.
 std::string tally_counts_text(const ear_tally& tally, const class_table& classes);
+
+// "1 ear", "2 ears": a count and the word for it.
+std::string count_text(int count, std::string_view one, std::string_view many);
 
 // "Highest level: " and the level, to be followed by ", " and the name.
 std::string tally_level_text(const ear_tally& tally);

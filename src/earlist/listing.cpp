@@ -47,6 +47,12 @@ void add_listing_line(output_unit& line, const ear_record& ear, const std::strin
     line.add_text(RULE_LINE);
 }
 
+const class_table& listing_classes(const owner_settings& owner) {
+    // With settings the listing tells one story with the pages: it knows
+    // every class they know. Without, it keeps the table it always had.
+    return owner.from_file ? EARPAGES_CLASSES : EARLIST_CLASSES;
+}
+
 void write_listing_header(run_state& run, file_handle& listing) {
     output_unit header;
     add_listing_header(header, run.settings, run.sys.now());
@@ -56,7 +62,7 @@ void write_listing_header(run_state& run, file_handle& listing) {
 bool write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         file_handle& listing) {
     // Every item is listed, ear or not.
-    const ear_record ear = decode_ear_record(block, EARLIST_CLASSES, run.settings.names());
+    const ear_record ear = decode_ear_record(block, listing_classes(run.settings), run.settings.names());
     if (ear.is_ear) run.tally.add(ear);
     output_unit line;
     // With settings the listing is UTF-8 as a whole: a file name that is
@@ -67,8 +73,8 @@ bool write_listing_line(run_state& run, const item_block& block, const std::stri
     return true;
 }
 
-void add_listing_summary(output_unit& unit, const ear_tally& tally) {
-    unit.add_text(tally_counts_text(tally, EARLIST_CLASSES));
+void add_listing_summary(output_unit& unit, const ear_tally& tally, const class_table& classes) {
+    unit.add_text(tally_counts_text(tally, classes));
     unit.add_text("\n");
     if (tally.has_highest) {
         unit.add_text(tally_level_text(tally));
@@ -97,7 +103,7 @@ int run_listing(system_interface& sys) {
     if (run.settings.from_file && run.settings.summary) {
         steps.end = [&run] {
             output_unit summary;
-            add_listing_summary(summary, run.tally);
+            add_listing_summary(summary, run.tally, listing_classes(run.settings));
             write_unit(run, run.output, summary);
         };
     }

@@ -25,8 +25,12 @@ void add_listing_header(output_unit& unit, const owner_settings& owner, const lo
 void add_listing_line(output_unit& line, const ear_record& ear, const std::string& item_name,
                       int number);
 
+// The classes the listing knows: with settings every class the pages
+// know (Plate too), without them the three it has always named.
+const class_table& listing_classes(const owner_settings& owner);
+
 // The summary that ends a listing made with settings.
-void add_listing_summary(output_unit& unit, const ear_tally& tally);
+void add_listing_summary(output_unit& unit, const ear_tally& tally, const class_table& classes);
 
 // Writes the header into the open listing.
 void write_listing_header(run_state& run, file_handle& listing);

@@ -48,8 +48,14 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
     unit.add_text("<HTML>\n<HEAD>\n");
     // Pages made with the owner's settings are UTF-8, and say so: a web
     // server that names no character set leaves the browser guessing.
-    if (owner.from_file)
+    // They fit a phone's screen too, rather than being laid out for a
+    // desktop's width and shrunk: a long name may break inside its cell
+    // where the row would not fit otherwise.
+    if (owner.from_file) {
         unit.add_text("\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n");
+        unit.add_text("\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n");
+        unit.add_text("\t<STYLE>TD { overflow-wrap: anywhere; }</STYLE>\n");
+    }
     unit.add_text("\t<TITLE>");
     add_escaped_text(unit, owner.owner);
     unit.add_text("'s Trophyroll</TITLE>\n");
@@ -93,7 +99,7 @@ void add_page_summary(output_unit& unit, const ear_tally& tally) {
 
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
                      const std::string& path, const std::string& prior_page_name,
-                     bool page_follows, const ear_tally* summary) {
+                     bool page_follows, int pages_in_all, const ear_tally* summary) {
     unit.add_text("</TABLE>\n\n");
     if (summary != nullptr) add_page_summary(unit, *summary);
     unit.add_text("<P>&nbsp;</P>\n\n");
@@ -118,6 +124,15 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
             add_escaped_text(unit, owner.counter_since);
         }
         unit.add_text("...</font></P>");
+    }
+    // A visitor reaches any page in one click, not only the next.
+    if (pages_in_all > 0) {
+        std::string numbers = "\n<H2>Pages:";
+        for (int n = 1; n <= pages_in_all; ++n) {
+            const std::string number = std::to_string(n);
+            numbers += n == page ? " " + number : " <A HREF=\"" + page_file_name(n) + "\">" + number + "</A>";
+        }
+        unit.add_text(numbers + "</H2>\n");
     }
     if (page >= 2) {
         unit.add_text("\n<H2><A HREF=\"" + prior_page_name +
@@ -178,14 +193,36 @@ bool write_page_footer(run_state& run, int page, std::string& prior_page_name, b
     const std::string path = run.output.path;
     run.print_error("Closing " + run.output.shown() + "\n");
     output_unit footer;
-    // The last page made with settings sums the collection up.
-    const bool summed = !page_follows && run.settings.from_file && run.settings.summary;
-    add_page_footer(footer, run.settings, page, path, prior_page_name, page_follows,
-                    summed ? &run.tally : nullptr);
+    add_page_footer(footer, run.settings, page, path, prior_page_name, page_follows);
     if (!write_unit(run, run.output, footer)) return false;
     // The next Prior Page link points here, once this page has its footer.
     if (page >= 2) prior_page_name = path;
     return true;
+}
+
+namespace {
+
+// The footer of a page made with settings, once all `pages_in_all` pages
+// are known: their numbers, and on the last page the summary.
+bool write_site_footer(run_state& run, output_target& page_target, int page, int pages_in_all,
+                       bool page_follows) {
+    output_unit footer;
+    const bool summed = !page_follows && run.settings.summary;
+    add_page_footer(footer, run.settings, page, page_target.path, page_file_name(page - 1), page_follows,
+                    pages_in_all, summed ? &run.tally : nullptr);
+    const bool written = write_unit(run, page_target, footer);
+    // Its last unit is written: the page need not be held any longer.
+    page_target.held = {};
+    return written;
+}
+
+}  // namespace
+
+void page_run::write_waiting_footers(int pages_in_all) {
+    for (std::size_t i = 0; i < waiting_for_footers_.size(); ++i) {
+        (void)write_site_footer(run, waiting_for_footers_[i], static_cast<int>(i) + 1, pages_in_all, true);
+    }
+    waiting_for_footers_.clear();
 }
 
 page_run::page_run(system_interface& sys) : run(sys) {}
@@ -193,9 +230,19 @@ page_run::page_run(system_interface& sys) : run(sys) {}
 bool page_run::begin_first_page() { return write_page_header(run, page_count, page_file_name(1)); }
 
 bool page_run::break_page() {
-    if (!write_page_footer(run, page_count, prior_page_name, true)) return false;
+    if (run.settings.from_file) {
+        // Its footer waits until the number of pages is known.
+        run.print_error("Closing " + run.output.shown() + "\n");
+        waiting_for_footers_.push_back(std::move(run.output));
+    } else if (!write_page_footer(run, page_count, prior_page_name, true)) {
+        return false;
+    }
     ++page_count;
-    return write_page_header(run, page_count, page_file_name(page_count));
+    if (write_page_header(run, page_count, page_file_name(page_count))) return true;
+    // The run ends here: the pages before get their footers all the same,
+    // the last of them linking on to the page that could not be written.
+    write_waiting_footers(page_count - 1);
+    return false;
 }
 
 bool page_run::page_full() const {
@@ -233,13 +280,24 @@ bool page_run::write_row(const item_block& block, const std::string& item_name, 
 
 void page_run::close_last_page() {
     if (ended) return;
-    const bool closed = write_page_footer(run, page_count, prior_page_name, false);
-    if (!run.settings.from_file) return;
+    if (!run.settings.from_file) {
+        (void)write_page_footer(run, page_count, prior_page_name, false);
+        return;
+    }
+    write_waiting_footers(page_count);
+    run.print_error("Closing " + run.output.shown() + "\n");
+    const bool closed = write_site_footer(run, run.output, page_count, page_count, false);
     // Only a run that did its whole job may stand for the collection; the
     // pages of an earlier, larger collection go then. A run that missed an
     // ear, or waited in vain on a lease, leaves the published pages be.
-    if (closed && !run.failed()) remove_pages_after(run, page_count);
-    add_missing_pictures(run);
+    const int removed = closed && !run.failed() ? remove_pages_after(run, page_count) : 0;
+    const int added = add_missing_pictures(run);
+    // What the run made, in one line among the many of the items.
+    run.print_error(count_text(page_count, "page", "pages") + " of " +
+                    count_text(run.ear_count - 1, "ear", "ears") + " in " +
+                    (run.settings.output.empty() ? "." : run.settings.output) + "; " +
+                    count_text(removed, "old page", "old pages") + " removed, " +
+                    count_text(added, "picture", "pictures") + " added\n");
 }
 
 int run_pages(system_interface& sys) {

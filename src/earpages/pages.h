@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/item_file.h"
 #include "core/output_file.h"
@@ -26,11 +27,12 @@ void add_html_escaped(std::string& out, std::string_view name);
 void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
                      const local_time& now);
 void add_ear_row(output_unit& row, const ear_record& ear, int number);
-// `summary`, when given, is shown above the footer: how many ears, of
-// each class, and the highest level.
+// `pages_in_all`, when not 0, has the footer show the numbers of all the
+// pages, each a link but this page's own; `summary`, when given, is shown
+// above the footer: how many ears, of each class, and the highest level.
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
                      const std::string& path, const std::string& prior_page_name,
-                     bool page_follows, const ear_tally* summary = nullptr);
+                     bool page_follows, int pages_in_all = 0, const ear_tally* summary = nullptr);
 
 // The row writer of earpages: a row for an ear, a console note for
 // anything else; answers whether it listed an ear.
@@ -66,12 +68,17 @@ struct page_run {
     // begun just before the ear that is to go on it, so that no page is
     // without a row.
     bool write_row(const item_block& block, const std::string& item_name, file_handle& page);
-    // After the last item: the last page's footer; with settings, the
-    // summary, the removal of pages left from an earlier run and the
-    // pictures.
+    // After the last item: the last page's footer; with settings, every
+    // page's footer (only now are all the pages known), the summary, the
+    // removal of pages left from an earlier run, the pictures, and a line
+    // that says what the run made.
     void close_last_page();
 
 private:
+    // With settings, the pages that are full and wait for their footers.
+    std::vector<output_target> waiting_for_footers_;
+    // Writes the footers of the waiting pages, with `pages_in_all` pages.
+    void write_waiting_footers(int pages_in_all);
     // A page that could not be begun or ended has ended the run.
     bool ended = false;
     // The number of the ear the page being filled was begun for, with

@@ -26,7 +26,7 @@ int page_number_of(std::string_view name) {
     return static_cast<int>(number);
 }
 
-void remove_pages_after(run_state& run, int last_page) {
+int remove_pages_after(run_state& run, int last_page) {
     const folder_id folder = run.output_folder.id();
     const std::unique_ptr<directory_listing> listing = run.sys.list_directory(folder);
     const std::string shown_folder = run.settings.output.empty() ? "." : run.settings.output;
@@ -36,7 +36,7 @@ void remove_pages_after(run_state& run, int last_page) {
     };
     if (!listing) {
         say_unreadable();
-        return;
+        return 0;
     }
     // Every name is read before the first is removed, and the pages go
     // in their order, whatever the order of the listing.
@@ -53,10 +53,12 @@ void remove_pages_after(run_state& run, int last_page) {
         if (page > last_page) stale.emplace_back(page, entry.name);
     }
     std::sort(stale.begin(), stale.end());
+    int removed_pages = 0;
     for (const auto& page : stale) {
         const output_target target = run.output_named(page.second);
         const sys_result removed = run.note(run.sys.remove_file(target.folder, target.path));
         if (removed.ok()) {
+            ++removed_pages;
             run.print_error("Removed " + target.shown() + "\n");
         } else if (!name_is_gone(removed.error)) {
             run.print_error("\n" + target.shown() + " could not be removed\nerrno = " +
@@ -64,6 +66,7 @@ void remove_pages_after(run_state& run, int last_page) {
             run.fail();
         }
     }
+    return removed_pages;
 }
 
 std::vector<std::string_view> pictures_shown(const ear_tally& tally) {
@@ -112,24 +115,26 @@ sys_result write_part(run_state& run, const output_target& part, std::string_vie
 // that is still free. A run cut short leaves at most that part, which the
 // next run that lacks the picture removes first; a name taken meanwhile is
 // left to whoever took it.
-void place_picture(run_state& run, const output_target& target, std::string_view bytes) {
+bool place_picture(run_state& run, const output_target& target, std::string_view bytes) {
     const output_target part = run.output_named(picture_part_name(target.path));
     const sys_result cleared = run.sys.remove_file(part.folder, part.path);
     if (!cleared.ok() && !name_is_gone(cleared.error)) {
         say_not_copied(run, target, cleared.error);
-        return;
+        return false;
     }
     run.print_error("Copying " + target.shown() + "\n");
     sys_result placed = write_part(run, part, bytes);
     if (placed.ok()) placed = run.sys.rename_no_replace(part.folder, part.path, target.path);
-    if (placed.ok()) return;
+    if (placed.ok()) return true;
     (void)run.sys.remove_file(part.folder, part.path);
     if (placed.error != EEXIST) say_not_copied(run, target, placed.error);
+    return false;
 }
 
 }  // namespace
 
-void add_missing_pictures(run_state& run) {
+int add_missing_pictures(run_state& run) {
+    int added = 0;
     for (const std::string_view name : pictures_shown(run.tally)) {
         const output_target target = run.output_named(std::string(name));
         name_facts facts;
@@ -141,8 +146,9 @@ void add_missing_pictures(run_state& run) {
             say_not_copied(run, target, there.error);
             continue;
         }
-        place_picture(run, target, built_in_picture_named(name)->bytes);
+        if (place_picture(run, target, built_in_picture_named(name)->bytes)) ++added;
     }
+    return added;
 }
 
 }  // namespace ears

@@ -18,7 +18,8 @@ int page_number_of(std::string_view name);
 // Removes every ears_zek<N>.htm with N beyond `last_page` from the folder
 // of the pages, the name itself (a link, never what it leads to); each
 // removal is said, and one that fails is said and fails the run.
-void remove_pages_after(run_state& run, int last_page);
+// Answers how many it removed.
+int remove_pages_after(run_state& run, int last_page);
 
 // The pictures the pages show: the background, the heading's, and the
 // ear of every class the run listed.
@@ -27,8 +28,8 @@ std::vector<std::string_view> pictures_shown(const ear_tally& tally);
 // Puts the pictures the pages show beside them, from those earpages
 // carries, where the folder has nothing of that name yet: the owner's own
 // pictures stay. A picture that cannot be put there is said and fails the
-// run.
-void add_missing_pictures(run_state& run);
+// run. Answers how many it put there.
+int add_missing_pictures(run_state& run);
 
 // The name a picture is written under before it is given its own.
 std::string picture_part_name(std::string_view name);

@@ -218,7 +218,7 @@ class browser_test : public temp_dir_test {
 protected:
     // The page's DOM after Chromium has loaded it (and run its scripts for
     // up to a few seconds of virtual time).
-    std::string chromium_dom(const std::string& page) {
+    std::string chromium_dom(const std::string& page, const std::string& window_size = "") {
         const std::string dom_file = root + "/dom.html";
         const int dom = ::open(dom_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         spawn_options options;
@@ -227,6 +227,7 @@ protected:
                            "--disable-component-update", "--disable-sync",
                            "--virtual-time-budget=5000", "--user-data-dir=" + root + "/profile",
                            "--dump-dom", page.rfind("http://", 0) == 0 ? page : "file://" + page};
+        if (!window_size.empty()) options.command.insert(options.command.begin() + 1, "--window-size=" + window_size);
         options.streams.out = child_stream::of(dom);
         const int pid = spawn_program(program::earpages, dir, options);
         ::close(dom);
@@ -376,6 +377,33 @@ TEST_F(browser_test, hostile_names_render_as_text_in_chromium) {
     EXPECT_NE(dom.find("<td>Tom &amp;amp; Jerry</td>"), std::string::npos);
     EXPECT_NE(dom.find("alt=\"EAR OF a&quot; onerror=&quot;alert(1)  LEVEL : 7\""),
               std::string::npos);
+}
+
+// On a phone's screen, 360 CSS pixels wide, a page made with settings fits:
+// it says so (the viewport line), and with names of 18 characters no row
+// makes it scroll sideways. The page is looked at with a line added at its
+// end that lays it out 360 pixels wide (a headless window is never that
+// narrow) and tells where its rightmost element ends.
+TEST_F(browser_test, a_page_fits_a_phones_width) {
+    put("ears.ini", "owner = Vexa\n");
+    put("a.itm", item_bytes({"WWWWWWWWWWWWWWWWWW", 19, 0x80, true}));
+    put("b.itm", item_bytes({"Mmmmmmmmmmmmmmmmmm", 22, 100, true}));
+    for (int i = 0; i < 3; ++i) put("c" + std::to_string(i) + ".itm", item_bytes({"Bjorn", 20, 7, true}));
+    ASSERT_EQ(run(program::earpages, dir).status, 0);
+    const std::string page = read_file(path("ears_zek1.htm"));
+    EXPECT_NE(page.find("<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">"),
+              std::string::npos);
+    write_file(path("measured.htm"),
+               page + "<script>document.documentElement.style.width = '360px';\n"
+                      "var right = 0, all = document.querySelectorAll('body *');\n"
+                      "for (var i = 0; i < all.length; ++i)\n"
+                      "  right = Math.max(right, all[i].getBoundingClientRect().right);\n"
+                      "document.title = 'width ' + Math.ceil(right) + ' of 360';</script>\n");
+    const std::string dom = chromium_dom(path("measured.htm"));
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(dom, match, std::regex("<title>width ([0-9]+) of ([0-9]+)</title>"))) << dom;
+    EXPECT_EQ(std::stoi(match[2].str()), 360);
+    EXPECT_LE(std::stoi(match[1].str()), std::stoi(match[2].str()));
 }
 
 // The sample collection's site, made by one run into an output folder

@@ -64,7 +64,8 @@ TEST_F(site_test, the_output_folder_gets_the_listing_the_pages_and_the_missing_p
         const std::string shown = c.value + "/";
         EXPECT_EQ(paged.err, PAGES_START + "Opening " + shown + "ears_zek1.htm\nWorking on a.itm\n"
                              "Closing " + shown + "ears_zek1.htm\nCopying " + shown +
-                             "BACKGROUND.jpg\nCopying " + shown + "war_ear.gif\n");
+                             "BACKGROUND.jpg\nCopying " + shown + "war_ear.gif\n1 page of 1 ear in " +
+                             c.value + "; 0 old pages removed, 2 pictures added\n");
         expect_page(read_file(c.folder + "/ears_zek1.htm"),
                     settings_page_header(1, owner_alone_part("Vexa")) + page_row(1, BRAKK) +
                         footer_with_summary(page_footer_without_counter(1, false), "1 ear: 1 Warrior",
@@ -119,7 +120,7 @@ TEST_F(site_test, pages_of_an_earlier_run_are_removed) {
     EXPECT_EQ(result.err.substr(result.err.find(closing) + closing.size()),
               "Removed ears_zek3.htm\nRemoved ears_zek7.htm\nCopying BACKGROUND.jpg\nCopying lu.jpg\n"
               "Copying sor_ear.gif\nCopying war_ear.gif\nCopying rog_ear.gif\nCopying pla_ear.gif\n"
-              "Copying unk_ear.gif\n");
+              "Copying unk_ear.gif\n2 pages of 201 ears in .; 2 old pages removed, 7 pictures added\n");
     EXPECT_TRUE(file_exists(path("ears_zek2.htm")));
     EXPECT_FALSE(file_exists(path("ears_zek3.htm")));
     EXPECT_FALSE(file_exists(path("ears_zek7.htm")));
@@ -149,9 +150,9 @@ TEST_F(site_test, two_hundred_ears_and_a_non_ear_make_one_page) {
     EXPECT_FALSE(file_exists(path("ears_zek2.htm")));
 }
 
-// The summary, whole: every class with ears in the table's order (earlist
-// knows no Plate: Unknown), the highest level's first player, escaped on
-// the page.
+// The summary, whole: every class with ears in the table's order (the
+// listing knows Plate with settings, as the pages do), the highest level's
+// first player, escaped on the page.
 TEST_F(site_test, the_summary_ends_the_listing_and_the_last_page) {
     const std::vector<std::pair<std::string, ear_fixture>> ears = {
         {"a.itm", BRAKK},
@@ -164,9 +165,7 @@ TEST_F(site_test, the_summary_ends_the_listing_and_the_last_page) {
     int number = 1;
     for (const auto& ear : ears) {
         put(ear.first, ear.second.bytes());
-        const bool plate = ear.second.class_name == "Plate";
-        lines += listing_line(number, ear.first, ear.second.item.name, plate ? "Unknown" : ear.second.class_name,
-                              ear.second.level());
+        lines += listing_line(number, ear.first, ear.second.item.name, ear.second.class_name, ear.second.level());
         rows += page_row(number++, ear.second);
     }
     put("f.itm", item_bytes({"Sword", 20, 90, false}));
@@ -175,7 +174,7 @@ TEST_F(site_test, the_summary_ends_the_listing_and_the_last_page) {
     const run_result listed = run(program::earlist, dir);
     EXPECT_EQ(listed.status, 0);
     expect_listing(read_file(path("ears_dir.txt")),
-                   lines + listing_summary("5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Unknown",
+                   lines + listing_summary("5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Plate",
                                            "Highest level: 60, Zed<&>"),
                    listed);
     const run_result paged = run(program::earpages, dir);

@@ -91,7 +91,9 @@ std::string page_footer(int page, bool next) {
 }
 
 const std::string META_UTF8 =
-    "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n";
+    "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
+    "\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n"
+    "\t<STYLE>TD { overflow-wrap: anywhere; }</STYLE>\n";
 
 const std::string DEFAULT_OWNER_PART =
     "\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
@@ -108,8 +110,17 @@ std::string settings_page_header(int page, const std::string& owner_part) {
     return header;
 }
 
-std::string page_footer_without_counter(int page, bool next) {
-    std::string f = "</TABLE>\n\n<P>&nbsp;</P>\n\n";
+std::string page_numbers(int page, int pages_in_all) {
+    std::string numbers = "\n<H2>Pages:";
+    for (int n = 1; n <= pages_in_all; ++n) {
+        numbers += n == page ? " " + std::to_string(n)
+                             : " <A HREF=\"" + page_name(n) + "\">" + std::to_string(n) + "</A>";
+    }
+    return numbers + "</H2>\n";
+}
+
+std::string page_footer_without_counter(int page, bool next, int pages_in_all) {
+    std::string f = "</TABLE>\n\n<P>&nbsp;</P>\n\n" + page_numbers(page, pages_in_all);
     if (page >= 2)
         f += "\n<H2><A HREF=\"" + page_name(page - 1) + "\" NAME=\"Prior Page\">Prior Page</A></H2>\n";
     if (next)

@@ -35,13 +35,17 @@ std::string page_row(int number, const std::string& html_name, const std::string
                      const std::string& graphic, int level);
 std::string page_footer(int page, bool next);
 
-// Pages made with an ears.ini: the META line right after <HEAD>, the owner's
-// part of the heading (from the title to the "since" heading) as stated,
-// the rest as always; and a footer without the counter paragraph (as
-// "counter =" leaves it out).
+// Pages made with an ears.ini: the META lines right after <HEAD> (the
+// character set, the width on a phone), the owner's part of the heading
+// (from the title to the "since" heading) as stated, the rest as always;
+// and a footer without the counter paragraph (as "counter =" leaves it
+// out), with the numbers of all `pages_in_all` pages.
 extern const std::string META_UTF8;
 std::string settings_page_header(int page, const std::string& owner_part);
-std::string page_footer_without_counter(int page, bool next);
+std::string page_footer_without_counter(int page, bool next, int pages_in_all = 1);
+// "<H2>Pages: ...</H2>" with its line ends: every number a link to its
+// page but this page's own.
+std::string page_numbers(int page, int pages_in_all);
 // The owner's part of the programs' own heading.
 extern const std::string DEFAULT_OWNER_PART;
 // The summary that ends outputs made with settings, from its two stated

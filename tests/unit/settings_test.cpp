@@ -36,10 +36,13 @@ std::string header_from_page_number() {
 std::string row() { return ears_test::page_row(1, BRAKK); }
 std::string line() { return ears_test::listing_line(1, "a.itm", BRAKK); }
 const char* const PAGE_END = "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
-// The line a page made with settings carries right after <HEAD> (stated
-// here: the table below is made before another file's static data).
+// The lines a page made with settings carries right after <HEAD>: its
+// character set and its width on a phone (stated here: the table below is
+// made before another file's static data).
 const std::string META =
-    "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n";
+    "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
+    "\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n"
+    "\t<STYLE>TD { overflow-wrap: anywhere; }</STYLE>\n";
 
 // The example owner's heading, in the listing and on a page up to the
 // heading of the owner's line.
@@ -180,7 +183,8 @@ TEST_P(settings_outputs_test, give_exactly_these_bytes) {
                            (summed ? "<P>1 ear: 1 Warrior<BR>\nHighest level: 37, " + BRAKK.shown_name +
                                          "</P>\n\n"
                                    : "") +
-                           "<P>&nbsp;</P>\n\n" + c.counter + PAGE_END));
+                           "<P>&nbsp;</P>\n\n" + c.counter +
+                           (c.ini.empty() ? "" : "\n<H2>Pages: 1</H2>\n") + PAGE_END));
         }
         if (!c.ini.empty()) EXPECT_EQ(sys.at("ears.ini").content, c.ini) << "ears.ini was changed";
         else EXPECT_FALSE(sys.has("ears.ini"));
@@ -349,7 +353,7 @@ TEST(settings_pages, every_page_says_its_encoding) {
         ASSERT_EQ(run_pages(sys), RUN_DONE);
         for (const char* page : {"ears_zek1.htm", "ears_zek2.htm"}) {
             SCOPED_TRACE(page);
-            const std::string head = sys.at(page).content.substr(0, 160);
+            const std::string head = sys.at(page).content.substr(0, 300);
             EXPECT_EQ(head.substr(0, head.find("\t<TITLE>")),
                       crlf("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n"
                            "<HTML>\n<HEAD>\n" + (settings ? META : std::string())));
@@ -423,7 +427,9 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
             }
             if (pages) {
                 err += "Closing ears_zek1.htm\n";
-                if (settings) err += "Copying BACKGROUND.jpg\nCopying lu.jpg\nCopying war_ear.gif\n";
+                if (settings)
+                    err += "Copying BACKGROUND.jpg\nCopying lu.jpg\nCopying war_ear.gif\n"
+                           "1 page of 6 ears in .; 0 old pages removed, 3 pictures added\n";
                 EXPECT_EQ(run_pages(sys), status);
                 const std::string page = sys.at("ears_zek1.htm").content;
                 const std::size_t first = page.find("\t<TR><TD>1.");

@@ -87,6 +87,50 @@ TEST(site_pages, no_page_is_begun_without_a_row) {
     }
 }
 
+// With settings every page shows the numbers of all the pages, each a link
+// to a page that is there but the page's own; the footers are written once
+// the number of pages is known.
+TEST(site_pages, every_page_shows_the_numbers_of_all_pages) {
+    for (const int pages : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(pages) + " pages");
+        memory_system sys;
+        add_ears(sys, EARS_PER_PAGE * (pages - 1) + 1);
+        sys.add_file("ears.ini", "summary = no\ncounter =\n");
+        ASSERT_EQ(run_pages(sys), RUN_DONE);
+        for (int page = 1; page <= pages; ++page) {
+            SCOPED_TRACE(page);
+            const std::string& content = sys.at(page_file_name(page)).content;
+            const std::string footer =
+                ears_test::crlf(ears_test::page_footer_without_counter(page, page < pages, pages));
+            ASSERT_GE(content.size(), footer.size());
+            EXPECT_EQ(content.substr(content.size() - footer.size()), footer);
+            for (int n = 1; n <= pages; ++n) {
+                const bool linked = content.find("<A HREF=\"" + page_file_name(n) + "\">") != std::string::npos;
+                EXPECT_EQ(linked, n != page) << n;
+            }
+        }
+        EXPECT_FALSE(sys.has(page_file_name(pages + 1)));
+        EXPECT_EQ(sys.open_descriptors(), 0);
+    }
+}
+
+// At its end a run with settings says in one line what it made.
+TEST(site_pages, the_run_ends_with_a_line_that_says_what_it_made) {
+    memory_system sys;
+    sys.add("www", node_kind::directory);
+    add_ears(sys, 201);
+    sys.add_file("ears.ini", "output = www\nsummary = no\n");
+    sys.add_file(sys.inside("www", "ears_zek3.htm"), "old");
+    sys.add_file(sys.inside("www", "lu.jpg"), "mine");
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
+    const std::string last = "Removed www/ears_zek3.htm\n";
+    ASSERT_NE(sys.err.find(last), std::string::npos) << sys.err;
+    EXPECT_EQ(sys.err.substr(sys.err.find(last) + last.size()),
+              "Copying www/BACKGROUND.jpg\nCopying www/sor_ear.gif\nCopying www/war_ear.gif\n"
+              "Copying www/rog_ear.gif\nCopying www/pla_ear.gif\nCopying www/unk_ear.gif\n"
+              "2 pages of 201 ears in www; 1 old page removed, 6 pictures added\n");
+}
+
 // Pages with numbers beyond the run's last page go, in their order: a link
 // as itself, never what it leads to. Names that are not such pages stay.
 TEST(site_pages, pages_of_an_earlier_run_are_removed) {
@@ -198,8 +242,9 @@ TEST(site_summary, ends_the_listing_and_the_last_page) {
     sys.add_file("ears.ini", "counter =\n");
     ASSERT_EQ(run_listing(sys), RUN_DONE);
     const std::string& listing = sys.at("ears_dir.txt").content;
+    // With settings the listing knows Plate, as the pages do.
     const std::string listing_end =
-        "5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Unknown\r\nHighest level: 60, Zed<&>\r\n";
+        "5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Plate\r\nHighest level: 60, Zed<&>\r\n";
     EXPECT_EQ(listing.substr(listing.size() - listing_end.size()), listing_end);
     ASSERT_EQ(run_pages(sys), RUN_DONE);
     const std::string& page = sys.at("ears_zek1.htm").content;
@@ -312,10 +357,13 @@ TEST(site_pictures, a_picture_that_cannot_be_put_there_is_said_and_never_left_cu
         }
         const bool fails = !c.err.empty() && c.err.find(said) != std::string::npos;
         EXPECT_EQ(run_pages(sys), fails ? RUN_FAILED : RUN_DONE);
+        const bool placed = !fails && c.error != ears_test::ERROR_EXISTS;
         const std::string closing = "Closing ears_zek1.htm\n";
-        EXPECT_EQ(sys.err.substr(sys.err.find(closing) + closing.size()), c.err);
+        EXPECT_EQ(sys.err.substr(sys.err.find(closing) + closing.size()),
+                  c.err + "1 page of 1 ear in .; 0 old pages removed, " + (placed ? "3" : "2") +
+                      " pictures added\n");
         EXPECT_TRUE(sys.has("ears_zek1.htm"));
-        EXPECT_EQ(sys.has("lu.jpg"), !fails && c.error != ears_test::ERROR_EXISTS);
+        EXPECT_EQ(sys.has("lu.jpg"), placed);
         if (sys.has("lu.jpg")) {
             EXPECT_EQ(sys.at("lu.jpg").content, built_in("lu.jpg"));
         }
