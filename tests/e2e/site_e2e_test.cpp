@@ -80,6 +80,31 @@ TEST_F(site_test, the_output_folder_gets_the_listing_the_pages_and_the_missing_p
     }
 }
 
+// The Windows README's first step, to the letter: the programs copied into
+// the folder that holds the items, an ears.ini that names the site's
+// folder, and the site whole after one run of each, pictures and all; the
+// pictures come from inside earpages, which has none beside it.
+TEST_F(site_test, programs_copied_beside_the_items_make_the_whole_site) {
+    ASSERT_EQ(::mkdir((root + "/site").c_str(), 0755), 0);
+    put("a.itm", BRAKK.bytes());
+    put("b.itm", SLY.bytes());
+    put("ears.ini", "owner = Vexa\noutput = " + root + "/site\n");
+    const std::string suffix = under_wine() ? ".exe" : "";
+    for (const program which : {program::earlist, program::earpages}) {
+        const std::string copy = path(std::string(which == program::earlist ? "earlist" : "earpages") + suffix);
+        write_file(copy, read_file(program_path(which)));
+        ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+        run_options options;
+        options.program_name = copy;
+        const run_result result = run(which, dir, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+    for (const char* name : {"ears_dir.txt", "ears_zek1.htm"}) EXPECT_TRUE(file_exists(root + "/site/" + name)) << name;
+    for (const char* picture : {"BACKGROUND.jpg", "lu.jpg", "war_ear.gif", "rog_ear.gif"})
+        EXPECT_EQ(read_file(root + "/site/" + picture), installed_picture(picture)) << picture;
+    EXPECT_FALSE(file_exists(path("pictures")));
+}
+
 TEST_F(site_test, a_folder_that_is_not_there_stops_the_run_before_anything_is_touched) {
     put("a.itm", BRAKK.bytes());
     put("ears.ini", "output = nowhere\n");
