@@ -18,9 +18,7 @@ void close_output_file(run_record& run, file_handle& file, const std::string& pa
     if (closed.ok()) return;
     // A network file system tells of a failed write-back only here: the
     // file may be incomplete, and the user must know which.
-    run.print_error("\nError! closing " + path + "\n");
-    run.print_error("errno = " + std::to_string(closed.error) + "\n");
-    run.fail();
+    run.fail_with_error("Error! closing " + path, closed.error);
 }
 
 namespace {

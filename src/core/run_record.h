@@ -54,6 +54,28 @@ public:
         if (error != 0) error_number_ = error;
     }
 
+    // The one way a run says that something failed through the system:
+    // "\n<what>\nerrno = <number>\n" on standard error; the number is
+    // kept, and the run fails.
+    void fail_with_error(std::string_view what, int error) {
+        note_error(error);
+        std::string message = "\n";
+        message += what;
+        message += "\nerrno = " + std::to_string(error) + "\n";
+        print_error(message);
+        fail();
+    }
+
+    // Something that is there could not be read (an item, a folder's
+    // listing): what it held is missing, so the run says so and fails.
+    void fail_unreadable(std::string_view name) {
+        std::string message = "\n";
+        message += name;
+        message += " could not be read\n";
+        print_error(message);
+        fail();
+    }
+
     void print_output(std::string_view text) { sys.write_console(console_stream::output, text); }
     void print_error(std::string_view text) { sys.write_console(console_stream::error, text); }
 

@@ -21,6 +21,10 @@ struct run_state : run_record {
     folder_handle output_folder;
     ear_tally tally;          // what the ears listed so far add up to
 
+    // The outputs' folder as messages name it: as the owner wrote it, or
+    // "." for the collection's own.
+    std::string shown_output_folder() const { return settings.output.empty() ? "." : settings.output; }
+
     // The output of this name in the outputs' folder.
     output_target output_named(const std::string& name) const {
         output_target target;

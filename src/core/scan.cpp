@@ -72,13 +72,6 @@ bool confirm_overwrite(run_state& run, const output_target& output) {
 
 namespace {
 
-// An item that exists but could not be read through a failure of the
-// system: the ear is missing from the output, so the run says so and fails.
-void report_unreadable(run_state& run, const std::string& name) {
-    run.print_error("\n" + name + " could not be read\n");
-    run.fail();
-}
-
 // The next entry that matches *.itm, in listing order. A listing that
 // fails ends like one that is over, but the run says so and remembers it:
 // the items it did not yield are missing.
@@ -89,7 +82,7 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
                 if (matches_item_pattern(entry.name)) return true;
                 break;
             case listing_step::end: return false;
-            case listing_step::failed: report_unreadable(run, "."); return false;
+            case listing_step::failed: run.fail_unreadable("."); return false;
         }
     }
 }
@@ -105,7 +98,7 @@ bool process_item_file(run_state& run, const directory_entry& entry, const row_w
         case item_status::not_a_file:
             run.print_error("\n" + entry.shown() + " is not there\n");
             return false;
-        case item_status::unreadable: report_unreadable(run, entry.shown()); return false;
+        case item_status::unreadable: run.fail_unreadable(entry.shown()); return false;
     }
     file_handle output = open_output_file(run, run.output);
     if (!output.is_open()) return false;
@@ -114,7 +107,7 @@ bool process_item_file(run_state& run, const directory_entry& entry, const row_w
     // An empty item gives no row and no message; a read that failed is no
     // empty item.
     bool listed = false;
-    if (!delivered.ok()) report_unreadable(run, entry.shown());
+    if (!delivered.ok()) run.fail_unreadable(entry.shown());
     else if (delivered.value > 0) listed = write_row(run, block, entry.shown(), output);
     // The number is taken, whether or not the row's writes succeeded.
     if (listed) ++run.ear_count;
@@ -125,7 +118,7 @@ bool process_item_file(run_state& run, const directory_entry& entry, const row_w
 
 std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
     std::unique_ptr<directory_listing> listing = run.sys.list_directory(CURRENT_FOLDER);
-    if (!listing) report_unreadable(run, ".");
+    if (!listing) run.fail_unreadable(".");
     return listing;
 }
 
@@ -191,7 +184,7 @@ std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_li
         const listing_step step = listing.next(entry);
         if (step == listing_step::end) break;
         if (step == listing_step::failed) {
-            report_unreadable(run, ".");
+            run.fail_unreadable(".");
             return nullptr;
         }
         if (matches_item_pattern(entry.name)) items.push_back({std::move(entry), false, {}});
@@ -205,9 +198,7 @@ std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_li
             // its turn, last, but the ears after it in the collection are
             // numbered one less than they should be: said, and the run fails.
             if (!timed.ok() && !name_is_gone(timed.error)) {
-                run.print_error("\nThe time of " + item.entry.shown() + " could not be read\nerrno = " +
-                                std::to_string(timed.error) + "\n");
-                run.fail();
+                run.fail_with_error("The time of " + item.entry.shown() + " could not be read", timed.error);
             }
         }
         std::sort(items.begin(), items.end(), collected_before);

@@ -5,6 +5,13 @@
 
 namespace ears {
 
+namespace {
+
+// How many full pages waiting for their footers stay held open.
+constexpr std::size_t MAX_HELD_WAITING_PAGES = 64;
+
+}  // namespace
+
 const char* const EARPAGES_USAGE_HEAD =
     "\nThis program will create a ears_zek file for you.\n"
     "It looks at each *.itm file and takes the first 512 characters\n";
@@ -231,8 +238,11 @@ bool page_run::begin_first_page() { return write_page_header(run, page_count, pa
 
 bool page_run::break_page() {
     if (run.settings.from_file) {
-        // Its footer waits until the number of pages is known.
+        // Its footer waits until the number of pages is known. The file
+        // stays held, but only so many: a collection of any size must not
+        // run out of descriptors; past them its number alone is checked.
         run.print_error("Closing " + run.output.shown() + "\n");
+        if (waiting_for_footers_.size() >= MAX_HELD_WAITING_PAGES) run.output.held = {};
         waiting_for_footers_.push_back(std::move(run.output));
     } else if (!write_page_footer(run, page_count, prior_page_name, true)) {
         return false;
@@ -295,7 +305,7 @@ void page_run::close_last_page() {
     // What the run made, in one line among the many of the items.
     run.print_error(count_text(page_count, "page", "pages") + " of " +
                     count_text(run.ear_count - 1, "ear", "ears") + " in " +
-                    (run.settings.output.empty() ? "." : run.settings.output) + "; " +
+                    run.shown_output_folder() + "; " +
                     count_text(removed, "old page", "old pages") + " removed, " +
                     count_text(added, "picture", "pictures") + " added\n");
 }

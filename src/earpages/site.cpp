@@ -29,13 +29,9 @@ int page_number_of(std::string_view name) {
 int remove_pages_after(run_state& run, int last_page) {
     const folder_id folder = run.output_folder.id();
     const std::unique_ptr<directory_listing> listing = run.sys.list_directory(folder);
-    const std::string shown_folder = run.settings.output.empty() ? "." : run.settings.output;
-    const auto say_unreadable = [&run, &shown_folder] {
-        run.print_error("\n" + shown_folder + " could not be read\n");
-        run.fail();
-    };
+    const std::string shown_folder = run.shown_output_folder();
     if (!listing) {
-        say_unreadable();
+        run.fail_unreadable(shown_folder);
         return 0;
     }
     // Every name is read before the first is removed, and the pages go
@@ -46,7 +42,7 @@ int remove_pages_after(run_state& run, int last_page) {
         const listing_step step = listing->next(entry);
         if (step == listing_step::end) break;
         if (step == listing_step::failed) {
-            say_unreadable();
+            run.fail_unreadable(shown_folder);
             break;
         }
         const int page = page_number_of(entry.name);
@@ -61,9 +57,7 @@ int remove_pages_after(run_state& run, int last_page) {
             ++removed_pages;
             run.print_error("Removed " + target.shown() + "\n");
         } else if (!name_is_gone(removed.error)) {
-            run.print_error("\n" + target.shown() + " could not be removed\nerrno = " +
-                            std::to_string(removed.error) + "\n");
-            run.fail();
+            run.fail_with_error(target.shown() + " could not be removed", removed.error);
         }
     }
     return removed_pages;
@@ -89,10 +83,7 @@ std::string picture_part_name(std::string_view name) { return ".earpages-" + std
 namespace {
 
 void say_not_copied(run_state& run, const output_target& target, int error) {
-    run.note_error(error);
-    run.print_error("\nThe picture " + target.shown() + " could not be copied\nerrno = " +
-                    std::to_string(error) + "\n");
-    run.fail();
+    run.fail_with_error("The picture " + target.shown() + " could not be copied", error);
 }
 
 // Writes the whole picture into `part`, a file the write makes itself.
