@@ -223,6 +223,7 @@ std::string memory_system::walk(const std::string& path, int& error) const {
 }
 
 sys_result memory_system::open_folder(const std::string& path) {
+    if (before_open) before_open(path);
     int error = ERROR_NO_ENTRY;
     const std::string walked = walk(path, error);
     if (walked.empty()) return sys_result::failure(error);

@@ -159,8 +159,8 @@ public:
         return *this;
     }
 
-    // Run with the name just before every open, and just after it, as if
-    // another process changed the directory in between.
+    // Run with the name just before every open (a folder's too), and just
+    // after it, as if another process changed the directory in between.
     std::function<void(const std::string&)> before_open;
     std::function<void(const std::string&)> after_open;
 

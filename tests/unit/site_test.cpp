@@ -373,6 +373,64 @@ TEST(site_pictures, a_picture_that_cannot_be_put_there_is_said_and_never_left_cu
     }
 }
 
+// The outputs go to the folder ears.ini names, held from the start, and
+// messages name them by their path there.
+TEST(site_folder, outputs_go_to_the_named_folder) {
+    memory_system sys;
+    sys.add("www", node_kind::directory);
+    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.add_file("ears.ini", "output = www\nsummary = no\n");
+    sys.add_file(sys.inside("www", "ears_zek1.htm"), "old");
+    sys.add_file(sys.inside("www", "ears_zek2.htm"), "old");
+    sys.input = "\n";
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
+    EXPECT_EQ(sys.err, ears_test::PAGES_START +
+                           "\nears file exists: www/ears_zek1.htm\nThis will overwrite it.  Press "
+                           "CTRL-C to stop or ENTER to continue\nOpening www/ears_zek1.htm\n"
+                           "Working on a.itm\nClosing www/ears_zek1.htm\nRemoved www/ears_zek2.htm\n"
+                           "Copying www/BACKGROUND.jpg\nCopying www/lu.jpg\nCopying www/war_ear.gif\n"
+                           "1 page of 1 ear in www; 1 old page removed, 3 pictures added\n");
+    EXPECT_NE(sys.at(sys.inside("www", "ears_zek1.htm")).content.find("Brakk"), std::string::npos);
+    EXPECT_TRUE(sys.has(sys.inside("www", "lu.jpg")));
+    EXPECT_EQ(run_listing(sys), RUN_DONE);
+    EXPECT_NE(sys.at(sys.inside("www", "ears_dir.txt")).content.find("Brakk"), std::string::npos);
+    EXPECT_EQ(sys.names(), (std::vector<std::string>{"www", "a.itm", "ears.ini"}));
+    EXPECT_EQ(sys.open_folders(), 0);
+}
+
+// Every spelling of the owner's folder, and the owner's own link to it,
+// leads the outputs there.
+TEST(site_folder, every_spelling_of_the_folder_leads_there) {
+    for (const char* spelled : {"www", "www/", "www/.", "mine", "mine/", "mine/."}) {
+        SCOPED_TRACE(spelled);
+        memory_system sys;
+        sys.add("www", node_kind::directory);
+        sys.add_link("mine", "www");
+        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("ears.ini", std::string("output = ") + spelled + "\n");
+        EXPECT_EQ(run_pages(sys), RUN_DONE) << sys.err;
+        EXPECT_TRUE(sys.has(sys.inside("www", "ears_zek1.htm")));
+        EXPECT_TRUE(sys.has(sys.inside("www", "war_ear.gif")));
+        EXPECT_EQ(sys.names(), (std::vector<std::string>{"www", "mine", "a.itm", "ears.ini"}));
+    }
+}
+
+// A folder swapped for another between its lookup and its open is not the
+// folder that was judged: refused, and nothing is written anywhere.
+TEST(site_folder, a_folder_swapped_at_its_open_is_refused) {
+    memory_system sys;
+    sys.add("www", node_kind::directory);
+    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.add_file("ears.ini", "output = www\n");
+    sys.before_open = [&](const std::string& name) {
+        if (name == "www") sys.add("www", node_kind::directory);  // a new folder of that name
+    };
+    EXPECT_EQ(run_pages(sys), RUN_BAD_SETTINGS);
+    EXPECT_EQ(sys.err, "\nears.ini:1: \"output\" folder \"www\" may not be used (its permissions, or a link "
+                       "to another owner's)\n");
+    EXPECT_EQ(sys.names(), (std::vector<std::string>{"www", "a.itm", "ears.ini"}));
+}
+
 // A wait for another program's lease names the output by its path there
 // too.
 TEST(site_folder, a_wait_names_the_output_by_its_path_there) {
