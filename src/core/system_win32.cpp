@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -83,10 +84,9 @@ std::wstring full_path(std::string_view name) {
 
 // A folder that open_folder() holds: its handle, shared for reading and
 // writing but not for deleting, so that no one can rename or remove it
-// while the run writes into it, and the full path of its names.
+// while the run writes into it; its names are opened through it.
 struct held_folder {
     HANDLE handle = INVALID_HANDLE_VALUE;
-    std::wstring prefix;
 };
 
 std::vector<held_folder>& held_folders() {
@@ -99,37 +99,6 @@ const held_folder* folder_of(folder_id folder) {
     if (folder < 0 || static_cast<std::size_t>(folder) >= folders.size()) return nullptr;
     const held_folder& held = folders[static_cast<std::size_t>(folder)];
     return held.handle == INVALID_HANDLE_VALUE ? nullptr : &held;
-}
-
-// The start of the full paths of a folder's names; empty for a folder
-// that is not held.
-std::wstring prefix_of(folder_id folder) {
-    if (folder == CURRENT_FOLDER) return directory_prefix();
-    const held_folder* held = folder_of(folder);
-    return held != nullptr ? held->prefix : std::wstring();
-}
-
-// A name of a folder as the full path that opens exactly it.
-std::wstring path_in(folder_id folder, std::string_view name) {
-    if (folder == CURRENT_FOLDER) return full_path(name);
-    const std::wstring prefix = prefix_of(folder);
-    return prefix.empty() ? prefix : prefix + wide(name);
-}
-
-// The path the system gives an open handle, as the start of the full
-// paths of the names in it.
-std::wstring final_prefix(HANDLE handle) {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD n = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n >= path.size()) {
-        path.resize(n);
-        n = GetFinalPathNameByHandleW(handle, &path[0], n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    }
-    if (n == 0 || n >= path.size()) return std::wstring();
-    path.resize(n);
-    if (path.back() != L'\\') path += L'\\';
-    return path;
 }
 
 sys_result failure_of(DWORD error) { return sys_result::failure(error_number_of(error)); }
@@ -165,6 +134,50 @@ bool facts_of_handle(HANDLE handle, file_facts& facts) {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// An entry as a listing gives it: its name, and what its attributes say.
+void fill_entry(directory_entry& entry, std::u16string_view units, DWORD attributes) {
+    entry.name = wtf8_from_utf16(units);
+    entry.shown_name = utf8_where_it_differs(entry.name);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.kind = entry_kind::unknown;
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY) entry.kind = entry_kind::other;
+    else entry.kind = entry_kind::regular;
+}
+
+// The entries of a held folder, read through its own handle: the folder
+// the run holds, whatever has become of its path.
+class held_folder_listing final : public directory_listing {
+public:
+    explicit held_folder_listing(HANDLE folder) : folder_(folder), buffer_(8 * 1024) {}
+
+    listing_step next(directory_entry& entry) override {
+        if (at_ == nullptr) {
+            if (done_) return listing_step::end;
+            const FILE_INFO_BY_HANDLE_CLASS kind = started_ ? FileIdBothDirectoryInfo : FileIdBothDirectoryRestartInfo;
+            started_ = true;
+            if (!GetFileInformationByHandleEx(folder_, kind, buffer_.data(),
+                                              static_cast<DWORD>(buffer_.size() * sizeof buffer_[0]))) {
+                done_ = true;
+                return GetLastError() == ERROR_NO_MORE_FILES ? listing_step::end : listing_step::failed;
+            }
+            at_ = reinterpret_cast<const char*>(buffer_.data());
+        }
+        const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at_);
+        at_ = info->NextEntryOffset == 0 ? nullptr : at_ + info->NextEntryOffset;
+        fill_entry(entry,
+                   std::u16string_view(reinterpret_cast<const char16_t*>(info->FileName),
+                                       info->FileNameLength / sizeof(wchar_t)),
+                   info->FileAttributes);
+        return listing_step::entry;
+    }
+
+private:
+    HANDLE folder_;
+    std::vector<std::uint64_t> buffer_;  // aligned as the entries need
+    const char* at_ = nullptr;           // the next entry in the buffer
+    bool started_ = false;
+    bool done_ = false;
+};
+
 class win32_listing final : public directory_listing {
 public:
     explicit win32_listing(const std::wstring& prefix) {
@@ -190,13 +203,7 @@ public:
         if (!pending_ && !FindNextFileW(find_, &data_))
             return GetLastError() == ERROR_NO_MORE_FILES ? listing_step::end : listing_step::failed;
         pending_ = false;
-        const auto* units = reinterpret_cast<const char16_t*>(data_.cFileName);
-        entry.name = wtf8_from_utf16(units);
-        entry.shown_name = utf8_where_it_differs(entry.name);
-        const DWORD attributes = data_.dwFileAttributes;
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.kind = entry_kind::unknown;
-        else if (attributes & FILE_ATTRIBUTE_DIRECTORY) entry.kind = entry_kind::other;
-        else entry.kind = entry_kind::regular;
+        fill_entry(entry, reinterpret_cast<const char16_t*>(data_.cFileName), data_.dwFileAttributes);
         return listing_step::entry;
     }
 
@@ -215,12 +222,69 @@ struct scoped_handle {
     }
 };
 
+// How a name is opened: what for, shared how, made or not (CreateFileW's
+// OPEN_EXISTING, OPEN_ALWAYS, CREATE_NEW), whether a link is followed, and
+// whether a directory may be opened too.
+struct open_request {
+    DWORD access;
+    DWORD share;
+    DWORD disposition;
+    bool follow;
+    bool directory_too;
+};
+
+// Opens a name of a held folder through the folder's own handle, as
+// openat() does on POSIX: the name is looked up in the folder the run
+// holds, whatever has become of the path that led there.
+HANDLE open_in_held_folder(HANDLE folder, const std::wstring& name, const open_request& how) {
+    // One name, never a path: it cannot leave the folder.
+    if (name.empty() || name.size() > 255 || name.find_first_of(L"\\/:") != std::wstring::npos) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    UNICODE_STRING object_name;
+    object_name.Buffer = const_cast<PWSTR>(name.c_str());
+    object_name.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    object_name.MaximumLength = object_name.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    const ULONG disposition = how.disposition == OPEN_ALWAYS ? FILE_OPEN_IF
+                              : how.disposition == CREATE_NEW ? FILE_CREATE
+                                                              : FILE_OPEN;
+    const ULONG options = FILE_SYNCHRONOUS_IO_NONALERT | (how.follow ? 0 : FILE_OPEN_REPARSE_POINT) |
+                          (how.directory_too ? 0 : FILE_NON_DIRECTORY_FILE);
+    IO_STATUS_BLOCK io {};
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const NTSTATUS status = NtCreateFile(&handle, how.access | SYNCHRONIZE, &attributes, &io, nullptr,
+                                         FILE_ATTRIBUTE_NORMAL, how.share, disposition, options, nullptr, 0);
+    if (status < 0) {
+        SetLastError(RtlNtStatusToDosError(status));
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
+// Opens a name of the current directory by its full path, or of a held
+// folder through the folder's handle; GetLastError() tells why not.
+HANDLE open_name(folder_id folder, std::string_view name, const open_request& how) {
+    if (folder != CURRENT_FOLDER) {
+        const held_folder* held = folder_of(folder);
+        if (held == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return INVALID_HANDLE_VALUE;
+        }
+        return open_in_held_folder(held->handle, wide(name), how);
+    }
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (how.follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT) |
+                        (how.directory_too ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+    return CreateFileW(full_path(name).c_str(), how.access, how.share, nullptr, how.disposition, flags,
+                       nullptr);
+}
+
 // Opens a name only to ask what it is: a link itself, or what it leads
 // to; a directory too.
-HANDLE open_to_describe(const std::wstring& path, bool follow) {
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, flags,
-                       nullptr);
+HANDLE open_to_describe(folder_id folder, std::string_view name, bool follow) {
+    return open_name(folder, name, {FILE_READ_ATTRIBUTES, SHARE_ALL, OPEN_EXISTING, follow, true});
 }
 
 class win32_system final : public system_interface {
@@ -237,11 +301,9 @@ public:
         // answers, so nothing is ever written through a link. Shared with
         // every other process, reading, writing or deleting; a hold asks
         // for nothing but the file's facts, and shares no deleting.
-        const DWORD flags = FILE_ATTRIBUTE_NORMAL | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
         const DWORD access = holding ? FILE_READ_ATTRIBUTES : reading ? GENERIC_READ : GENERIC_WRITE;
         const DWORD share = holding ? FILE_SHARE_READ | FILE_SHARE_WRITE : SHARE_ALL;
-        const HANDLE handle = CreateFileW(path_in(folder, name).c_str(), access, share, nullptr,
-                                          disposition, flags, nullptr);
+        const HANDLE handle = open_name(folder, name, {access, share, disposition, follow, false});
         if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
         file_facts facts;
         if (!follow && facts_of_handle(handle, facts) && facts.kind == file_kind::link) {
@@ -262,7 +324,7 @@ public:
 
     sys_result open_folder(const std::string& path) override {
         const HANDLE handle =
-            CreateFileW(full_path(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+            CreateFileW(full_path(path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
@@ -271,13 +333,7 @@ public:
             CloseHandle(handle);
             return sys_result::failure(ENOTDIR);
         }
-        held_folder held {handle, final_prefix(handle)};
-        if (held.prefix.empty()) {
-            const DWORD error = GetLastError();
-            CloseHandle(handle);
-            return failure_of(error);
-        }
-        held_folders().push_back(held);
+        held_folders().push_back({handle});
         return {static_cast<long>(held_folders().size() - 1), 0};
     }
 
@@ -304,13 +360,12 @@ public:
     }
 
     sys_result describe_name(folder_id folder, const std::string& name, name_facts& facts) override {
-        const std::wstring path = path_in(folder, name);
-        const scoped_handle entry {open_to_describe(path, /*follow=*/false)};
+        const scoped_handle entry {open_to_describe(folder, name, /*follow=*/false)};
         if (entry.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
         facts = {};
         if (!facts_of_handle(entry.handle, facts.entry)) return failure_of(GetLastError());
         if (facts.entry.kind == file_kind::link) {
-            const scoped_handle target {open_to_describe(path, /*follow=*/true)};
+            const scoped_handle target {open_to_describe(folder, name, /*follow=*/true)};
             if (target.handle == INVALID_HANDLE_VALUE ||
                 !facts_of_handle(target.handle, facts.target))
                 facts.target_error = error_number_of(GetLastError());
@@ -318,16 +373,50 @@ public:
         return {};
     }
 
-    // DeleteFileW removes a symbolic link itself, never what it points to.
+    // DeleteFileW removes a symbolic link itself, never what it points to;
+    // in a held folder the name is opened as itself, and marked for
+    // deleting.
     sys_result remove_file(folder_id folder, const std::string& name) override {
-        if (DeleteFileW(path_in(folder, name).c_str())) return {};
-        return failure_of(GetLastError());
+        if (folder == CURRENT_FOLDER) {
+            if (DeleteFileW(full_path(name).c_str())) return {};
+            return failure_of(GetLastError());
+        }
+        const scoped_handle file {open_name(folder, name, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
+        if (file.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+        FILE_DISPOSITION_INFO disposition {TRUE};
+        if (!SetFileInformationByHandle(file.handle, FileDispositionInfo, &disposition, sizeof disposition))
+            return failure_of(GetLastError());
+        return {};
     }
 
-    // Without MOVEFILE_REPLACE_EXISTING a taken name is never replaced.
+    // Without replacing, a taken name is never replaced; in a held folder
+    // the new name is given in the folder the run holds.
     sys_result rename_no_replace(folder_id folder, const std::string& from, const std::string& to) override {
-        if (MoveFileExW(path_in(folder, from).c_str(), path_in(folder, to).c_str(), 0)) return {};
-        return failure_of(GetLastError());
+        if (folder == CURRENT_FOLDER) {
+            if (MoveFileExW(full_path(from).c_str(), full_path(to).c_str(), 0)) return {};
+            return failure_of(GetLastError());
+        }
+        const held_folder* held = folder_of(folder);
+        const scoped_handle file {open_name(folder, from, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
+        if (held == nullptr || file.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+        const std::wstring new_name = wide(to);
+        if (new_name.empty() || new_name.find_first_of(L"\\/:") != std::wstring::npos)
+            return sys_result::failure(EINVAL);
+        // The system's own call: the new name stays relative to the folder's
+        // handle, never made a path of the current directory.
+        std::vector<std::uint64_t> buffer(
+            (sizeof(FILE_RENAME_INFORMATION) + new_name.size() * sizeof(wchar_t)) / sizeof(std::uint64_t) + 1);
+        auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+        rename->ReplaceIfExists = FALSE;
+        rename->RootDirectory = held->handle;
+        rename->FileNameLength = static_cast<ULONG>(new_name.size() * sizeof(wchar_t));
+        std::copy(new_name.begin(), new_name.end(), rename->FileName);
+        IO_STATUS_BLOCK io {};
+        const NTSTATUS status = NtSetInformationFile(file.handle, &io, rename,
+                                                     static_cast<ULONG>(buffer.size() * sizeof buffer[0]),
+                                                     FileRenameInformation);
+        if (status < 0) return failure_of(RtlNtStatusToDosError(status));
+        return {};
     }
 
     sys_result empty_file(int fd) override {
@@ -367,9 +456,12 @@ public:
     }
 
     std::unique_ptr<directory_listing> list_directory(folder_id folder) override {
-        const std::wstring prefix = prefix_of(folder);
-        if (prefix.empty()) return nullptr;
-        auto listing = std::make_unique<win32_listing>(prefix);
+        if (folder != CURRENT_FOLDER) {
+            const held_folder* held = folder_of(folder);
+            if (held == nullptr) return nullptr;
+            return std::make_unique<held_folder_listing>(held->handle);
+        }
+        auto listing = std::make_unique<win32_listing>(directory_prefix());
         if (listing->could_not_start()) return nullptr;
         return listing;
     }

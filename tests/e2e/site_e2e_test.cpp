@@ -4,6 +4,7 @@
 // page without the example owner's texts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,6 +211,43 @@ TEST_F(site_test, the_summary_ends_the_listing_and_the_last_page) {
                                         "5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Plate",
                                         "Highest level: 60, Zed&lt;&amp;&gt;"),
                 paged);
+}
+
+// The folder is held from the start, on Windows too: renamed while the run
+// waits at the overwrite prompt, and another folder made under its name,
+// it still gets the page, and the new folder nothing. (Windows itself
+// lets no one rename the held folder; Wine, renamed behind its back from
+// Linux, removes a name by the path it had, so there the old page stays
+// and the run fails, saying so: still nothing reaches the new folder.)
+TEST_F(site_test, a_folder_renamed_at_the_prompt_still_gets_the_outputs) {
+    ASSERT_EQ(::mkdir(path("www").c_str(), 0755), 0);
+    write_file(path("www/ears_zek1.htm"), "OLD\r\n");
+    put("a.itm", BRAKK.bytes());
+    put("ears.ini", "output = www\nsummary = no\ncounter =\n");
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const std::string err_file = root + "/stderr";
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int pid = start_program(program::earpages, dir, {child_stream::of(input[0]), {}, child_stream::of(err)});
+    ::close(input[0]);
+    ::close(err);
+    EXPECT_TRUE(wait_for_file_text(err_file, PAGES_START + "\nears file exists: www/ears_zek1.htm\nThis will "
+                                                           "overwrite it.  Press CTRL-C to stop or ENTER to continue\n"));
+    EXPECT_EQ(::rename(path("www").c_str(), path("www.moved").c_str()), 0);
+    EXPECT_EQ(::mkdir(path("www").c_str(), 0755), 0);
+    EXPECT_EQ(::write(input[1], "\n", 1), 1);
+    const int status = wait_program(pid, 60);
+    ::close(input[1]);
+    EXPECT_TRUE(std::filesystem::is_empty(path("www")));
+    if (under_wine()) {
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(read_file(err_file).find("\n unable to create ears file: www/ears_zek1.htm\n"), std::string::npos);
+        EXPECT_EQ(read_file(path("www.moved/ears_zek1.htm")), "OLD\r\n");
+        return;
+    }
+    EXPECT_EQ(status, 0) << read_file(err_file);
+    EXPECT_NE(read_file(path("www.moved/ears_zek1.htm")).find("Brakk"), std::string::npos);
+    EXPECT_EQ(read_file(path("www.moved/war_ear.gif")), installed_picture("war_ear.gif"));
 }
 
 using site_modes_test = posix_modes_test<site_test>;
