@@ -26,8 +26,12 @@ constexpr int LEASE_PAUSE_MS = 10;
 // for a hung one.
 constexpr std::int64_t LEASE_SAID_AFTER_MS = 1000;
 
+// A holder that plays by the rules has let go within the system's
+// lease-break time; this much more is waited for it.
+constexpr std::int64_t LEASE_GRACE_MS = 1000;
+
 // What the opens of one run have waited for leases so far; the run's
-// bound is the system's limit, once.
+// bound is the system's lease-break time and the grace, once.
 struct lease_budget {
     std::int64_t spent_ms = 0;
     // Says that the run waits for the file of this name.
@@ -38,10 +42,11 @@ struct lease_budget {
 constexpr bool turned_away_by_lease(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 
 // Calls `attempt` until its answer is not turned away by a lease (`busy`
-// says whether it is), pausing between tries, until the system's wait limit
-// has passed, less what the run's earlier opens waited (`budget`, when
-// given); on a system without leases, the first answer is final. Once the
-// limit is seen to have passed, it tries once more: a run that was stopped
+// says whether it is), pausing between tries, until the system's
+// lease-break time and LEASE_GRACE_MS have passed, less what the run's
+// earlier opens waited (`budget`, when given); on a system without leases,
+// the first answer is final. Once the limit is seen to have passed, it
+// tries once more: a run that was stopped
 // (Ctrl-Z) while it waited may find the lease gone, and an open after the
 // run's wait is spent still gets that one more try. A wait that passes
 // LEASE_SAID_AFTER_MS is said, naming `name`.
@@ -51,10 +56,11 @@ auto retry_while_leased(system_interface& sys, Attempt attempt, Busy busy,
     -> decltype(attempt()) {
     auto answer = attempt();
     if (!busy(answer)) return answer;
-    const std::optional<std::int64_t> limit = sys.lease_wait_limit_ms();
-    if (!limit) return answer;
+    const std::optional<std::int64_t> lease_break = sys.lease_break_ms();
+    if (!lease_break) return answer;
+    const std::int64_t limit = *lease_break + LEASE_GRACE_MS;
     const std::int64_t start = sys.monotonic_ms();
-    const std::int64_t left = budget != nullptr ? std::max<std::int64_t>(*limit - budget->spent_ms, 0) : *limit;
+    const std::int64_t left = budget != nullptr ? std::max<std::int64_t>(limit - budget->spent_ms, 0) : limit;
     const std::int64_t deadline = start + left;
     bool said = false;
     for (;;) {

@@ -227,9 +227,9 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
         const sys_result opened = open_folder_checked(run.sys, run.settings.output, run.output_folder);
         if (!opened.ok()) {
             run.note(opened);
-            bool bad_file = true;
-            run.print_error(output_folder_problem(run.settings, opened.error, bad_file));
-            status = bad_file ? RUN_BAD_SETTINGS : RUN_FAILED;
+            const folder_problem why = output_folder_problem(run.settings, opened.error);
+            run.print_error(why.message);
+            status = why.bad_settings ? RUN_BAD_SETTINGS : RUN_FAILED;
             return nullptr;
         }
     }

@@ -266,22 +266,22 @@ settings_result bad_file(std::string message) {
 
 }  // namespace
 
-std::string output_folder_problem(const owner_settings& settings, int error, bool& bad_file) {
+folder_problem output_folder_problem(const owner_settings& settings, int error) {
     const std::string folder = "\"output\" folder \"" + settings.output + "\"";
-    bad_file = true;
+    const auto bad = [&settings](const std::string& what) -> folder_problem {
+        return {problem(what, settings.output_line), true};
+    };
     switch (error) {
         case ENOENT:
-        case ELOOP: return problem(folder + " does not exist", settings.output_line);
-        case ENOTDIR: return problem(folder + " is not a folder", settings.output_line);
+        case ELOOP: return bad(folder + " does not exist");
+        case ENOTDIR: return bad(folder + " is not a folder");
         case EACCES:
-        case EPERM:
-            return problem(folder + " may not be used (its permissions, or a link to another owner's)",
-                           settings.output_line);
-        case EROFS: return problem(folder + " is on a read-only file system", settings.output_line);
+        case EPERM: return bad(folder + " may not be used (its permissions, or a link to another owner's)");
+        case EROFS: return bad(folder + " is on a read-only file system");
         default:
-            bad_file = false;
-            return problem(folder + " could not be opened", settings.output_line) +
-                   "errno = " + std::to_string(error) + "\n";
+            return {problem(folder + " could not be opened", settings.output_line) + "errno = " +
+                        std::to_string(error) + "\n",
+                    false};
     }
 }
 

@@ -69,11 +69,17 @@ struct settings_result {
 // line "key = value".
 settings_result parse_settings(std::string_view text);
 
-// The message for an output folder that the run could not open (`error`,
-// as open_folder_checked() answered), and whether the file is to blame:
-// a folder that is not there or is no folder the run may use is a bad
-// settings file; a failure of the system is not.
-std::string output_folder_problem(const owner_settings& settings, int error, bool& bad_file);
+// Why the run could not open the output folder, and whether the settings
+// file is to blame: a folder that is not there or is no folder the run may
+// use is a bad settings file; a failure of the system is not.
+struct folder_problem {
+    std::string message;
+    bool bad_settings = true;
+};
+
+// The problem of an output folder that the run could not open (`error`, as
+// open_folder_checked() answered).
+folder_problem output_folder_problem(const owner_settings& settings, int error);
 
 // Reads ears.ini when the current directory holds one, with the care given
 // to an item file: the settings (the programs' own when there is no file),

@@ -199,12 +199,12 @@ public:
     virtual local_time now() = 0;
 
     // For waits on another process's lease: a clock that only goes
-    // forward, in milliseconds; a pause; and how long an open may wait,
-    // the system's lease-break time and a second, or none on a system
-    // that has no leases (whose opens are never turned away by one).
+    // forward, in milliseconds; a pause; and the system's lease-break time
+    // (after which it breaks a lease itself), or none on a system that has
+    // no leases (whose opens are never turned away by one).
     virtual std::int64_t monotonic_ms() = 0;
     virtual void pause_ms(int ms) = 0;
-    virtual std::optional<std::int64_t> lease_wait_limit_ms() = 0;
+    virtual std::optional<std::int64_t> lease_break_ms() = 0;
 };
 
 // The system the process runs on. On first use it makes sure standard

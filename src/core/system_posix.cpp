@@ -24,11 +24,10 @@ namespace {
 
 sys_result answer(long value) { return value >= 0 ? sys_result{value, 0} : sys_result::failure(errno); }
 
-// How long an open may wait for another process's lease (a file server's
-// oplock, an NFS delegation): the system breaks a lease itself after its
-// lease-break time, so one second more is enough for any holder that plays
-// by the rules. Read once, when the first lease is met.
-std::int64_t lease_wait_limit() {
+// The system's lease-break time, after which it breaks another process's
+// lease (a file server's oplock, an NFS delegation) itself. Read once,
+// when the first lease is met.
+std::int64_t lease_break_time_ms() {
     static const std::int64_t limit = [] {
         long seconds = 45;  // the system's own default
         const int fd = ::open("/proc/sys/fs/lease-break-time", O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -40,7 +39,7 @@ std::int64_t lease_wait_limit() {
             const long read_seconds = n > 0 ? std::strtol(text, &end, 10) : -1;
             if (end != text && read_seconds >= 0 && read_seconds < 24 * 3600) seconds = read_seconds;
         }
-        return static_cast<std::int64_t>(seconds + 1) * 1000;
+        return static_cast<std::int64_t>(seconds) * 1000;
     }();
     return limit;
 }
@@ -282,7 +281,7 @@ public:
         ::nanosleep(&pause, nullptr);
     }
 
-    std::optional<std::int64_t> lease_wait_limit_ms() override { return lease_wait_limit(); }
+    std::optional<std::int64_t> lease_break_ms() override { return lease_break_time_ms(); }
 
     local_time now() override {
         const std::time_t now = std::time(nullptr);

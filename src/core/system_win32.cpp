@@ -440,7 +440,7 @@ public:
 
     // Windows has no leases that turn an open away for a while: a file
     // held by another process is a sharing violation, never waited for.
-    std::optional<std::int64_t> lease_wait_limit_ms() override { return std::nullopt; }
+    std::optional<std::int64_t> lease_break_ms() override { return std::nullopt; }
 
     // GetFileAttributesExW looks at a link itself, not at what it leads to.
     sys_result modification_time(const directory_entry& entry, file_time& time) override {

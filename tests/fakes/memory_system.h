@@ -207,9 +207,7 @@ public:
     ears::local_time now() override { return clock; }
     std::int64_t monotonic_ms() override { return clock_ms; }
     void pause_ms(int ms) override;
-    std::optional<std::int64_t> lease_wait_limit_ms() override {
-        return (lease_break_seconds + 1) * 1000LL;
-    }
+    std::optional<std::int64_t> lease_break_ms() override { return lease_break_seconds * 1000LL; }
 
 private:
     struct open_file {
