@@ -30,6 +30,11 @@ item_status item_status_of_error(int error_number) {
 
 namespace {
 
+// The one rule for links: one leads only to what its own owner owns, so
+// that a neighbour's link never has someone else's file read or folder
+// written. An entry that is no link leads to itself.
+bool owned_by_links_owner(const file_facts& link, const file_facts& found) { return found.owner == link.owner; }
+
 item_open failed_item(int error) { return {item_status_of_error(error), error, {}}; }
 item_open no_file() { return {item_status::not_a_file, 0, {}}; }
 
@@ -42,7 +47,7 @@ item_open checked_item(file_handle file, const file_facts* link, const file_fact
     const sys_result described = file.describe(facts);
     if (!described.ok()) return {item_status::unreadable, described.error, {}};
     if (facts.kind != file_kind::regular) return no_file();
-    if (link != nullptr && facts.owner != link->owner) return no_file();
+    if (link != nullptr && !owned_by_links_owner(*link, facts)) return no_file();
     if (looked_at != nullptr && facts.identity != looked_at->identity) return no_file();
     return {item_status::opened, 0, std::move(file)};
 }
@@ -71,7 +76,7 @@ item_open open_looked_up(system_interface& sys, folder_id folder, const std::str
     const sys_result looked = look_up(sys, folder, name, facts, found);
     if (!looked.ok()) return failed_item(looked.error);
     const bool link = facts.entry.kind == file_kind::link;
-    if (found->kind != file_kind::regular || found->owner != facts.entry.owner) return no_file();
+    if (found->kind != file_kind::regular || !owned_by_links_owner(facts.entry, *found)) return no_file();
     sys_result how;
     file_handle file =
         file_handle::open(sys, folder, name, link ? open_mode::read_through_link : open_mode::read, how,
@@ -150,7 +155,7 @@ sys_result look_up_folder(system_interface& sys, const std::string& path, file_i
     const sys_result looked = look_up(sys, CURRENT_FOLDER, path, facts, found);
     if (!looked.ok()) return looked;
     if (found->kind != file_kind::directory) return sys_result::failure(ENOTDIR);
-    if (found->owner != facts.entry.owner) return sys_result::failure(EACCES);
+    if (!owned_by_links_owner(facts.entry, *found)) return sys_result::failure(EACCES);
     identity = found->identity;
     return {};
 }
@@ -187,7 +192,7 @@ sys_result open_folder_checked(system_interface& sys, const std::string& path, f
 
 sys_result remove_old_output(system_interface& sys, output_target& output) {
     const sys_result removed = sys.remove_file(output.folder, output.path);
-    output.old_file_kept = !removed.ok() && !name_is_gone(removed.error);
+    output.old_file_unremovable = !removed.ok() && !name_is_gone(removed.error);
     return removed;
 }
 
@@ -199,7 +204,7 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
     // file itself, and every later unit must find that file.
     const bool first = !output.begun;
     const open_mode mode = !first                ? open_mode::append
-                           : output.old_file_kept ? open_mode::append_or_create
+                           : output.old_file_unremovable ? open_mode::append_or_create
                                                   : open_mode::create_new;
     file_handle file =
         file_handle::open(sys, output.folder, output.path, mode, how, leases, output.shown());
@@ -220,7 +225,7 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
     // only one. A neighbour's file linked under the name (where the run may
     // not remove it) and unlinked from it again around the open is left
     // alone, wherever its other name is.
-    if (first && output.old_file_kept) {
+    if (first && output.old_file_unremovable) {
         name_facts now;
         if (!sys.describe_name(output.folder, output.path, now).ok() ||
             now.entry.identity != facts.identity || now.entry.names != 1) {

@@ -108,7 +108,7 @@ struct output_target {
     // The old file could not be removed (a directory the run may not
     // write, where no one but its owner can change names): the first unit
     // then opens and empties it instead of making the file anew.
-    bool old_file_kept = false;
+    bool old_file_unremovable = false;
     bool begun = false;       // the first unit has opened it
     file_identity identity;   // the file the first unit opened
     // That file, held open while the output is written, so that its

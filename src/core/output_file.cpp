@@ -13,12 +13,12 @@ file_handle open_output_file(run_record& run, output_target& output) {
     return file;
 }
 
-void close_output_file(run_record& run, file_handle& file, const std::string& path) {
+void close_output_file(run_record& run, file_handle& file, const std::string& shown) {
     const sys_result closed = run.note(file.close());
     if (closed.ok()) return;
     // A network file system tells of a failed write-back only here: the
     // file may be incomplete, and the user must know which.
-    run.fail_with_error("Error! closing " + path, closed.error);
+    run.fail_with_error("Error! closing " + shown, closed.error);
 }
 
 namespace {

@@ -16,9 +16,9 @@ namespace ears {
 // creation failure message and marks the run failed.
 file_handle open_output_file(run_record& run, output_target& output);
 
-// Closes the output file at `path`; a failed close is said, with the error
-// number, and marks the run failed.
-void close_output_file(run_record& run, file_handle& file, const std::string& path);
+// Closes an output file; a failed close is said, naming the file as
+// `shown`, with the error number, and marks the run failed.
+void close_output_file(run_record& run, file_handle& file, const std::string& shown);
 
 // Writes `unit` to the open `output`. When that one
 // write stores everything, the file holds exactly what separate writes of
@@ -26,10 +26,11 @@ void close_output_file(run_record& run, file_handle& file, const std::string& pa
 // field in which it stopped counts as the short write, and the rest are
 // written one by one, so the file and the messages are what separate writes
 // could have given and no byte is written twice. A short field write is
-// reported against `path` with the field's message and "errno = %d", the
+// reported naming the file as `shown`, with the field's message and
+// "errno = %d", the
 // first short text of the unit likewise as "text"; any short write marks
 // the run failed.
-void write_unit_to(run_record& run, file_handle& output, const std::string& path,
+void write_unit_to(run_record& run, file_handle& output, const std::string& shown,
                    const output_unit& unit);
 
 // Opens `output` for one unit of writing (see open_output_file), writes

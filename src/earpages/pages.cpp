@@ -16,8 +16,6 @@ const char* const EARPAGES_USAGE_HEAD =
     "\nThis program will create a ears_zek file for you.\n"
     "It looks at each *.itm file and takes the first 512 characters\n";
 
-std::string page_file_name(int page) { return "ears_zek" + std::to_string(page) + ".htm"; }
-
 void add_html_escaped(std::string& out, std::string_view name) {
     // Most names hold nothing to escape, and go in whole.
     bool plain = true;

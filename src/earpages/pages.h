@@ -10,14 +10,13 @@
 #include "core/run_state.h"
 #include "core/settings.h"
 #include "core/system.h"
+#include "earpages/page_name.h"
 
 namespace ears {
 
 constexpr int EARS_PER_PAGE = 200;
 
 extern const char* const EARPAGES_USAGE_HEAD;
-
-std::string page_file_name(int page);
 
 // Adds the bytes & < > " of a player name as HTML character references, so
 // a name chosen by another player shows as text and never as markup.

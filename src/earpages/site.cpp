@@ -1,30 +1,14 @@
 #include "earpages/site.h"
 
+#include "earpages/page_name.h"
 #include "earpages/pictures.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <utility>
 #include <vector>
 
 namespace ears {
-
-int page_number_of(std::string_view name) {
-    constexpr std::string_view head = "ears_zek";
-    constexpr std::string_view tail = ".htm";
-    if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
-        name.substr(name.size() - tail.size()) != tail)
-        return 0;
-    const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
-    if (digits.front() == '0') return 0;
-    long long number = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return 0;
-        number = std::min<long long>(number * 10 + (c - '0'), INT_MAX);
-    }
-    return static_cast<int>(number);
-}
 
 int remove_pages_after(run_state& run, int last_page) {
     const folder_id folder = run.output_folder.id();

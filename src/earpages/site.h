@@ -10,11 +10,6 @@
 
 namespace ears {
 
-// The page number of a name ears_zek<N>.htm (N in decimal, without a
-// leading zero), or 0 for any other name; a number too large for an int
-// counts as INT_MAX.
-int page_number_of(std::string_view name);
-
 // Removes every ears_zek<N>.htm with N beyond `last_page` from the folder
 // of the pages, the name itself (a link, never what it leads to); each
 // removal is said, and one that fails is said and fails the run.

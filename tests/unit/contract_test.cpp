@@ -185,7 +185,7 @@ std::function<std::string(system_interface&)> first_unit_op(std::string name, bo
     return [=](system_interface& sys) {
         output_target output;
         output.path = name;
-        output.old_file_kept = kept;
+        output.old_file_unremovable = kept;
         return unit_outcome(sys, output);
     };
 }
