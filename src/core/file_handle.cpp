@@ -7,10 +7,7 @@ namespace ears {
 file_handle file_handle::open(system_interface& sys, folder_id folder, const std::string& name,
                               open_mode mode, sys_result& how, lease_budget* leases,
                               const std::string& shown) {
-    how = retry_while_leased(
-        sys, [&] { return sys.open(folder, name, mode); },
-        [](const sys_result& answer) { return !answer.ok() && turned_away_by_lease(answer.error); },
-        leases, shown.empty() ? name : shown);
+    how = open_waiting_on_leases(sys, folder, name, mode, leases, shown.empty() ? name : shown);
     if (!how.ok()) return {};
     return {sys, static_cast<int>(how.value)};
 }

@@ -7,13 +7,11 @@
 // files in the directory can lease every item of it.
 #pragma once
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 
+#include "core/sys_result.h"
 #include "core/system.h"
 
 namespace ears {
@@ -34,49 +32,23 @@ constexpr std::int64_t LEASE_GRACE_MS = 1000;
 // bound is the system's lease-break time and the grace, once.
 struct lease_budget {
     std::int64_t spent_ms = 0;
-    // Says that the run waits for the file of this name.
-    std::function<void(const std::string& name)> say_waiting;
 };
 
 // Whether a failed open was turned away by a lease.
 constexpr bool turned_away_by_lease(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 
-// Calls `attempt` until its answer is not turned away by a lease (`busy`
-// says whether it is), pausing between tries, until the system's
-// lease-break time and LEASE_GRACE_MS have passed, less what the run's
-// earlier opens waited (`budget`, when given); on a system without leases,
-// the first answer is final. Once the limit is seen to have passed, it
-// tries once more: a run that was stopped
-// (Ctrl-Z) while it waited may find the lease gone, and an open after the
-// run's wait is spent still gets that one more try. A wait that passes
-// LEASE_SAID_AFTER_MS is said, naming `name`.
-template <class Attempt, class Busy>
-auto retry_while_leased(system_interface& sys, Attempt attempt, Busy busy,
-                        lease_budget* budget = nullptr, const std::string& name = {})
-    -> decltype(attempt()) {
-    auto answer = attempt();
-    if (!busy(answer)) return answer;
-    const std::optional<std::int64_t> lease_break = sys.lease_break_ms();
-    if (!lease_break) return answer;
-    const std::int64_t limit = *lease_break + LEASE_GRACE_MS;
-    const std::int64_t start = sys.monotonic_ms();
-    const std::int64_t left = budget != nullptr ? std::max<std::int64_t>(limit - budget->spent_ms, 0) : limit;
-    const std::int64_t deadline = start + left;
-    bool said = false;
-    for (;;) {
-        const bool past_deadline = sys.monotonic_ms() >= deadline;
-        if (!past_deadline) sys.pause_ms(LEASE_PAUSE_MS);
-        answer = attempt();
-        const bool waiting = busy(answer) && !past_deadline;
-        if (waiting && !said && budget != nullptr && budget->say_waiting &&
-            sys.monotonic_ms() - start >= LEASE_SAID_AFTER_MS) {
-            said = true;
-            budget->say_waiting(name);
-        }
-        if (!waiting) break;
-    }
-    if (budget != nullptr) budget->spent_ms += sys.monotonic_ms() - start;
-    return answer;
-}
+// Opens `name` of `folder` as `mode` says, and tries again while another
+// process's lease turns the open away, pausing between tries, until the
+// system's lease-break time and LEASE_GRACE_MS have passed, less what the
+// run's earlier opens waited (`budget`, when given); on a system without
+// leases, the first answer is final. Once the limit is seen to have
+// passed, it tries once more: a run that was stopped (Ctrl-Z) while it
+// waited may find the lease gone, and an open after the run's wait is
+// spent still gets that one more try. A run's wait (one with a budget)
+// that passes LEASE_SAID_AFTER_MS is said on standard error, naming the
+// file `shown`.
+[[nodiscard]] sys_result open_waiting_on_leases(system_interface& sys, folder_id folder,
+                                                const std::string& name, open_mode mode,
+                                                lease_budget* budget, const std::string& shown);
 
 }  // namespace ears

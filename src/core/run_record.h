@@ -19,11 +19,7 @@ constexpr int RUN_BAD_SETTINGS = 2;  // ears.ini is bad, and nothing was touched
 
 class run_record {
 public:
-    explicit run_record(system_interface& system) : sys(system) {
-        leases.say_waiting = [this](const std::string& name) {
-            print_error("Waiting for another program to let go of " + name + "\n");
-        };
-    }
+    explicit run_record(system_interface& system) : sys(system) {}
     run_record(const run_record&) = delete;
     run_record& operator=(const run_record&) = delete;
 

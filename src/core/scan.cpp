@@ -218,21 +218,13 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
     if (!listing) return nullptr;
     settings_result loaded = load_settings(run.sys, &run.leases);
     if (!loaded.ok()) {
+        run.note_error(loaded.error_number);
         run.print_error(loaded.error);
-        status = RUN_BAD_SETTINGS;
+        status = loaded.system_failure ? RUN_FAILED : RUN_BAD_SETTINGS;
         return nullptr;
     }
     run.settings = std::move(loaded.settings);
-    if (!run.settings.output.empty()) {
-        const sys_result opened = open_folder_checked(run.sys, run.settings.output, run.output_folder);
-        if (!opened.ok()) {
-            run.note(opened);
-            const folder_problem why = output_folder_problem(run.settings, opened.error);
-            run.print_error(why.message);
-            status = why.bad_settings ? RUN_BAD_SETTINGS : RUN_FAILED;
-            return nullptr;
-        }
-    }
+    run.output_folder = std::move(loaded.output_folder);
     if (run.settings.order != item_order::directory) {
         listing = listing_in_order(run, *listing, run.settings.order);
         if (!listing) return nullptr;

@@ -264,7 +264,13 @@ settings_result bad_file(std::string message) {
     return result;
 }
 
-}  // namespace
+// Why the run could not open the output folder, and whether the settings
+// file is to blame: a folder that is not there or is no folder the run may
+// use is a bad settings file; a failure of the system is not.
+struct folder_problem {
+    std::string message;
+    bool bad_settings = true;
+};
 
 folder_problem output_folder_problem(const owner_settings& settings, int error) {
     const std::string folder = "\"output\" folder \"" + settings.output + "\"";
@@ -285,6 +291,8 @@ folder_problem output_folder_problem(const owner_settings& settings, int error) 
     }
 }
 
+}  // namespace
+
 settings_result load_settings(system_interface& sys, lease_budget* leases) {
     name_facts facts;
     const sys_result there = sys.describe_name(CURRENT_FOLDER, SETTINGS_PATH, facts);
@@ -298,7 +306,15 @@ settings_result load_settings(system_interface& sys, lease_budget* leases) {
     if (item.status != item_status::opened) return bad_file(problem("could not be read"));
     std::string text, error;
     if (!read_settings_text(item.file, text, error)) return bad_file(error);
-    return parse_settings(text);
+    settings_result result = parse_settings(text);
+    if (!result.ok() || result.settings.output.empty()) return result;
+    const sys_result opened = open_folder_checked(sys, result.settings.output, result.output_folder);
+    if (opened.ok()) return result;
+    folder_problem why = output_folder_problem(result.settings, opened.error);
+    result.error = std::move(why.message);
+    result.system_failure = !why.bad_settings;
+    result.error_number = opened.error;
+    return result;
 }
 
 }  // namespace ears

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/opening.h"
 #include "core/player_name.h"
 
 namespace ears {
@@ -55,11 +56,19 @@ struct owner_settings {
     name_text names() const { return from_file ? name_text::utf8 : name_text::as_stored; }
 };
 
-// What reading a settings file gave: the settings, or the one message
-// (with its leading and trailing LF) that says what is wrong with it.
+// What reading a settings file gave: the settings and the output folder
+// they name, opened and held; or the one message (with its leading and
+// trailing LF) that says what is wrong.
 struct settings_result {
     owner_settings settings;
+    // The folder `output` names, held for the whole run; none held when
+    // the outputs go to the collection's own folder.
+    folder_handle output_folder;
     std::string error;  // empty when the file is good
+    // The folder could not be opened through a failure of the system (an
+    // I/O error, say), no fault of the file; its error number.
+    bool system_failure = false;
+    int error_number = 0;
 
     bool ok() const { return error.empty(); }
 };
@@ -69,22 +78,11 @@ struct settings_result {
 // line "key = value".
 settings_result parse_settings(std::string_view text);
 
-// Why the run could not open the output folder, and whether the settings
-// file is to blame: a folder that is not there or is no folder the run may
-// use is a bad settings file; a failure of the system is not.
-struct folder_problem {
-    std::string message;
-    bool bad_settings = true;
-};
-
-// The problem of an output folder that the run could not open (`error`, as
-// open_folder_checked() answered).
-folder_problem output_folder_problem(const owner_settings& settings, int error);
-
 // Reads ears.ini when the current directory holds one, with the care given
-// to an item file: the settings (the programs' own when there is no file),
-// or the one message that says what is wrong with it, after which the run
-// must end with nothing touched.
+// to an item file, and opens the output folder it names (open_folder_checked):
+// the settings (the programs' own when there is no file) with their folder,
+// or the one message that says what is wrong, after which the run must end
+// with nothing touched.
 settings_result load_settings(system_interface& sys, lease_budget* leases = nullptr);
 
 }  // namespace ears

@@ -134,15 +134,16 @@ TEST(lease_wait, a_run_waits_no_longer_than_one_open_may) {
 // has not passed, and one more once it has.
 TEST(lease_wait, tries_once_more_after_the_bound) {
     memory_system sys;
-    sys.lease_break_seconds = 0;  // a bound of one second
-    int tries = 0;
-    // The answer is the last try's: its number.
-    const int last_try = retry_while_leased(
-        sys, [&] { return ++tries; }, [](int) { return true; });
-    EXPECT_EQ(last_try, 1 + 1000 / LEASE_PAUSE_MS + 1);
-    EXPECT_EQ(sys.clock_ms, 1000);
-    EXPECT_EQ(sys.pauses, 1000 / LEASE_PAUSE_MS);
-    EXPECT_EQ(tries, 1 + sys.pauses + 1);
+    sys.lease_break_seconds = 0;  // a bound of the grace alone: one second
+    sys.add_file("a.itm", BRAKK.bytes());
+    sys.leased_until_ms["a.itm"] = LEASED_FOREVER;
+    const sys_result opened = open_waiting_on_leases(sys, CURRENT_FOLDER, "a.itm", open_mode::read, nullptr, "a.itm");
+    EXPECT_EQ(opened.error, ears_test::ERROR_LEASED);
+    EXPECT_EQ(sys.clock_ms, LEASE_GRACE_MS);
+    EXPECT_EQ(sys.pauses, LEASE_GRACE_MS / LEASE_PAUSE_MS);
+    EXPECT_EQ(sys.calls_of(ears_test::call_kind::open_item, "a.itm"), 1 + sys.pauses + 1);
+    // Without a run's budget the wait is not said.
+    EXPECT_EQ(sys.err, "");
 }
 
 }  // namespace
