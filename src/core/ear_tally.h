@@ -13,7 +13,7 @@ namespace ears {
 
 struct ear_tally {
     // Every class of the largest table, and Unknown.
-    static constexpr std::size_t MAX_CLASSES = 5;
+    static constexpr std::size_t MAX_CLASSES = MAX_NAMED_CLASSES + 1;
 
     int ears = 0;
     int of_class[MAX_CLASSES] = {};
@@ -27,9 +27,7 @@ struct ear_tally {
 };
 
 // How many classes of `classes` a tally counts: the table's, and Unknown.
-inline std::size_t tallied_classes(const class_table& classes) {
-    return classes.size + 1 < ear_tally::MAX_CLASSES ? classes.size + 1 : ear_tally::MAX_CLASSES;
-}
+inline std::size_t tallied_classes(const class_table& classes) { return classes.size + 1; }
 
 // "303 ears: 120 Sorcerers, 142 Warriors, 41 Rogues": the count, then each
 // class of `classes` with ears, in the table's order, Unknown last.

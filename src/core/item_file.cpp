@@ -18,6 +18,8 @@ constexpr ear_class CLASS_ROWS[] = {
     {22, "Plate", "pla_ear.gif", "Plates"},
 };
 constexpr ear_class UNKNOWN_CLASS = {0, "Unknown", "unk_ear.gif", "Unknown"};
+static_assert(sizeof CLASS_ROWS / sizeof CLASS_ROWS[0] <= MAX_NAMED_CLASSES,
+              "every table is a part of these rows, and a tally counts them all");
 
 struct file_reader {
     file_handle* file;

@@ -46,6 +46,9 @@ struct ear_class {
     std::string_view plural;  // as a count of them says it
 };
 
+// The most classes a table names (Unknown aside).
+constexpr std::size_t MAX_NAMED_CLASSES = 4;
+
 // The class table of a program: tested in order, anything else is unknown.
 struct class_table {
     const ear_class* rows;
