@@ -225,7 +225,8 @@ bool write_site_footer(run_state& run, output_target& page_target, int page, int
 
 void page_run::write_waiting_footers(int pages_in_all) {
     for (std::size_t i = 0; i < waiting_for_footers_.size(); ++i) {
-        (void)write_site_footer(run, waiting_for_footers_[i], static_cast<int>(i) + 1, pages_in_all, true);
+        const int page = static_cast<int>(i) + 1;
+        (void)write_site_footer(run, waiting_for_footers_[i], page, pages_in_all, page < pages_in_all);
     }
     waiting_for_footers_.clear();
 }
@@ -248,7 +249,8 @@ bool page_run::break_page() {
     ++page_count;
     if (write_page_header(run, page_count, page_file_name(page_count))) return true;
     // The run ends here: the pages before get their footers all the same,
-    // the last of them linking on to the page that could not be written.
+    // as a site of those pages alone, the last of them with the summary so
+    // far and no link on to the page that could not be written.
     write_waiting_footers(page_count - 1);
     return false;
 }

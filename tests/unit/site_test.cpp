@@ -114,6 +114,28 @@ TEST(site_pages, every_page_shows_the_numbers_of_all_pages) {
     }
 }
 
+// With settings, a page that cannot be begun ends the run as it does
+// without, and the pages before it are a site of their own: every footer
+// written, numbering those pages, the last without a link on.
+TEST(site_pages, a_page_that_cannot_be_begun_leaves_the_pages_before_whole) {
+    memory_system sys;
+    add_ears(sys, 401);
+    sys.add_file("ears.ini", "summary = no\ncounter =\n");
+    sys.add_file("ears_zek4.htm", "old");
+    sys.fail({call_kind::open_output, "ears_zek3.htm", 1, ears_test::ERROR_IO});
+    EXPECT_EQ(run_pages(sys), RUN_FAILED);
+    EXPECT_FALSE(sys.has("ears_zek3.htm"));
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const std::string& content = sys.at(page_file_name(page)).content;
+        const std::string footer = ears_test::crlf(ears_test::page_footer_without_counter(page, page < 2, 2));
+        ASSERT_GE(content.size(), footer.size());
+        EXPECT_EQ(content.substr(content.size() - footer.size()), footer);
+    }
+    EXPECT_EQ(sys.at("ears_zek4.htm").content, "old");
+    EXPECT_EQ(sys.open_descriptors(), 0);
+}
+
 // At its end a run with settings says in one line what it made.
 TEST(site_pages, the_run_ends_with_a_line_that_says_what_it_made) {
     memory_system sys;
