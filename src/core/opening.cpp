@@ -227,7 +227,8 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
     // alone, wherever its other name is.
     if (first && output.old_file_unremovable) {
         name_facts now;
-        if (!sys.describe_name(output.folder, output.path, now).ok() ||
+        const bool owners_ok = !output.only_runs_own_old_file || facts.owner == sys.run_user();
+        if (!owners_ok || !sys.describe_name(output.folder, output.path, now).ok() ||
             now.entry.identity != facts.identity || now.entry.names != 1) {
             how = sys_result::failure(EACCES);
             return {};

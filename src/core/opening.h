@@ -109,6 +109,10 @@ struct output_target {
     // write, where no one but its owner can change names): the first unit
     // then opens and empties it instead of making the file anew.
     bool old_file_unremovable = false;
+    // Such an old file is rewritten only when it is the run user's own (a
+    // run with settings): its owner could give another owner's file a name
+    // outside the folder at any time.
+    bool only_runs_own_old_file = false;
     bool begun = false;       // the first unit has opened it
     file_identity identity;   // the file the first unit opened
     // That file, held open while the output is written, so that its

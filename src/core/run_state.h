@@ -30,6 +30,7 @@ struct run_state : run_record {
         output_target target;
         target.path = name;
         target.folder = output_folder.id();
+        target.only_runs_own_old_file = settings.from_file;
         if (!settings.output.empty()) {
             // Joined as the owner wrote the folder: with a backslash where
             // they wrote only backslashes, as on Windows.

@@ -173,6 +173,10 @@ public:
     virtual std::string_view path_separators() = 0;
     virtual void close_folder(folder_id folder) = 0;
 
+    // The user the run's files are made for (its effective user id), or
+    // none on a system whose files have no owners.
+    virtual std::optional<std::uint32_t> run_user() = 0;
+
     // Raw byte transfers, no translation.
     [[nodiscard]] virtual sys_result read(int fd, void* buffer, std::size_t size) = 0;
     [[nodiscard]] virtual sys_result write(int fd, const void* data, std::size_t size) = 0;

@@ -179,6 +179,8 @@ public:
         if (folder != CURRENT_FOLDER) ::close(folder);
     }
 
+    std::optional<std::uint32_t> run_user() override { return static_cast<std::uint32_t>(::geteuid()); }
+
     sys_result describe(int fd, file_facts& facts) override {
         struct stat st {};
         if (::fstat(fd, &st) != 0) return sys_result::failure(errno);

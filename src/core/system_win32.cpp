@@ -442,6 +442,9 @@ public:
     // held by another process is a sharing violation, never waited for.
     std::optional<std::int64_t> lease_break_ms() override { return std::nullopt; }
 
+    // Files have no owners here (file_facts::owner).
+    std::optional<std::uint32_t> run_user() override { return std::nullopt; }
+
     // GetFileAttributesExW looks at a link itself, not at what it leads to.
     sys_result modification_time(const directory_entry& entry, file_time& time) override {
         WIN32_FILE_ATTRIBUTE_DATA data {};

@@ -299,6 +299,21 @@ TEST_F(site_modes_test, every_spelling_of_a_folder_through_a_link_gets_one_answe
     }
 }
 
+// With settings, an old page the run may not remove is rewritten only when
+// it is the run user's own: another owner's file, writable as it may be,
+// is left as it is, and the run says so.
+TEST_F(site_modes_test, an_old_page_of_another_owner_is_left_alone) {
+    put("a.itm", BRAKK.bytes());
+    put("ears.ini", "summary = no\n");
+    const run_result result =
+        run(program::earpages, dir, locked_old_output(dir, "ears_zek1.htm", "OLD PAGE OF ROOT'S\r\n", 0666));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, PAGES_START + "\nears file exists: ears_zek1.htm\nThis will overwrite it.  Press "
+                                        "CTRL-C to stop or ENTER to continue\nOpening ears_zek1.htm\n"
+                                        "\n unable to create ears file: ears_zek1.htm\n");
+    EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE OF ROOT'S\r\n");
+}
+
 using site_posix_test = posix_only_test<site_test>;
 
 // The folder is held from the start: swapped for a link to another

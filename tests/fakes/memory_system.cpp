@@ -336,6 +336,7 @@ sys_result memory_system::open_writing(const std::string& name, ears::open_mode 
         if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
         node created;
         created.mode = 0664 & ~creation_mask;
+        created.owner = user;
         append(name, created);
         return {open_descriptor(name, find(name)->second, true), 0};
     }

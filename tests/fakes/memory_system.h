@@ -194,6 +194,9 @@ public:
     ears::sys_result check_folder_use(ears::folder_id folder) override;
     std::string_view path_separators() override { return "/"; }
     void close_folder(ears::folder_id folder) override { open_folders_.erase(folder); }
+    // The run's user: the owner of what it makes.
+    unsigned user = 0;
+    std::optional<std::uint32_t> run_user() override { return user; }
     int open_folders() const { return static_cast<int>(open_folders_.size()); }
     ears::sys_result read(int fd, void* buffer, std::size_t size) override;
     ears::sys_result write(int fd, const void* data, std::size_t size) override;

@@ -80,26 +80,33 @@ TEST(output_race, a_name_linked_to_another_file_around_the_open_is_never_written
 // put a file of theirs under the output's name before the run and take the
 // name away around the open, so that the file then has one name again: the
 // old output is rewritten only when, after the open, it is still the one
-// file of its name and has no other.
+// file of its name and has no other; with settings, only when it is the run
+// user's own, since another owner may give their file a name outside at
+// any time.
 TEST(output_race, an_old_file_that_cannot_be_removed_is_rewritten_only_when_the_names_one_file) {
     struct kept_case {
         const char* what;
         unsigned owner;       // of the old file
         bool unlinked_after;  // the neighbour removes its name just after the open
+        bool settings;        // a run with ears.ini: only the run user's own is rewritten
         int status;
         std::string content;  // of the old file afterwards
     };
     const std::string failed = "\n unable to create ears file: ears_dir.txt\n";
     const kept_case cases[] = {
-        {"the run user's own old listing: rewritten", 0, false, RUN_DONE, ""},
-        {"a neighbour's file, its name taken away after the open", 1000, true, RUN_FAILED,
+        {"the run user's own old listing: rewritten", 0, false, false, RUN_DONE, ""},
+        {"a neighbour's file, its name taken away after the open", 1000, true, false, RUN_FAILED,
          OUTSIDE_BYTES},
-        {"another owner's file with no other name: rewritten", 1000, false, RUN_DONE, ""},
+        {"another owner's file with no other name: rewritten", 1000, false, false, RUN_DONE, ""},
+        {"with settings, the run user's own: rewritten", 0, false, true, RUN_DONE, ""},
+        {"with settings, another owner's file with no other name: left alone", 1000, false, true,
+         RUN_FAILED, OUTSIDE_BYTES},
     };
     for (const kept_case& c : cases) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         sys.add_file("a.itm", BRAKK.bytes());
+        if (c.settings) sys.add_file("ears.ini", "summary = no\n");
         sys.add_file(OUTSIDE, OUTSIDE_BYTES);
         sys.at(OUTSIDE).owner = c.owner;
         sys.add_hard_link(LISTING_PATH, OUTSIDE);
