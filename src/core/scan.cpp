@@ -89,31 +89,54 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
 
 }  // namespace
 
-bool process_item_file(run_state& run, const directory_entry& entry, const row_writer& write_row) {
+namespace {
+
+// The row of a read block, in the output the run has for it: when the
+// steps say the next output is due, the one before is closed and the next
+// begun and opened first.
+row_outcome write_row_of(run_state& run, const item_block& block, const std::string& item_name,
+                         file_handle& output, const scan_steps& steps) {
+    if (steps.output_due_before && steps.output_due_before(block)) {
+        close_output_file(run, output, run.output.shown());
+        if (!steps.begin_next_output()) return row_outcome::run_ended;
+        output = open_output_file(run, run.output);
+        // An output that cannot be opened for this row costs this item
+        // alone: the creation failure is said, and the run goes on.
+        if (!output.is_open()) return row_outcome::not_listed;
+    }
+    return steps.write_row(run, block, item_name, output) ? row_outcome::listed
+                                                          : row_outcome::not_listed;
+}
+
+}  // namespace
+
+row_outcome process_item_file(run_state& run, const directory_entry& entry, const scan_steps& steps) {
     item_open item = open_item(run.sys, entry, CURRENT_FOLDER, &run.leases);
     run.note_error(item.error);
     switch (item.status) {
         case item_status::opened: break;
-        case item_status::missing: run.print_error("Problem locating file!\n"); return false;
+        case item_status::missing:
+            run.print_error("Problem locating file!\n");
+            return row_outcome::not_listed;
         case item_status::not_a_file:
             run.print_error("\n" + entry.shown() + " is not there\n");
-            return false;
-        case item_status::unreadable: run.fail_unreadable(entry.shown()); return false;
+            return row_outcome::not_listed;
+        case item_status::unreadable: run.fail_unreadable(entry.shown()); return row_outcome::not_listed;
     }
     file_handle output = open_output_file(run, run.output);
-    if (!output.is_open()) return false;
+    if (!output.is_open()) return row_outcome::not_listed;
     item_block block;
     const sys_result delivered = run.note(read_item_block(item.file, block));
     // An empty item gives no row and no message; a read that failed is no
     // empty item.
-    bool listed = false;
+    row_outcome outcome = row_outcome::not_listed;
     if (!delivered.ok()) run.fail_unreadable(entry.shown());
-    else if (delivered.value > 0) listed = write_row(run, block, entry.shown(), output);
+    else if (delivered.value > 0) outcome = write_row_of(run, block, entry.shown(), output, steps);
     // The number is taken, whether or not the row's writes succeeded.
-    if (listed) ++run.ear_count;
+    if (outcome == row_outcome::listed) ++run.ear_count;
     run.note(item.file.close());
     close_output_file(run, output, run.output.shown());
-    return listed;
+    return outcome;
 }
 
 std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
@@ -244,12 +267,13 @@ void scan_items(run_state& run, directory_listing& listing, const scan_steps& st
     if (steps.first && !steps.first()) return;
 
     run.print_error("Working on " + entry.shown() + "\n");
-    bool listed = process_item_file(run, entry, steps.write_row);
-    while (next_item(listing, entry, run)) {
-        if (steps.between && !steps.between(listed)) return;
+    row_outcome outcome = process_item_file(run, entry, steps);
+    while (outcome != row_outcome::run_ended && next_item(listing, entry, run)) {
+        if (steps.between && !steps.between(outcome == row_outcome::listed)) return;
         run.print_error(entry.shown() + "\n");
-        listed = process_item_file(run, entry, steps.write_row);
+        outcome = process_item_file(run, entry, steps);
     }
+    if (outcome == row_outcome::run_ended) return;
     if (steps.end) steps.end();
 }
 

@@ -31,10 +31,24 @@ struct scan_steps {
     // Between two items, before the next name is printed, told whether the
     // item before listed a record; false ends the run.
     std::function<bool(bool listed)> between;
+    // With an item's block read and before its row: whether the output must
+    // end and the next one begin first, so that the next output begins with
+    // the row it is to hold. Null: never.
+    std::function<bool(const item_block& block)> output_due_before;
+    // Ends the run's output and makes the next one the run's output; false
+    // ends the run.
+    std::function<bool()> begin_next_output;
     // After the last item.
     std::function<void()> end;
     // Printed on standard output when the directory holds no item file.
     std::string_view no_items_message;
+};
+
+// What became of one item file's row.
+enum class row_outcome {
+    listed,      // a record was written, and the count raised
+    not_listed,  // no record: not one, or it could not be read or written
+    run_ended,   // the next output could not be begun: the run ends here
 };
 
 // True for names that match *.itm, letters compared without regard to case.
@@ -77,8 +91,9 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status);
 void scan_item_files(run_state& run, directory_listing& listing, const scan_steps& steps);
 
 // Takes one item file through the existence test, the opens, the read and
-// the row writer; answers whether it listed a record, and raises the run's
-// `ear_count` when it did.
-bool process_item_file(run_state& run, const directory_entry& item, const row_writer& write_row);
+// the row writer (the next output begun first when `steps` say one is due);
+// answers what became of its row, and raises the run's `ear_count` when it
+// listed a record.
+row_outcome process_item_file(run_state& run, const directory_entry& item, const scan_steps& steps);
 
 }  // namespace ears

@@ -235,7 +235,7 @@ page_run::page_run(system_interface& sys) : run(sys) {}
 
 bool page_run::begin_first_page() { return write_page_header(run, page_count, page_file_name(1)); }
 
-bool page_run::break_page() {
+bool page_run::begin_next_page() {
     if (run.settings.from_file) {
         // Its footer waits until the number of pages is known. The file
         // stays held, but only so many: a collection of any size must not
@@ -247,6 +247,9 @@ bool page_run::break_page() {
         return false;
     }
     ++page_count;
+    // Begun once for this ear: should its row fail, the next ear goes on
+    // the same page.
+    page_begun_at_ = run.ear_count;
     if (write_page_header(run, page_count, page_file_name(page_count))) return true;
     // The run ends here: the pages before get their footers all the same,
     // as a site of those pages alone, the last of them with the summary so
@@ -257,39 +260,18 @@ bool page_run::break_page() {
 
 bool page_run::page_full() const {
     const int ears_listed = run.ear_count - 1;
-    return ears_listed > 0 && ears_listed % EARS_PER_PAGE == 0;
+    return ears_listed > 0 && ears_listed % EARS_PER_PAGE == 0 && page_begun_at_ != run.ear_count;
 }
 
-bool page_run::break_page_when_full(bool listed) {
-    // With settings a page is begun only for the ear it is to hold.
-    if (run.settings.from_file) return !ended;
-    if (!listed || !page_full()) return true;
-    return break_page();
+bool page_run::page_due_after(bool listed) const {
+    return !run.settings.from_file && listed && page_full();
 }
 
-bool page_run::write_row(const item_block& block, const std::string& item_name, file_handle& page) {
-    const bool break_due = run.settings.from_file && page_full() && is_ear_block(block) &&
-                           page_begun_at_ != run.ear_count;
-    if (!break_due) return write_ear_row(run, block, item_name, page);
-    // The page before is closed only now that an ear is to follow it.
-    close_output_file(run, page, run.output.shown());
-    if (!break_page()) {
-        ended = true;
-        return false;
-    }
-    // Begun once for this ear: should its row fail, the next ear goes on
-    // the same page.
-    page_begun_at_ = run.ear_count;
-    page = open_output_file(run, run.output);
-    // A page that cannot be opened for this row costs this item alone, as
-    // it does without settings: the creation failure is said, and the run
-    // goes on.
-    if (!page.is_open()) return false;
-    return write_ear_row(run, block, item_name, page);
+bool page_run::page_due_before(const item_block& block) const {
+    return run.settings.from_file && page_full() && is_ear_block(block);
 }
 
 void page_run::close_last_page() {
-    if (ended) return;
     if (!run.settings.from_file) {
         (void)write_page_footer(run, page_count, prior_page_name, false);
         return;
@@ -321,10 +303,11 @@ int run_pages(system_interface& sys) {
     confirm_overwrite(run, run.output_named(page_file_name(1)));
 
     scan_steps steps;
-    steps.write_row = [&pages](run_state&, const item_block& block, const std::string& item_name,
-                               file_handle& page) { return pages.write_row(block, item_name, page); };
+    steps.write_row = write_ear_row;
     steps.first = [&] { return pages.begin_first_page(); };
-    steps.between = [&](bool listed) { return pages.break_page_when_full(listed); };
+    steps.between = [&](bool listed) { return !pages.page_due_after(listed) || pages.begin_next_page(); };
+    steps.output_due_before = [&](const item_block& block) { return pages.page_due_before(block); };
+    steps.begin_next_output = [&] { return pages.begin_next_page(); };
     steps.end = [&] { pages.close_last_page(); };
     steps.no_items_message = "Can't find any *.itm files in this directory!!\n";
     scan_item_files(run, *items, steps);

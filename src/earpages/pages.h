@@ -58,15 +58,16 @@ struct page_run {
 
     // Once an item file has been found: page 1's header. False ends the run.
     bool begin_first_page();
-    // Between two items, told whether the item before listed an ear: after
-    // the one that listed the 200th, 400th, ... ear, the page's footer with
-    // a Next Page link and the next page's header. False ends the run.
-    // With settings the break waits for the next ear (write_row).
-    bool break_page_when_full(bool listed);
-    // The row writer: with settings, a full page is ended and the next one
-    // begun just before the ear that is to go on it, so that no page is
-    // without a row.
-    bool write_row(const item_block& block, const std::string& item_name, file_handle& page);
+    // When the next page is begun: without settings, between two items,
+    // after the one that listed the 200th, 400th, ... ear; with settings,
+    // just before the row of the ear that is to go on it, so that no page
+    // is without a row.
+    bool page_due_after(bool listed) const;
+    bool page_due_before(const item_block& block) const;
+    // The one place a page follows another: the full page's footer (with
+    // settings, it waits for the number of pages) and the next page's
+    // header, which becomes the run's output. False ends the run.
+    bool begin_next_page();
     // After the last item: the last page's footer; with settings, every
     // page's footer (only now are all the pages known), the summary, the
     // removal of pages left from an earlier run, the pictures, and a line
@@ -78,15 +79,12 @@ private:
     std::vector<output_target> waiting_for_footers_;
     // Writes the footers of the waiting pages, with `pages_in_all` pages.
     void write_waiting_footers(int pages_in_all);
-    // A page that could not be begun or ended has ended the run.
-    bool ended = false;
-    // The number of the ear the page being filled was begun for, with
-    // settings; 0 before the first break.
+    // The number of the ear the page being filled was begun for; 0 before
+    // the first break.
     int page_begun_at_ = 0;
-    // The last ear listed was the 200th, 400th, ...: the page is full.
+    // The last ear listed was the 200th, 400th, ... and no page has been
+    // begun since: the page is full.
     bool page_full() const;
-    // The page's footer with a Next Page link, and the next page's header.
-    bool break_page();
 };
 
 // Returns the exit status (RUN_DONE, RUN_FAILED, RUN_BAD_SETTINGS).

@@ -389,6 +389,59 @@ TEST(scan_item_files, steps_run_in_order_and_the_first_or_between_step_can_end_t
     }
 }
 
+// An output due before a row is begun in its place: the output before is
+// closed, the next one opened for that row, and the row goes there; a next
+// output that cannot be begun ends the run at once, with no end step.
+TEST(scan_item_files, the_next_output_is_begun_before_the_row_it_is_to_hold) {
+    struct next_case {
+        const char* what;
+        bool begun;  // whether the next output can be begun
+        const char* trace;
+        const char* first_output;
+        const char* next_output;
+    };
+    const next_case cases[] = {
+        {"begun: b.itm and c.itm go to the next output", true,
+         "row(a.itm);due;next;row(b.itm);due;row(c.itm);end", "a.itm\r\n", "b.itm\r\nc.itm\r\n"},
+        {"not begun: the run ends at b.itm", false, "row(a.itm);due;next", "a.itm\r\n", ""},
+    };
+    for (const next_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        sys.add_file("a.itm", "a").add_file("b.itm", "b").add_file("c.itm", "c");
+        run_state run(sys);
+        run.output.path = "out.txt";
+        std::string trace;
+        bool begun = false;
+        scan_steps steps;
+        steps.write_row = [&](run_state& r, const item_block& block, const std::string& name,
+                              file_handle& output) {
+            trace += ";row(" + name + ")";
+            return write_name_row(r, block, name, output);
+        };
+        steps.output_due_before = [&](const item_block&) {
+            if (run.ear_count == 1) return false;
+            trace += ";due";
+            return !begun;
+        };
+        steps.begin_next_output = [&] {
+            trace += ";next";
+            begun = true;
+            if (!c.begun) return false;
+            run.output = run.output_named("next.txt");
+            return true;
+        };
+        steps.end = [&] { trace += ";end"; };
+        const auto listing = open_item_listing(run);
+        ASSERT_TRUE(listing);
+        scan_item_files(run, *listing, steps);
+        EXPECT_EQ(trace.substr(1), c.trace);
+        EXPECT_EQ(sys.at("out.txt").content, c.first_output);
+        EXPECT_EQ(sys.has("next.txt") ? sys.at("next.txt").content : "", c.next_output);
+        EXPECT_EQ(sys.open_descriptors(), 0) << "a descriptor was left open";
+    }
+}
+
 TEST(confirm_overwrite, announces_any_name_that_is_taken_and_waits) {
     struct prompt_case {
         const char* what;
