@@ -31,7 +31,7 @@ void check_line_ends(std::string_view stored) {
 void check_item(const std::string& bytes) {
     memory_system sys;
     sys.add_file("fuzz.itm", bytes);
-    ears::item_open item = ears::open_item(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
+    ears::item_open item = ears::open_for_reading(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
     ears::item_block block;
     const long delivered = ears::read_item_block(item.file, block).value;
     const std::size_t raw = std::min<std::size_t>(bytes.size(), ears::ITEM_BLOCK_SIZE);

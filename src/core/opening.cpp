@@ -108,7 +108,7 @@ file_handle hold_output(system_interface& sys, const output_target& output, leas
 
 }  // namespace
 
-item_open open_item(system_interface& sys, const directory_entry& entry, folder_id folder,
+item_open open_for_reading(system_interface& sys, const directory_entry& entry, folder_id folder,
                     lease_budget* leases) {
     if (entry.kind == entry_kind::other) return no_file();
     if (entry.kind == entry_kind::regular) {

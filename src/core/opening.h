@@ -32,20 +32,26 @@ enum class item_status { opened, missing, not_a_file, unreadable };
 // numbers first.
 item_status item_status_of_error(int error_number);
 
-// An item file opened for reading, or why it was not.
+// A file opened for reading (an item file, or the settings file), or why
+// it was not.
 struct item_open {
     item_status status = item_status::missing;
     int error = 0;     // the error number of a failed lookup, open or description
     file_handle file;  // open when `status` is opened
+
+    // Looked at and turned away: no regular file, or a link to another
+    // owner's, rather than a name its permissions or the system refused.
+    bool turned_away() const { return status == item_status::not_a_file && error == 0; }
 };
 
-// Opens a listed entry for reading, waiting on a lease as lease_wait.h
+// Opens an entry for reading (an item as the listing gave it, or the
+// settings file as its lookup found it), waiting on a lease as lease_wait.h
 // says. The listing's word spares work: an entry listed as something else
 // is turned away unopened, and a link or an unclassified entry is looked
 // at first and opened only when it is a regular file or a link to one of
 // the link's own owner. A neighbour who may write into the directory must
 // not have someone else's file read and published through a link.
-[[nodiscard]] item_open open_item(system_interface& sys, const directory_entry& entry,
+[[nodiscard]] item_open open_for_reading(system_interface& sys, const directory_entry& entry,
                                   folder_id folder = CURRENT_FOLDER, lease_budget* leases = nullptr);
 
 // A folder that open_folder_checked() opened, closed with its holder.

@@ -112,7 +112,7 @@ row_outcome write_row_of(run_state& run, const item_block& block, const std::str
 }  // namespace
 
 row_outcome process_item_file(run_state& run, const directory_entry& entry, const scan_steps& steps) {
-    item_open item = open_item(run.sys, entry, CURRENT_FOLDER, &run.leases);
+    item_open item = open_for_reading(run.sys, entry, CURRENT_FOLDER, &run.leases);
     run.note_error(item.error);
     switch (item.status) {
         case item_status::opened: break;

@@ -300,9 +300,13 @@ settings_result load_settings(system_interface& sys, lease_budget* leases) {
     // no proof that there is none.
     if (!there.ok() && name_is_gone(there.error)) return {};
     if (!there.ok()) return bad_file(problem("could not be read"));
-    item_open item = open_item(sys, {SETTINGS_PATH, entry_kind::unknown, {}}, CURRENT_FOLDER, leases);
-    if (item.status == item_status::not_a_file && item.error == 0)
-        return bad_file(problem("not a regular file (or a link to a file of another owner)"));
+    // Opened as the lookup found it, without asking again: a regular
+    // file at once, a link looked at through its lookup.
+    directory_entry entry{SETTINGS_PATH, entry_kind::unknown, {}};
+    if (facts.entry.kind == file_kind::regular) entry.kind = entry_kind::regular;
+    else if (facts.entry.kind != file_kind::link) entry.kind = entry_kind::other;
+    item_open item = open_for_reading(sys, entry, CURRENT_FOLDER, leases);
+    if (item.turned_away()) return bad_file(problem("not a regular file (or a link to a file of another owner)"));
     if (item.status != item_status::opened) return bad_file(problem("could not be read"));
     std::string text, error;
     if (!read_settings_text(item.file, text, error)) return bad_file(error);

@@ -360,7 +360,7 @@ sys_result memory_system::open(ears::folder_id folder, const std::string& plain,
     const bool writing = mode == ears::open_mode::append ||
                          mode == ears::open_mode::append_or_create ||
                          mode == ears::open_mode::create_new;
-    if (const fault* placed = count_call(writing ? call_kind::open_output : call_kind::open_item, name))
+    if (const fault* placed = count_call(writing ? call_kind::open_output : call_kind::open_for_reading, name))
         return sys_result::failure(placed->error);
     if (before_open) before_open(name);
     sys_result opened = leased(name) ? sys_result::failure(ERROR_LEASED)

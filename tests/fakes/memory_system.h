@@ -63,7 +63,7 @@ enum class call_kind {
     look_up,        // the description of a name (and of what a link leads to)
     remove_file,    // the removal of a name
     rename,         // a name moved to another
-    open_item,      // an open for reading
+    open_for_reading,      // an open for reading
     open_output,    // an open for writing
     describe,       // the description of an open descriptor
     read,           // a read of an item

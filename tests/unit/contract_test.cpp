@@ -83,7 +83,7 @@ world_entry link(const std::string& name, const std::string& target, unsigned ow
 
 // What an item's open came to, and the first bytes it reads.
 std::string open_item_outcome(system_interface& sys, const std::string& name, entry_kind kind) {
-    item_open opened = open_item(sys, {name, kind, {}});
+    item_open opened = open_for_reading(sys, {name, kind, {}});
     switch (opened.status) {
         case item_status::missing: return "missing";
         case item_status::not_a_file: return "not_a_file";

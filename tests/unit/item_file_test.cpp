@@ -16,7 +16,7 @@ using ears_test::memory_system;
 // An item file of these bytes, opened in a memory system.
 file_handle open_item_of(memory_system& sys, const std::string& bytes) {
     sys.add_file("a.itm", bytes);
-    return open_item(sys, {"a.itm", entry_kind::regular, {}}).file;
+    return open_for_reading(sys, {"a.itm", entry_kind::regular, {}}).file;
 }
 
 // Reads the block of an item file of these bytes.

@@ -125,7 +125,7 @@ TEST(lease_wait, a_run_waits_no_longer_than_one_open_may) {
         EXPECT_GE(sys.clock_ms, c.clock_from);
         EXPECT_LE(sys.clock_ms, c.clock_to);
         // Once the bound is spent, an item is tried twice and given up.
-        EXPECT_EQ(sys.calls_of(ears_test::call_kind::open_item, "d.itm"), c.d_opens);
+        EXPECT_EQ(sys.calls_of(ears_test::call_kind::open_for_reading, "d.itm"), c.d_opens);
         EXPECT_EQ(sys.open_descriptors(), 0);
     }
 }
@@ -141,7 +141,7 @@ TEST(lease_wait, tries_once_more_after_the_bound) {
     EXPECT_EQ(opened.error, ears_test::ERROR_LEASED);
     EXPECT_EQ(sys.clock_ms, LEASE_GRACE_MS);
     EXPECT_EQ(sys.pauses, LEASE_GRACE_MS / LEASE_PAUSE_MS);
-    EXPECT_EQ(sys.calls_of(ears_test::call_kind::open_item, "a.itm"), 1 + sys.pauses + 1);
+    EXPECT_EQ(sys.calls_of(ears_test::call_kind::open_for_reading, "a.itm"), 1 + sys.pauses + 1);
     // Without a run's budget the wait is not said.
     EXPECT_EQ(sys.err, "");
 }

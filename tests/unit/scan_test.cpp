@@ -221,10 +221,10 @@ TEST(scan_item_files, item_the_system_cannot_read_is_said_and_fails_the_run) {
     };
     const unreadable_case cases[] = {
         {"no descriptors left for the open",
-         [](memory_system& s) { s.fail({ears_test::call_kind::open_item, "a.itm", 0, ears_test::ERROR_TOO_MANY_OPEN}); },
+         [](memory_system& s) { s.fail({ears_test::call_kind::open_for_reading, "a.itm", 0, ears_test::ERROR_TOO_MANY_OPEN}); },
          "\na.itm could not be read\n", false, true},
         {"an I/O error on the open",
-         [](memory_system& s) { s.fail({ears_test::call_kind::open_item, "a.itm", 0, ears_test::ERROR_IO}); },
+         [](memory_system& s) { s.fail({ears_test::call_kind::open_for_reading, "a.itm", 0, ears_test::ERROR_IO}); },
          "\na.itm could not be read\n", false, true},
         {"an I/O error on the read",
          [](memory_system& s) { s.fail({ears_test::call_kind::read, "a.itm", 0, ears_test::ERROR_IO}); },

@@ -156,7 +156,7 @@ std::vector<fault> ways_to_fail(call_kind kind, int call) {
         return f;
     };
     std::vector<fault> ways = {at(ears_test::ERROR_IO)};
-    if (kind == call_kind::open_item || kind == call_kind::open_output)
+    if (kind == call_kind::open_for_reading || kind == call_kind::open_output)
         ways.push_back(at(ears_test::ERROR_TOO_MANY_OPEN));
     if (kind == call_kind::write) {
         ways.push_back(at(ears_test::ERROR_NO_SPACE));
