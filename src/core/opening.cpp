@@ -99,7 +99,7 @@ item_open open_looked_up(system_interface& sys, folder_id folder, const std::str
 // reuse goes unseen.
 file_handle hold_output(system_interface& sys, const output_target& output, lease_budget* leases) {
     sys_result how;
-    file_handle held = file_handle::open(sys, output.folder, output.path, open_mode::hold, how, leases,
+    file_handle held = file_handle::open(sys, output.folder, output.name, open_mode::hold, how, leases,
                                          output.shown());
     file_facts facts;
     if (!held.is_open() || !held.describe(facts).ok() || facts.identity != output.identity) return {};
@@ -191,7 +191,7 @@ sys_result open_folder_checked(system_interface& sys, const std::string& path, f
 }
 
 sys_result remove_old_output(system_interface& sys, output_target& output) {
-    const sys_result removed = sys.remove_file(output.folder, output.path);
+    const sys_result removed = sys.remove_file(output.folder, output.name);
     output.old_file_unremovable = !removed.ok() && !name_is_gone(removed.error);
     return removed;
 }
@@ -207,7 +207,7 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
                            : output.old_file_unremovable ? open_mode::append_or_create
                                                   : open_mode::create_new;
     file_handle file =
-        file_handle::open(sys, output.folder, output.path, mode, how, leases, output.shown());
+        file_handle::open(sys, output.folder, output.name, mode, how, leases, output.shown());
     if (!file.is_open()) return {};
     file_facts facts;
     how = file.describe(facts);
@@ -228,7 +228,7 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
     if (first && output.old_file_unremovable) {
         name_facts now;
         const bool owners_ok = !output.only_runs_own_old_file || facts.owner == sys.run_user();
-        if (!owners_ok || !sys.describe_name(output.folder, output.path, now).ok() ||
+        if (!owners_ok || !sys.describe_name(output.folder, output.name, now).ok() ||
             now.entry.identity != facts.identity || now.entry.names != 1) {
             how = sys_result::failure(EACCES);
             return {};

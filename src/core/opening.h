@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/file_handle.h"
@@ -58,34 +59,37 @@ struct item_open {
 class folder_handle {
 public:
     folder_handle() = default;
-    folder_handle(system_interface& sys, folder_id folder) : sys_(&sys), folder_(folder) {}
+    folder_handle(system_interface& sys, folder_id folder) : sys_(&sys), folder_(folder), held_(true) {}
     folder_handle(const folder_handle&) = delete;
     folder_handle& operator=(const folder_handle&) = delete;
-    folder_handle(folder_handle&& other) noexcept : sys_(other.sys_), folder_(other.folder_) {
-        other.folder_ = CURRENT_FOLDER;
-    }
+    folder_handle(folder_handle&& other) noexcept
+        : sys_(other.sys_), folder_(other.folder_), held_(std::exchange(other.held_, false)) {}
     folder_handle& operator=(folder_handle&& other) noexcept {
         if (this != &other) {
             close();
             sys_ = other.sys_;
             folder_ = other.folder_;
-            other.folder_ = CURRENT_FOLDER;
+            held_ = std::exchange(other.held_, false);
         }
         return *this;
     }
     ~folder_handle() { close(); }
 
-    // The folder, or the current directory when none is held.
-    folder_id id() const { return folder_; }
+    // Whether a folder is held (none is when the settings name none).
+    bool held() const { return held_; }
+    // Where names are made: the held folder, or the current directory when
+    // none is held.
+    folder_id id() const { return held_ ? folder_ : CURRENT_FOLDER; }
 
 private:
     void close() {
-        if (folder_ != CURRENT_FOLDER) sys_->close_folder(folder_);
-        folder_ = CURRENT_FOLDER;
+        if (held_) sys_->close_folder(folder_);
+        held_ = false;
     }
 
     system_interface* sys_ = nullptr;
     folder_id folder_ = CURRENT_FOLDER;
+    bool held_ = false;
 };
 
 // The paths to look at on the way to the folder at `path`, in order: one
@@ -106,10 +110,10 @@ std::vector<std::string> folder_path_steps(std::string_view path, std::string_vi
 
 // An output of the run (the listing, a page) and what the run knows of it.
 struct output_target {
-    std::string path;                  // its name in `folder`
+    std::string name;                  // its name in `folder`
     folder_id folder = CURRENT_FOLDER;
-    // How messages name it, when that differs from `path`: with the folder
-    // the owner named in front.
+    // Its path as messages show it, when that differs from `name`: with
+    // the folder the owner named in front.
     std::string shown_path;
     // The old file could not be removed (a directory the run may not
     // write, where no one but its owner can change names): the first unit
@@ -125,7 +129,7 @@ struct output_target {
     // number cannot pass to a file made after a neighbour removes it.
     file_handle held;
 
-    const std::string& shown() const { return shown_path.empty() ? path : shown_path; }
+    const std::string& shown() const { return shown_path.empty() ? name : shown_path; }
 };
 
 // Removes an old output before its first unit, and remembers whether it

@@ -1,5 +1,6 @@
 // What a run owns for its whole life: its record of failures, the number
-// of the next ear, the output being filled and the owner's settings.
+// of the next ear, the output being filled, the owner's settings, the
+// folder the outputs go to and the tally of the ears listed.
 #pragma once
 
 #include "core/ear_tally.h"
@@ -23,18 +24,18 @@ struct run_state : run_record {
 
     // The outputs' folder as messages name it: as the owner wrote it, or
     // "." for the collection's own.
-    std::string shown_output_folder() const { return settings.output.empty() ? "." : settings.output; }
+    std::string shown_output_folder() const { return settings.output_folder_path.empty() ? "." : settings.output_folder_path; }
 
     // The output of this name in the outputs' folder.
     output_target output_named(const std::string& name) const {
         output_target target;
-        target.path = name;
+        target.name = name;
         target.folder = output_folder.id();
         target.only_runs_own_old_file = settings.from_file;
-        if (!settings.output.empty()) {
+        if (!settings.output_folder_path.empty()) {
             // Joined as the owner wrote the folder: with a backslash where
             // they wrote only backslashes, as on Windows.
-            const std::string& folder = settings.output;
+            const std::string& folder = settings.output_folder_path;
             const char last = folder.back();
             const bool backslashes = folder.find('/') == std::string::npos &&
                                      folder.find('\\') != std::string::npos;

@@ -64,7 +64,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 bool confirm_overwrite(run_state& run, const output_target& output) {
     // A link counts as there, whether or not it leads anywhere.
     name_facts facts;
-    if (!run.note(run.sys.describe_name(output.folder, output.path, facts)).ok()) return false;
+    if (!run.note(run.sys.describe_name(output.folder, output.name, facts)).ok()) return false;
     run.print_error("\nears file exists: " + output.shown() + "\n");
     run.print_error("This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n");
     run.sys.wait_for_enter();

@@ -144,7 +144,7 @@ constexpr setting_key KEYS[] = {
     {"counter", take_counter},
     {"counter_since", take_text<&owner_settings::counter_since>},
     {"order", take_order},
-    {"output", take_text<&owner_settings::output>},
+    {"output", take_text<&owner_settings::output_folder_path>},
     {"summary", take_summary},
 };
 constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
@@ -221,7 +221,7 @@ settings_result parse_settings(std::string_view text) {
             return result;
         }
         given[k] = true;
-        if (KEYS[k].name == "output") result.settings.output_line = line;
+        if (KEYS[k].name == "output") result.settings.output_folder_line = line;
     }
     // The owner's name stands in the longer descriptions too, unless the
     // file gives them.
@@ -273,9 +273,9 @@ struct folder_problem {
 };
 
 folder_problem output_folder_problem(const owner_settings& settings, int error) {
-    const std::string folder = "\"output\" folder \"" + settings.output + "\"";
+    const std::string folder = "\"output\" folder \"" + settings.output_folder_path + "\"";
     const auto bad = [&settings](const std::string& what) -> folder_problem {
-        return {problem(what, settings.output_line), true};
+        return {problem(what, settings.output_folder_line), true};
     };
     switch (error) {
         case ENOENT:
@@ -285,7 +285,7 @@ folder_problem output_folder_problem(const owner_settings& settings, int error) 
         case EPERM: return bad(folder + " may not be used (its permissions, or a link to another owner's)");
         case EROFS: return bad(folder + " is on a read-only file system");
         default:
-            return {problem(folder + " could not be opened", settings.output_line) + "errno = " +
+            return {problem(folder + " could not be opened", settings.output_folder_line) + "errno = " +
                         std::to_string(error) + "\n",
                     false};
     }
@@ -311,8 +311,8 @@ settings_result load_settings(system_interface& sys, lease_budget* leases) {
     std::string text, error;
     if (!read_settings_text(item.file, text, error)) return bad_file(error);
     settings_result result = parse_settings(text);
-    if (!result.ok() || result.settings.output.empty()) return result;
-    const sys_result opened = open_folder_checked(sys, result.settings.output, result.output_folder);
+    if (!result.ok() || result.settings.output_folder_path.empty()) return result;
+    const sys_result opened = open_folder_checked(sys, result.settings.output_folder_path, result.output_folder);
     if (opened.ok()) return result;
     folder_problem why = output_folder_problem(result.settings, opened.error);
     result.error = std::move(why.message);

@@ -1,7 +1,9 @@
-// The owner's settings: the texts of the headings and footers that make
-// the pages the collector's own, read from ears.ini in the current
-// directory. Without that file every text is the programs' own, and the
-// outputs are byte for byte what they have always been.
+// The owner's settings, read from ears.ini in the current directory: the
+// texts of the headings and footers that make the pages the collector's
+// own, the order of the items, the folder the outputs go to (opened and
+// checked with the settings) and whether the summary is shown. Without
+// that file every text is the programs' own, and the outputs are byte for
+// byte what they have always been.
 #pragma once
 
 #include <string>
@@ -45,8 +47,8 @@ struct owner_settings {
     // The folder the outputs go to, as the owner wrote it (relative to
     // the item folder, or absolute), and the line that gives it; empty for
     // the item folder itself.
-    std::string output;
-    std::size_t output_line = 0;
+    std::string output_folder_path;
+    std::size_t output_folder_line = 0;
     // Whether the outputs end with how many ears there are, of each class,
     // and the highest level. Only with a settings file.
     bool summary = true;

@@ -103,7 +103,7 @@ void add_page_summary(output_unit& unit, const ear_tally& tally) {
 }
 
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
-                     const std::string& path, const std::string& prior_page_name,
+                     const std::string& page_name, const std::string& prior_page_name,
                      bool page_follows, int pages_in_all, const ear_tally* summary) {
     unit.add_text("</TABLE>\n\n");
     if (summary != nullptr) add_page_summary(unit, *summary);
@@ -119,7 +119,7 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
         unit.add_text("<IMG SRC=\"");
         if (owner.from_file) add_escaped_text(unit, owner.counter);
         else unit.add_text(owner.counter);
-        unit.add_text(path);
+        unit.add_text(page_name);
         unit.add_text("\"");
         unit.add_text(" height=20 width=75 alt=\"Page Counter Image\"align=absmiddle>"
                   "<font color=\"#C0C0FF\"> ");
@@ -185,8 +185,8 @@ bool write_ear_row(run_state& run, const item_block& block, const std::string&, 
     return true;
 }
 
-bool write_page_header(run_state& run, int page_count, const std::string& path) {
-    run.output = run.output_named(path);
+bool write_page_header(run_state& run, int page_count, const std::string& name) {
+    run.output = run.output_named(name);
     run.note(remove_old_output(run.sys, run.output));
     run.print_error("Opening " + run.output.shown() + "\n");
     output_unit header;
@@ -195,13 +195,13 @@ bool write_page_header(run_state& run, int page_count, const std::string& path) 
 }
 
 bool write_page_footer(run_state& run, int page, std::string& prior_page_name, bool page_follows) {
-    const std::string path = run.output.path;
+    const std::string name = run.output.name;
     run.print_error("Closing " + run.output.shown() + "\n");
     output_unit footer;
-    add_page_footer(footer, run.settings, page, path, prior_page_name, page_follows);
+    add_page_footer(footer, run.settings, page, name, prior_page_name, page_follows);
     if (!write_unit(run, run.output, footer)) return false;
     // The next Prior Page link points here, once this page has its footer.
-    if (page >= 2) prior_page_name = path;
+    if (page >= 2) prior_page_name = name;
     return true;
 }
 
@@ -213,7 +213,7 @@ bool write_site_footer(run_state& run, output_target& page_target, int page, int
                        bool page_follows) {
     output_unit footer;
     const bool summed = !page_follows && run.settings.summary;
-    add_page_footer(footer, run.settings, page, page_target.path, page_file_name(page - 1), page_follows,
+    add_page_footer(footer, run.settings, page, page_target.name, page_file_name(page - 1), page_follows,
                     pages_in_all, summed ? &run.tally : nullptr);
     const bool written = write_unit(run, page_target, footer);
     // Its last unit is written: the page need not be held any longer.

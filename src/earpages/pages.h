@@ -30,7 +30,7 @@ void add_ear_row(output_unit& row, const ear_record& ear, int number);
 // pages, each a link but this page's own; `summary`, when given, is shown
 // above the footer: how many ears, of each class, and the highest level.
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
-                     const std::string& path, const std::string& prior_page_name,
+                     const std::string& page_name, const std::string& prior_page_name,
                      bool page_follows, int pages_in_all = 0, const ear_tally* summary = nullptr);
 
 // The row writer of earpages: a row for an ear, a console note for
@@ -38,10 +38,10 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
 bool write_ear_row(run_state& run, const item_block& block, const std::string& item_name,
                    file_handle& page);
 
-// Begin the page at `path` (its old file removed first), which becomes the
-// run's output, or close the run's output. Both answer false when the page
+// Begin the page named `name` in the outputs' folder (its old file removed
+// first), which becomes the run's output, or close the run's output. Both answer false when the page
 // file could not be opened, which ends the run.
-bool write_page_header(run_state& run, int page_count, const std::string& path);
+bool write_page_header(run_state& run, int page_count, const std::string& name);
 // Moves `prior_page_name` on to this page once its Prior Page link is
 // written.
 bool write_page_footer(run_state& run, int page, std::string& prior_page_name, bool page_follows);

@@ -18,8 +18,9 @@ int remove_pages_after(run_state& run, int last_page) {
         run.fail_unreadable(shown_folder);
         return 0;
     }
-    // Every name is read before the first is removed, and the pages go
-    // in their order, whatever the order of the listing.
+    // Every name is read before the first is removed: a folder changed
+    // while it is listed may have entries skipped or listed twice. The
+    // pages then go in their order, whatever the order of the listing.
     std::vector<std::pair<int, std::string>> stale;
     directory_entry entry;
     for (;;) {
@@ -36,7 +37,7 @@ int remove_pages_after(run_state& run, int last_page) {
     int removed_pages = 0;
     for (const auto& page : stale) {
         const output_target target = run.output_named(page.second);
-        const sys_result removed = run.note(run.sys.remove_file(target.folder, target.path));
+        const sys_result removed = run.note(run.sys.remove_file(target.folder, target.name));
         if (removed.ok()) {
             ++removed_pages;
             run.print_error("Removed " + target.shown() + "\n");
@@ -74,7 +75,7 @@ void say_not_copied(run_state& run, const output_target& target, int error) {
 sys_result write_part(run_state& run, const output_target& part, std::string_view bytes) {
     sys_result how;
     file_handle file =
-        file_handle::open(run.sys, part.folder, part.path, open_mode::create_new, how, &run.leases, part.shown());
+        file_handle::open(run.sys, part.folder, part.name, open_mode::create_new, how, &run.leases, part.shown());
     if (!file.is_open()) return how;
     while (!bytes.empty()) {
         const sys_result written = file.write(bytes.data(), bytes.size());
@@ -91,17 +92,17 @@ sys_result write_part(run_state& run, const output_target& part, std::string_vie
 // next run that lacks the picture removes first; a name taken meanwhile is
 // left to whoever took it.
 bool place_picture(run_state& run, const output_target& target, std::string_view bytes) {
-    const output_target part = run.output_named(picture_part_name(target.path));
-    const sys_result cleared = run.sys.remove_file(part.folder, part.path);
+    const output_target part = run.output_named(picture_part_name(target.name));
+    const sys_result cleared = run.sys.remove_file(part.folder, part.name);
     if (!cleared.ok() && !name_is_gone(cleared.error)) {
         say_not_copied(run, target, cleared.error);
         return false;
     }
     run.print_error("Copying " + target.shown() + "\n");
     sys_result placed = write_part(run, part, bytes);
-    if (placed.ok()) placed = run.sys.rename_no_replace(part.folder, part.path, target.path);
+    if (placed.ok()) placed = run.sys.rename_no_replace(part.folder, part.name, target.name);
     if (placed.ok()) return true;
-    (void)run.sys.remove_file(part.folder, part.path);
+    (void)run.sys.remove_file(part.folder, part.name);
     if (placed.error != EEXIST) say_not_copied(run, target, placed.error);
     return false;
 }
@@ -113,7 +114,7 @@ int add_missing_pictures(run_state& run) {
     for (const std::string_view name : pictures_shown(run.tally)) {
         const output_target target = run.output_named(std::string(name));
         name_facts facts;
-        const sys_result there = run.sys.describe_name(target.folder, target.path, facts);
+        const sys_result there = run.sys.describe_name(target.folder, target.name, facts);
         // Whatever stands under the name is the owner's: a link or a
         // folder as well as their own picture.
         if (there.ok()) continue;

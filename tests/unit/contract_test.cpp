@@ -119,7 +119,7 @@ std::string unit_outcome(system_interface& sys, output_target& output) {
     const sys_result n = file.write("new", 3);
     const sys_result closed = file.close();
     if (!n.ok() || n.value != 3 || !closed.ok()) return "short";
-    return "written:" + open_item_outcome(sys, output.path, entry_kind::regular).substr(7);
+    return "written:" + open_item_outcome(sys, output.name, entry_kind::regular).substr(7);
 }
 
 const char* kind_name(file_kind kind) {
@@ -184,7 +184,7 @@ std::function<std::string(system_interface&)> remove_op(std::string name) {
 std::function<std::string(system_interface&)> first_unit_op(std::string name, bool kept) {
     return [=](system_interface& sys) {
         output_target output;
-        output.path = name;
+        output.name = name;
         output.old_file_unremovable = kept;
         return unit_outcome(sys, output);
     };
@@ -194,7 +194,7 @@ std::function<std::string(system_interface&)> later_unit_op(
     std::string name, std::function<void(system_interface&)> between) {
     return [=](system_interface& sys) {
         output_target output;
-        output.path = name;
+        output.name = name;
         const std::string first = unit_outcome(sys, output);
         between(sys);
         return first + ", then " + unit_outcome(sys, output);
