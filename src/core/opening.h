@@ -75,8 +75,6 @@ public:
     }
     ~folder_handle() { close(); }
 
-    // Whether a folder is held (none is when the settings name none).
-    bool held() const { return held_; }
     // Where names are made: the held folder, or the current directory when
     // none is held.
     folder_id id() const { return held_ ? folder_ : CURRENT_FOLDER; }

@@ -88,10 +88,6 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The row of a read block, in the output the run has for it: when the
 // steps say the next output is due, the one before is closed and the next
 // begun and opened first.

@@ -233,12 +233,17 @@ struct open_request {
     bool directory_too;
 };
 
+// One name, never a path: a name given relative to a held folder's handle
+// cannot leave the folder.
+bool is_one_name(const std::wstring& name) {
+    return !name.empty() && name.size() <= 255 && name.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
 // Opens a name of a held folder through the folder's own handle, as
 // openat() does on POSIX: the name is looked up in the folder the run
 // holds, whatever has become of the path that led there.
 HANDLE open_in_held_folder(HANDLE folder, const std::wstring& name, const open_request& how) {
-    // One name, never a path: it cannot leave the folder.
-    if (name.empty() || name.size() > 255 || name.find_first_of(L"\\/:") != std::wstring::npos) {
+    if (!is_one_name(name)) {
         SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
@@ -400,8 +405,7 @@ public:
         const scoped_handle file {open_name(folder, from, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
         if (held == nullptr || file.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
         const std::wstring new_name = wide(to);
-        if (new_name.empty() || new_name.find_first_of(L"\\/:") != std::wstring::npos)
-            return sys_result::failure(EINVAL);
+        if (!is_one_name(new_name)) return sys_result::failure(EINVAL);
         // The system's own call: the new name stays relative to the folder's
         // handle, never made a path of the current directory.
         std::vector<std::uint64_t> buffer(
