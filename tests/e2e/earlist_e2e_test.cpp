@@ -184,9 +184,9 @@ TEST_F(earlist_test, item_whose_full_path_is_past_260_characters_is_read) {
                    result);
 }
 
+// Left out under a wrapper (Wine, valgrind), which keeps the console
+// streams for itself (e2e_main.cpp).
 TEST_F(earlist_test, closed_console_streams_never_leak_into_the_listing) {
-    if (std::getenv("EARS_TEST_RUNNER") != nullptr)
-        GTEST_SKIP() << "by design: a wrapper (Wine, valgrind) keeps the console streams for itself";
     put("a.itm", BRAKK.bytes());
     put("b.itm", "");
     ASSERT_EQ(::mkdir(path("c.itm").c_str(), 0755), 0);  // a message on each visit
@@ -274,9 +274,9 @@ TEST_F(earlist_test, other_arguments_run_normally) {
 }
 
 // These run as an unprivileged user, so that file modes bind.
-using earlist_permissions_test = posix_modes_test<>;
+using earlist_permissions_posix_test = posix_modes_test<>;
 
-TEST_F(earlist_permissions_test, listing_that_can_be_neither_removed_nor_opened) {
+TEST_F(earlist_permissions_posix_test, listing_that_can_be_neither_removed_nor_opened) {
     put("a.itm", item_bytes({}));
     const run_result result =
         run(program::earlist, dir, locked_old_output(dir, "ears_dir.txt", "OLD\r\n", 0444));
@@ -286,7 +286,7 @@ TEST_F(earlist_permissions_test, listing_that_can_be_neither_removed_nor_opened)
     EXPECT_EQ(read_file(path("ears_dir.txt")), "OLD\r\n");
 }
 
-TEST_F(earlist_permissions_test, listing_that_cannot_be_removed_starts_empty_all_the_same) {
+TEST_F(earlist_permissions_posix_test, listing_that_cannot_be_removed_starts_empty_all_the_same) {
     put("a.itm", BRAKK.bytes());
     const run_result result = run(
         program::earlist, dir,
@@ -300,7 +300,7 @@ TEST_F(earlist_permissions_test, listing_that_cannot_be_removed_starts_empty_all
 // A listing that is a second name (a hard link) of a file outside the
 // collection, which the user may write but not remove from the directory:
 // it is opened, seen for what it is, and closed unwritten.
-TEST_F(earlist_permissions_test, listing_with_a_second_name_is_never_written) {
+TEST_F(earlist_permissions_posix_test, listing_with_a_second_name_is_never_written) {
     put("a.itm", BRAKK.bytes());
     const std::string outside = root + "/outside.txt";
     write_file(outside, "NOT THE LISTING\r\n");
@@ -315,7 +315,7 @@ TEST_F(earlist_permissions_test, listing_with_a_second_name_is_never_written) {
     EXPECT_EQ(read_file(outside), "NOT THE LISTING\r\n");
 }
 
-TEST_F(earlist_permissions_test, unreadable_item_is_not_there_and_created_listing_is_0664) {
+TEST_F(earlist_permissions_posix_test, unreadable_item_is_not_there_and_created_listing_is_0664) {
     put("a.itm", item_bytes({}));
     ::chmod(path("a.itm").c_str(), 0);
     run_options options;

@@ -144,9 +144,9 @@ TEST_F(earpages_test, page_header_that_cannot_be_created_ends_the_run_with_statu
     expect_page(read_file(path("ears_zek1.htm")), e.pages[0], result);
 }
 
-using earpages_permissions_test = posix_modes_test<earpages_test>;
+using earpages_permissions_posix_test = posix_modes_test<earpages_test>;
 
-TEST_F(earpages_permissions_test, first_header_that_cannot_be_created) {
+TEST_F(earpages_permissions_posix_test, first_header_that_cannot_be_created) {
     add_ears(3);
     ::chmod(dir.c_str(), 0755);  // nobody may not create files here
     run_options options;
@@ -158,14 +158,14 @@ TEST_F(earpages_permissions_test, first_header_that_cannot_be_created) {
     EXPECT_FALSE(file_exists(path("ears_zek1.htm")));
 }
 
-TEST_F(earpages_permissions_test, page_that_cannot_be_removed_starts_empty_all_the_same) {
+TEST_F(earpages_permissions_posix_test, page_that_cannot_be_removed_starts_empty_all_the_same) {
     add_ears(3);
     run_and_check({3},
                   locked_old_output(dir, "ears_zek1.htm", "OLD CONTENT THAT MUST GO\r\n", 0666),
                   true);
 }
 
-TEST_F(earpages_permissions_test, old_page_that_can_be_neither_removed_nor_written) {
+TEST_F(earpages_permissions_posix_test, old_page_that_can_be_neither_removed_nor_written) {
     add_ears(1);
     const run_result result = run(program::earpages, dir,
                                   locked_old_output(dir, "ears_zek1.htm", "OLD PAGE\r\n", 0444));
@@ -176,7 +176,7 @@ TEST_F(earpages_permissions_test, old_page_that_can_be_neither_removed_nor_writt
     EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE\r\n");
 }
 
-TEST_F(earpages_permissions_test, later_page_link_that_cannot_be_removed_ends_the_run) {
+TEST_F(earpages_permissions_posix_test, later_page_link_that_cannot_be_removed_ends_the_run) {
     add_ears(201);
     const std::string target = link_to_outside_file(root, path("ears_zek2.htm"));
     const std::vector<std::string> order = program_order(dir);

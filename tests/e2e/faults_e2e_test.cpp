@@ -28,7 +28,7 @@ namespace ears_test {
 namespace {
 
 // The fault library works on the programs of this system only.
-class faults_test : public posix_only_test<> {
+class faults_posix_test : public posix_only_test<> {
 protected:
     void SetUp() override {
         posix_only_test<>::SetUp();
@@ -64,7 +64,7 @@ protected:
 
 // An item that is there but cannot be read is no empty item: it is said,
 // the scan goes on, and the run fails.
-TEST_F(faults_test, item_that_cannot_be_read_is_said_and_fails_the_run) {
+TEST_F(faults_posix_test, item_that_cannot_be_read_is_said_and_fails_the_run) {
     struct unreadable_case {
         const char* fault;
         const char* what;
@@ -83,7 +83,7 @@ TEST_F(faults_test, item_that_cannot_be_read_is_said_and_fails_the_run) {
     }
 }
 
-TEST_F(faults_test, page_row_that_cannot_be_read_is_said_and_fails_the_run) {
+TEST_F(faults_posix_test, page_row_that_cannot_be_read_is_said_and_fails_the_run) {
     run_options options;
     options.env = fault_env("read_error", "a.itm");
     const run_result result = run(program::earpages, dir, options);
@@ -99,7 +99,7 @@ TEST_F(faults_test, page_row_that_cannot_be_read_is_said_and_fails_the_run) {
 // What was opened is checked, not what was listed or looked up: an entry
 // swapped for a FIFO right before its open is never read as an item,
 // whether the listing called it a regular file, a link, or said nothing.
-TEST_F(faults_test, entry_swapped_for_a_fifo_before_its_open_is_not_read) {
+TEST_F(faults_posix_test, entry_swapped_for_a_fifo_before_its_open_is_not_read) {
     put("target", item_bytes({"Hidden", 19, 1, true}));
     ASSERT_EQ(::unlink(path("a.itm").c_str()), 0);
     struct swap_case {
@@ -130,7 +130,7 @@ TEST_F(faults_test, entry_swapped_for_a_fifo_before_its_open_is_not_read) {
 
 // An item removed after the listing named it is not located; that is the
 // item's own state, not a failure of the run.
-TEST_F(faults_test, item_removed_after_the_listing_is_not_located) {
+TEST_F(faults_posix_test, item_removed_after_the_listing_is_not_located) {
     const run_result result = run_listing_with("vanish", "a.itm");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, visits_with("Problem locating file!\n"));
@@ -142,9 +142,9 @@ TEST_F(faults_test, item_removed_after_the_listing_is_not_located) {
 // must never land in an output that took one of their numbers, whether the
 // null device can be opened to hold their places or not: the three stay
 // held to the end. The not-an-ear message is printed while a page is open.
-TEST_F(faults_test, closed_console_never_leaks_into_a_page) {
-    if (std::getenv("EARS_TEST_RUNNER") != nullptr)
-        GTEST_SKIP() << "by design: a wrapper (valgrind) keeps the console streams for itself";
+// Left out under a wrapper (valgrind), which keeps the console streams for
+// itself (e2e_main.cpp).
+TEST_F(faults_posix_test, closed_console_never_leaks_into_a_page) {
     put("b.itm", item_bytes({"Sword", 20, 9, false}));
     for (const bool null_device : {true, false}) {
         SCOPED_TRACE(null_device ? "the null device holds the places"
@@ -168,10 +168,10 @@ TEST_F(faults_test, closed_console_never_leaks_into_a_page) {
 
 // An output name that is a FIFO which the run cannot remove: the run ends
 // at once with the creation failure message, and never waits for a reader.
-class output_fifo_test : public posix_modes_test<>,
+class output_fifo_posix_test : public posix_modes_test<>,
                          public ::testing::WithParamInterface<program> {};
 
-TEST_P(output_fifo_test, that_cannot_be_removed_ends_the_run_promptly) {
+TEST_P(output_fifo_posix_test, that_cannot_be_removed_ends_the_run_promptly) {
     const bool earlist = GetParam() == program::earlist;
     const std::string output = earlist ? "ears_dir.txt" : "ears_zek1.htm";
     put("a.itm", BRAKK.bytes());
@@ -192,7 +192,7 @@ TEST_P(output_fifo_test, that_cannot_be_removed_ends_the_run_promptly) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(both_programs, output_fifo_test,
+INSTANTIATE_TEST_SUITE_P(both_programs, output_fifo_posix_test,
                          ::testing::Values(program::earlist, program::earpages),
                          [](const ::testing::TestParamInfo<program>& param) {
                              return std::string(param.param == program::earlist ? "earlist"
@@ -219,7 +219,7 @@ std::string without_waits(const std::string& err) {
 // it: the open waits for it, and the item is listed. Then, while the run
 // waits, the holder takes a lease on the listing too: that open waits as
 // well.
-TEST_F(faults_test, leases_of_other_processes_are_waited_for) {
+TEST_F(faults_posix_test, leases_of_other_processes_are_waited_for) {
     ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -275,7 +275,7 @@ TEST_F(faults_test, leases_of_other_processes_are_waited_for) {
 // and takes the name away just after: the open must not land on that file.
 // The run makes its output itself, so the name being taken is a creation
 // failure, and the file outside keeps its bytes.
-TEST_F(faults_test, output_name_linked_to_an_outside_file_around_the_open_is_never_written) {
+TEST_F(faults_posix_test, output_name_linked_to_an_outside_file_around_the_open_is_never_written) {
     const std::string outside = root + "/outside";
     write_file(outside, "NOT THE RUN'S\n");
     struct race_case {
@@ -319,7 +319,7 @@ std::map<std::string, std::string> folder_state(const std::string& folder) {
 // leaves the collection and its site as one clean run does: no picture or
 // page cut short under its name, no part of a picture left behind, no old
 // page kept.
-TEST_F(faults_test, a_site_run_killed_at_any_call_is_made_whole_by_the_next) {
+TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_next) {
     const auto make_collection = [&](const std::string& folder) {
         std::filesystem::remove_all(folder);
         ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
@@ -366,7 +366,7 @@ TEST_F(faults_test, a_site_run_killed_at_any_call_is_made_whole_by_the_next) {
     }
 }
 
-TEST_F(faults_test, failed_writes_and_closes_of_an_output_are_said) {
+TEST_F(faults_posix_test, failed_writes_and_closes_of_an_output_are_said) {
     const std::string e = "\nerrno = 5\n";
     const auto said = [&](const std::string& what, const std::string& output) {
         return "\nError! " + what + " " + output + e;
@@ -584,10 +584,10 @@ private:
 // pause of the wait) is shown against the memory system's clock; here the
 // limit leaves room for a loaded machine.
 // a.itm alone, and a holder of a lease on it.
-class lease_test : public faults_test {
+class lease_posix_test : public faults_posix_test {
 protected:
     void SetUp() override {
-        faults_test::SetUp();
+        faults_posix_test::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
     }
@@ -597,7 +597,7 @@ protected:
     }
 };
 
-TEST_F(lease_test, item_lease_given_up_lets_the_run_in_at_once) {
+TEST_F(lease_posix_test, item_lease_given_up_lets_the_run_in_at_once) {
     lease_holder holder;
     if (!hold_a_itm(holder, lease_plan::release_after_a_second))
         EARS_SKIP("this file system takes no leases");
@@ -613,7 +613,7 @@ TEST_F(lease_test, item_lease_given_up_lets_the_run_in_at_once) {
 
 // An output swapped for a FIFO that has a reader, while the run waits for
 // an item: the FIFO opens, but is seen for what it is and closed unwritten.
-TEST_F(lease_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
+TEST_F(lease_posix_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
     lease_holder holder;
     if (!hold_a_itm(holder, lease_plan::swap_output_for_fifo))
         EARS_SKIP("this file system takes no leases");
@@ -633,7 +633,7 @@ TEST_F(lease_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
 // shown against the memory system's clock; the upper limits here only tell
 // the shortened break time from the default 45 s, with room for a loaded
 // machine.
-TEST_F(lease_test, wait_for_a_lease_ends_within_the_break_time) {
+TEST_F(lease_posix_test, wait_for_a_lease_ends_within_the_break_time) {
     EARS_REQUIRE_ROOT("the lease-break time is the machine's own setting");
     const shortened_lease_break_time shortened(2);
     const bool measured = std::getenv("EARS_TEST_RUNNER") == nullptr;
@@ -704,7 +704,7 @@ TEST_F(lease_test, wait_for_a_lease_ends_within_the_break_time) {
 // A link is read only when it and its file have one owner: a neighbour's
 // link to a file that is not theirs is not there, never read; the user's
 // own link to their own file is read as before.
-TEST_F(faults_test, item_link_is_read_only_within_one_owner) {
+TEST_F(faults_posix_test, item_link_is_read_only_within_one_owner) {
     EARS_REQUIRE_ROOT("a link owned by another user is made with lchown");
     write_file(root + "/secret", item_bytes({"Secret", 19, 1, true}));
     ::chmod((root + "/secret").c_str(), 0644);

@@ -103,13 +103,13 @@ struct locked_link_case {
 
 void PrintTo(const locked_link_case& c, std::ostream* os) { *os << c.output; }
 
-class locked_link_test : public posix_modes_test<>,
+class locked_link_posix_test : public posix_modes_test<>,
                          public ::testing::WithParamInterface<locked_link_case> {};
 
 // The output's name is a link to a file outside, in a directory the user
 // may not write: it cannot be removed, and it is never opened, so the file
 // it points to stays as it was.
-TEST_P(locked_link_test, output_link_that_cannot_be_removed_is_never_written_through) {
+TEST_P(locked_link_posix_test, output_link_that_cannot_be_removed_is_never_written_through) {
     const locked_link_case& c = GetParam();
     put("a.itm", item_bytes({}));
     const std::string target = link_to_outside_file(root, path(c.output));
@@ -125,7 +125,7 @@ TEST_P(locked_link_test, output_link_that_cannot_be_removed_is_never_written_thr
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    both_programs, locked_link_test,
+    both_programs, locked_link_posix_test,
     ::testing::Values(
         locked_link_case{program::earlist, "ears_dir.txt",
                          LISTING_PROMPT + "\n unable to create ears file: ears_dir.txt\n"},
@@ -137,14 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.which == program::earlist ? "earlist" : "earpages");
     });
 
-class unlistable_directory_test : public posix_modes_test<>,
+class unlistable_directory_posix_test : public posix_modes_test<>,
                                   public ::testing::WithParamInterface<program> {};
 
 // A directory the user may enter and write but not list is not an empty
 // one, and a run there touches nothing: before any prompt, heading or
 // removal it finds that it cannot list the directory, says so, and ends
 // with exit status 1, every old output as it was.
-TEST_P(unlistable_directory_test, touches_nothing_and_says_so) {
+TEST_P(unlistable_directory_posix_test, touches_nothing_and_says_so) {
     put("a.itm", item_bytes({}));
     put("ears_dir.txt", "OLD LISTING\r\n");
     put("ears_zek1.htm", "OLD PAGE\r\n");
@@ -165,7 +165,7 @@ TEST_P(unlistable_directory_test, touches_nothing_and_says_so) {
     EXPECT_FALSE(file_exists(path("ears_zek2.htm")));
 }
 
-INSTANTIATE_TEST_SUITE_P(both_programs, unlistable_directory_test,
+INSTANTIATE_TEST_SUITE_P(both_programs, unlistable_directory_posix_test,
                          ::testing::Values(program::earlist, program::earpages),
                          [](const ::testing::TestParamInfo<program>& param) {
                              return std::string(param.param == program::earlist ? "earlist"

@@ -250,13 +250,13 @@ TEST_F(site_test, a_folder_renamed_at_the_prompt_still_gets_the_outputs) {
     EXPECT_EQ(read_file(path("www.moved/war_ear.gif")), installed_picture("war_ear.gif"));
 }
 
-using site_modes_test = posix_modes_test<site_test>;
+using site_modes_posix_test = posix_modes_test<site_test>;
 
 // A neighbour's link to someone else's folder is refused however the
 // folder is spelled, a link on the way as the last name; so is a folder
 // the run may not write. Nothing is touched there. The run user's own
 // link works, with a slash or without.
-TEST_F(site_modes_test, every_spelling_of_a_folder_through_a_link_gets_one_answer) {
+TEST_F(site_modes_posix_test, every_spelling_of_a_folder_through_a_link_gets_one_answer) {
     constexpr unsigned NEIGHBOUR = 1001, RUN_USER = 65534;
     const std::string theirs = root + "/theirs";
     for (const std::string& folder : {root + "/shared", theirs, theirs + "/sub", root + "/mine", root + "/closed"}) {
@@ -302,7 +302,7 @@ TEST_F(site_modes_test, every_spelling_of_a_folder_through_a_link_gets_one_answe
 // With settings, an old page the run may not remove is rewritten only when
 // it is the run user's own: another owner's file, writable as it may be,
 // is left as it is, and the run says so.
-TEST_F(site_modes_test, an_old_page_of_another_owner_is_left_alone) {
+TEST_F(site_modes_posix_test, an_old_page_of_another_owner_is_left_alone) {
     put("a.itm", BRAKK.bytes());
     put("ears.ini", "summary = no\n");
     const run_result result =

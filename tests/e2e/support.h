@@ -174,14 +174,15 @@ protected:
 run_options locked_old_output(const std::string& dir, const std::string& name,
                               const std::string& old, unsigned mode);
 
-// A fixture whose tests need POSIX features (file modes, links, FIFOs);
-// under Wine they are left out, since Windows has none of them.
+// A fixture whose tests need POSIX features (file modes, links, FIFOs).
+// Windows has none of them: a run under Wine leaves out every fixture named
+// *_posix_test (e2e_main.cpp), so a fixture of this kind must be named so.
 template <class Fixture = temp_dir_test>
 class posix_only_test : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        if (under_wine()) GTEST_SKIP() << "by design: Windows has no POSIX links, FIFOs or file modes";
+        if (under_wine()) GTEST_FAIL() << "a POSIX-only fixture must be named *_posix_test to be left out under Wine";
     }
 };
 

@@ -1,9 +1,9 @@
 // Where the tests run, and what a test needs that is not always there. A
 // test that cannot run here says why with EARS_SKIP, decided when it runs:
 // a skip for a contributor, a failure under CI=true, where nothing may
-// skip (the one rule that tests/cannot-run gives the other tests). Only
-// what a platform rules out by design skips with GTEST_SKIP itself, its
-// reason starting "by design:". Include after <gtest/gtest.h>.
+// skip (the one rule that tests/cannot-run gives the other tests). What a
+// platform or a wrapper rules out by design is not skipped but left out of
+// the run (e2e/e2e_main.cpp). Include after <gtest/gtest.h>.
 #pragma once
 
 #include <cstdlib>
