@@ -429,26 +429,8 @@ void temp_dir_test::SetUp() {
     ::chmod(dir.c_str(), 0777);
 }
 
-namespace {
-
-// Gives the owner every right on each folder of a tree (a test may have
-// taken some away), so that the whole tree can go.
-void open_up(const std::filesystem::path& folder) {
-    std::error_code ignored;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) open_up(entry.path());
-    }
-}
-
-}  // namespace
-
 void temp_dir_test::TearDown() {
-    if (root.empty()) return;
-    open_up(root);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    if (!root.empty()) remove_tree(root);
 }
 
 }  // namespace ears_test

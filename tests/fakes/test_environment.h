@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #ifndef _WIN32
@@ -50,6 +51,25 @@ inline std::string find_tool(const char* variable, const std::string& name) {
     (void)name;  // the Windows unit tests look for no tool
 #endif
     return "";
+}
+
+// Gives the owner every right on each folder of a tree (a test may have
+// taken some away), so that the whole tree can go.
+inline void open_up(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) open_up(entry.path());
+    }
+}
+
+// Removes a tree a test made, whatever rights its folders were left with.
+inline void remove_tree(const std::filesystem::path& root) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(root, ignored))) return;
+    open_up(root);
+    std::filesystem::remove_all(root, ignored);
 }
 
 }  // namespace ears_test

@@ -556,12 +556,10 @@ std::string run_for_real(const contract_row& row, const std::string&) {
     std::filesystem::create_directories(dir);
     const std::filesystem::path was = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        std::filesystem::remove_all(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) ears_test::remove_tree(entry.path());
     const std::string outcome =
         build_for_real(row.world) ? row.operation(real_system()) : "the world could not be made";
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        std::filesystem::remove_all(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) ears_test::remove_tree(entry.path());
     std::filesystem::current_path(was);
     return outcome;
 }
@@ -600,13 +598,13 @@ void run_real_rows(bool with_root) {
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() /
             ("ears-contract-" + std::to_string(reinterpret_cast<std::uintptr_t>(&row)));
-        std::filesystem::remove_all(dir);
+        ears_test::remove_tree(dir);
         std::filesystem::create_directory(dir);
         EXPECT_EQ(run_for_real(row, dir.string()),
                   ON_WINDOWS && row.on_windows != nullptr ? row.on_windows : row.expected);
-        std::filesystem::remove_all(dir);
+        ears_test::remove_tree(dir);
     }
-    if (ON_WINDOWS) std::filesystem::remove_all(std::filesystem::temp_directory_path() / "ears-contract-windows");
+    if (ON_WINDOWS) ears_test::remove_tree(std::filesystem::temp_directory_path() / "ears-contract-windows");
 }
 
 TEST(contract, the_real_system_answers_as_stated) { run_real_rows(false); }
