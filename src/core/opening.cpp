@@ -42,13 +42,15 @@ item_open no_file() { return {item_status::not_a_file, 0, {}}; }
 // entry may have been swapped for a FIFO, a directory or another file
 // since. Through a link, the file must still belong to the link's owner;
 // `looked_at` is the file the lookup found, when there was one.
-item_open checked_item(file_handle file, const file_facts* link, const file_facts* looked_at) {
+item_open checked_item(file_handle file, const file_facts* link, const file_facts* looked_at,
+                       std::uint64_t listed_number = 0) {
     file_facts facts;
     const sys_result described = file.describe(facts);
     if (!described.ok()) return {item_status::unreadable, described.error, {}};
     if (facts.kind != file_kind::regular) return no_file();
     if (link != nullptr && !owned_by_links_owner(*link, facts)) return no_file();
     if (looked_at != nullptr && facts.identity != looked_at->identity) return no_file();
+    if (listed_number != 0 && facts.identity.number != listed_number) return no_file();
     return {item_status::opened, 0, std::move(file)};
 }
 
@@ -116,77 +118,112 @@ item_open open_for_reading(system_interface& sys, const directory_entry& entry, 
         // is looked at as a link below, never simply followed.
         sys_result how;
         file_handle file = file_handle::open(sys, folder, entry.name, open_mode::read, how, leases);
-        if (file.is_open()) return checked_item(std::move(file), nullptr, nullptr);
+        // The listing's number is its look at the entry: a regular file
+        // swapped in since is not the item that was listed.
+        if (file.is_open()) return checked_item(std::move(file), nullptr, nullptr, entry.number);
         if (how.error != ELOOP) return failed_item(how.error);
     }
     return open_looked_up(sys, folder, entry.name, leases);
 }
 
-std::vector<std::string> folder_path_steps(std::string_view path, std::string_view separators) {
-    const auto separator = [&](char c) { return separators.find(c) != std::string_view::npos; };
+std::vector<std::string> path_names(std::string_view path, std::string_view separators) {
+    std::vector<std::string> names;
     std::size_t at = 0;
-    // The root is no step: "/", or on Windows a drive or a share (C: and
-    // \\server\share), whose parts are no folders to look at.
-    const bool windows = separators.find('\\') != std::string_view::npos;
-    int root_names = 0;
-    if (windows && path.size() >= 2 && path[1] == ':') at = 2;
-    else if (windows && path.size() >= 2 && separator(path[0]) && separator(path[1])) root_names = 2;
-    std::vector<std::string> steps;
     while (at < path.size()) {
-        while (at < path.size() && separator(path[at])) ++at;
+        while (at < path.size() && separators.find(path[at]) != std::string_view::npos) ++at;
         std::size_t end = at;
-        while (end < path.size() && !separator(path[end])) ++end;
-        if (end == at) break;
-        const std::string_view name = path.substr(at, end - at);
-        if (root_names > 0) --root_names;
-        else if (name != ".") steps.emplace_back(path.substr(0, end));
+        while (end < path.size() && separators.find(path[end]) == std::string_view::npos) ++end;
+        if (end > at) names.emplace_back(path.substr(at, end - at));
         at = end;
     }
-    return steps;
+    return names;
 }
 
 namespace {
 
-// One step on the way to a folder, and the folder itself: a folder, or a
-// link to a folder of the link's own owner. Its identity, when it is.
-sys_result look_up_folder(system_interface& sys, const std::string& path, file_identity& identity) {
-    name_facts facts;
-    const file_facts* found = nullptr;
-    const sys_result looked = look_up(sys, CURRENT_FOLDER, path, facts, found);
+// How many links one walk follows before it gives up, as the system's own
+// lookups do.
+constexpr int MAX_LINKS_FOLLOWED = 40;
+
+sys_result walk_names(system_interface& sys, folder_handle start, std::string_view path, int& links_left,
+                      folder_handle& reached);
+
+// Follows the link `name` of `from`: judged on the link itself, its
+// target read through the same descriptor that told its owner, then
+// walked from the folder that holds the link (or from the root). The
+// folder it leads to counts only when it is the link's owner's.
+sys_result follow_link(system_interface& sys, const folder_handle& from, const std::string& name,
+                       int& links_left, folder_handle& reached) {
+    file_facts link;
+    std::string target;
+    const sys_result looked = sys.read_link(from.id(), name, link, target);
     if (!looked.ok()) return looked;
-    if (found->kind != file_kind::directory) return sys_result::failure(ENOTDIR);
-    if (!owned_by_links_owner(facts.entry, *found)) return sys_result::failure(EACCES);
-    identity = found->identity;
+    if (link.kind != file_kind::link || target.empty()) return sys_result::failure(ENOTDIR);
+    if (--links_left < 0) return sys_result::failure(ELOOP);
+    const bool from_root = starts_at_root(sys, target);
+    std::string rest = target;
+    const sys_result start =
+        from_root ? sys.open_path_start(target, rest) : sys.open_folder_step(from.id(), ".");
+    if (!start.ok()) return start;
+    folder_handle led_to;
+    const sys_result walked =
+        walk_names(sys, folder_handle(sys, static_cast<folder_id>(start.value)), rest, links_left, led_to);
+    if (!walked.ok()) return walked;
+    file_facts found;
+    const sys_result described = sys.describe_folder(led_to.id(), found);
+    if (!described.ok()) return described;
+    if (!owned_by_links_owner(link, found)) return sys_result::failure(EACCES);
+    reached = std::move(led_to);
+    return {};
+}
+
+// Walks `path` name by name from the held `start`, each name opened in the
+// folder the step before holds: nothing is looked up again by a path, so a
+// link swapped after its step leads nowhere new.
+sys_result walk_names(system_interface& sys, folder_handle start, std::string_view path, int& links_left,
+                      folder_handle& reached) {
+    folder_handle here = std::move(start);
+    for (const std::string& name : path_names(path, sys.path_separators())) {
+        const sys_result opened = sys.open_folder_step(here.id(), name);
+        folder_handle next;
+        if (opened.ok()) {
+            next = folder_handle(sys, static_cast<folder_id>(opened.value));
+        } else if (opened.error == ENOTDIR || opened.error == ELOOP) {
+            const sys_result followed = follow_link(sys, here, name, links_left, next);
+            if (!followed.ok()) return followed;
+        } else {
+            return opened;
+        }
+        here = std::move(next);
+    }
+    reached = std::move(here);
     return {};
 }
 
 }  // namespace
 
+bool starts_at_root(system_interface& sys, std::string_view path) {
+    const std::string_view separators = sys.path_separators();
+    if (path.empty()) return false;
+    if (separators.find(path[0]) != std::string_view::npos) return true;
+    // On Windows a drive ("C:") starts from its own root too.
+    return separators.size() > 1 && path.size() >= 2 && path[1] == ':';
+}
+
 sys_result open_folder_checked(system_interface& sys, const std::string& path, folder_handle& folder) {
-    // Every link on the way is judged as the last name is, so that every
-    // spelling of one folder ("site", "site/", "site/.", "site/sub") gets
-    // one answer; a path with no step ("/", ".") is the folder itself.
-    std::vector<std::string> steps = folder_path_steps(path, sys.path_separators());
-    if (steps.empty()) steps.push_back(path);
-    file_identity looked_at;
-    for (const std::string& step : steps) {
-        const sys_result looked = look_up_folder(sys, step, looked_at);
-        if (!looked.ok()) return looked;
-    }
-    const sys_result opened = sys.open_folder(path);
-    if (!opened.ok()) return opened;
-    folder_handle held(sys, static_cast<folder_id>(opened.value));
-    file_facts now;
-    const sys_result described = sys.describe_folder(held.id(), now);
-    if (!described.ok()) return described;
-    // Swapped between the look and the open: not the folder that was
-    // looked at, and perhaps not the owner's.
-    if (now.kind != file_kind::directory || now.identity != looked_at) return sys_result::failure(EACCES);
+    std::string rest;
+    const sys_result start = sys.open_path_start(path, rest);
+    if (!start.ok()) return start;
+    int links_left = MAX_LINKS_FOLLOWED;
+    folder_handle reached;
+    const sys_result walked =
+        walk_names(sys, folder_handle(sys, static_cast<folder_id>(start.value)), rest, links_left, reached);
+    if (!walked.ok()) return walked;
     // A folder the run could not make its files in is refused before
     // anything is touched, not at its first output.
-    const sys_result usable = sys.check_folder_use(held.id());
+    const sys_result usable = sys.check_folder_use(reached.id());
     if (!usable.ok()) return usable;
-    folder = std::move(held);
+    folder = std::move(reached);
     return {};
 }
 

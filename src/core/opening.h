@@ -90,19 +90,22 @@ private:
     bool held_ = false;
 };
 
-// The paths to look at on the way to the folder at `path`, in order: one
-// for each name after the root, "." left out ("../a/./b/" gives "..",
-// "../a" and "../a/./b").
-std::vector<std::string> folder_path_steps(std::string_view path, std::string_view separators);
+// The names of a path, in order, its separators and empty names left out
+// ("../a/./b/" gives "..", "a", "." and "b").
+std::vector<std::string> path_names(std::string_view path, std::string_view separators);
 
-// Opens the folder at `path` and holds it, with the care given to an
-// item: every link on the way, and the last name, counts only when it
-// leads to a folder of the link's own owner; once open, it must still be
-// the folder that was looked at, and one the run may list and make and
-// remove names in. The failed lookup, open or check otherwise (ENOTDIR
-// for anything but a folder, EACCES for another owner's folder through a
-// link or for the folder's permissions, EROFS for a read-only file
-// system).
+// Whether a path starts from a root rather than from the current
+// directory: "/x", or on Windows "\\x", "C:" or "C:\\x".
+bool starts_at_root(system_interface& sys, std::string_view path);
+
+// Opens the folder at `path` and holds it, walking it one name at a time,
+// each opened in the folder the step before holds, with the care given to
+// an item: every link on the way, and the last name, counts only when it
+// leads to a folder of the link's own owner. The folder reached must be
+// one the run may list and make and remove names in. The failed step or
+// check otherwise (ENOTDIR for anything but a folder, EACCES for another
+// owner's folder through a link or for the folder's permissions, EROFS
+// for a read-only file system).
 [[nodiscard]] sys_result open_folder_checked(system_interface& sys, const std::string& path,
                                              folder_handle& folder);
 

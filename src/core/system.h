@@ -34,6 +34,10 @@ struct directory_entry {
     // differs from `name` (on Windows, an unpaired surrogate shown as
     // U+FFFD); empty otherwise, which spares a copy per item.
     std::string shown_name;
+    // The file's number on its device as the listing gives it, so that the
+    // open can tell the entry that was listed from one swapped in since; 0
+    // where the listing does not say.
+    std::uint64_t number = 0;
 
     const std::string& shown() const { return shown_name.empty() ? name : shown_name; }
 };
@@ -77,6 +81,9 @@ struct file_facts {
     std::optional<std::uint32_t> owner;
     std::uint64_t names = 1;  // its hard links
     file_identity identity;
+    // A folder in which only a name's owner (or the folder's) may remove or
+    // replace it: POSIX's sticky bit.
+    bool sticky = false;
 };
 
 // What a name is: the entry itself and, when it is a link, what it leads
@@ -127,7 +134,8 @@ struct local_time {
 };
 
 // A folder whose names are opened: the current directory, or a folder
-// that open_folder() opened and holds until close_folder(), so that its
+// that open_path_start() or open_folder_step() opened and holds until
+// close_folder(), so that its
 // names stay its own even when the path that led to it is changed.
 using folder_id = int;
 constexpr folder_id CURRENT_FOLDER = -1;
@@ -157,13 +165,28 @@ public:
     [[nodiscard]] virtual sys_result rename_no_replace(folder_id folder, const std::string& from,
                                                        const std::string& to) = 0;
 
-    // Opens the folder at `path` (relative to the current directory, or
-    // absolute; links on the way followed) and holds it: the answer's value
-    // is its folder_id. A path that leads to no folder fails with ENOTDIR.
-    [[nodiscard]] virtual sys_result open_folder(const std::string& path) = 0;
-    // The facts of a folder that open_folder() holds.
+    // Moves the name `from` of `folder` to `to`, in one step, replacing
+    // whatever has that name (a link itself, never what it leads to).
+    [[nodiscard]] virtual sys_result rename_replacing(folder_id folder, const std::string& from,
+                                                      const std::string& to) = 0;
+
+    // Where the walk to the folder at `path` begins, held: the current
+    // directory for a relative path, the root for an absolute one (on
+    // Windows, the drive or share of the path made whole the way Windows
+    // makes it whole, its "." and ".." taken out by their text). `rest` is
+    // given the names to walk from there.
+    [[nodiscard]] virtual sys_result open_path_start(const std::string& path, std::string& rest) = 0;
+    // Opens the folder `name` (one name, "." and ".." included) of the held
+    // folder `from`, and holds it. A link is never followed here: it fails
+    // with ENOTDIR, as anything else that is no folder does.
+    [[nodiscard]] virtual sys_result open_folder_step(folder_id from, const std::string& name) = 0;
+    // What the name of `from` is, looked at through one descriptor of the
+    // entry itself: its facts, and for a link its target as written.
+    [[nodiscard]] virtual sys_result read_link(folder_id from, const std::string& name, file_facts& facts,
+                                               std::string& target) = 0;
+    // The facts of a held folder.
     [[nodiscard]] virtual sys_result describe_folder(folder_id folder, file_facts& facts) = 0;
-    // Whether the run's user may list a folder that open_folder() holds,
+    // Whether the run's user may list a held folder,
     // and make and remove names in it: the failed check otherwise (EACCES,
     // or EROFS on a file system mounted read-only). A system that cannot
     // tell before trying answers yes.

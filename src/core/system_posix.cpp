@@ -98,6 +98,7 @@ public:
         if (found == nullptr) return errno == 0 ? listing_step::end : listing_step::failed;
         entry.name.assign(found->d_name);
         entry.kind = kind_of(found->d_type);
+        entry.number = static_cast<std::uint64_t>(found->d_ino);
         return listing_step::entry;
     }
 
@@ -118,6 +119,7 @@ file_facts facts_of(const struct stat& st) {
     facts.owner = static_cast<std::uint32_t>(st.st_uid);
     facts.names = static_cast<std::uint64_t>(st.st_nlink);
     facts.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    facts.sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
     return facts;
 }
 
@@ -143,6 +145,18 @@ int flags_of(open_mode mode) {
 // A folder of the interface as a descriptor of the *at() calls.
 int at(folder_id folder) { return folder == CURRENT_FOLDER ? AT_FDCWD : folder; }
 
+// A descriptor that only names what it opened, for its facts and as the
+// folder of the *at() calls: nothing is read, and a folder needs no more
+// than to be entered.
+#ifdef O_PATH
+constexpr int LOOK_ONLY = O_PATH | O_CLOEXEC;
+#else
+constexpr int LOOK_ONLY = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+#endif
+constexpr int FOLDER_STEP = LOOK_ONLY | O_DIRECTORY;
+
+sys_result held_folder(int fd) { return fd >= 0 ? sys_result{fd, 0} : sys_result::failure(errno); }
+
 // An open that a signal interrupted is made again.
 int open_at(folder_id folder, const char* name, int flags, mode_t mode = 0) {
     int fd;
@@ -158,10 +172,44 @@ public:
         return fd >= 0 ? sys_result{fd, 0} : sys_result::failure(errno);
     }
 
-    sys_result open_folder(const std::string& path) override {
-        const int fd =
-            open_at(CURRENT_FOLDER, path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        return fd >= 0 ? sys_result{fd, 0} : sys_result::failure(errno);
+    sys_result open_path_start(const std::string& path, std::string& rest) override {
+        rest = path;
+        const char* start = !path.empty() && path[0] == '/' ? "/" : ".";
+        return held_folder(open_at(CURRENT_FOLDER, start, FOLDER_STEP));
+    }
+
+    sys_result open_folder_step(folder_id from, const std::string& name) override {
+        if (name.empty() || name.find('/') != std::string::npos) return sys_result::failure(EINVAL);
+        return held_folder(open_at(from, name.c_str(), FOLDER_STEP | O_NOFOLLOW));
+    }
+
+    sys_result read_link(folder_id from, const std::string& name, file_facts& facts,
+                         std::string& target) override {
+        // One descriptor of the entry itself tells its owner and gives its
+        // target: a link swapped between the two is never mixed up.
+        const int fd = open_at(from, name.c_str(), LOOK_ONLY | O_NOFOLLOW);
+        if (fd < 0) return sys_result::failure(errno);
+        struct stat st {};
+        sys_result answer_ {};
+        if (::fstat(fd, &st) != 0) {
+            answer_ = sys_result::failure(errno);
+        } else {
+            facts = facts_of(st);
+            target.clear();
+            if (facts.kind == file_kind::link) {
+                char text[4096];
+                const ssize_t n = ::readlinkat(fd, "", text, sizeof text);
+                if (n < 0) answer_ = sys_result::failure(errno);
+                else if (static_cast<std::size_t>(n) == sizeof text) answer_ = sys_result::failure(ENAMETOOLONG);
+                else target.assign(text, static_cast<std::size_t>(n));
+            }
+        }
+        ::close(fd);
+        return answer_;
+    }
+
+    sys_result rename_replacing(folder_id folder, const std::string& from, const std::string& to) override {
+        return answer(::renameat(at(folder), from.c_str(), at(folder), to.c_str()));
     }
 
     sys_result describe_folder(folder_id folder, file_facts& facts) override {

@@ -82,7 +82,7 @@ std::wstring full_path(std::string_view name) {
     return L"\\\\?\\" + full;
 }
 
-// A folder that open_folder() holds: its handle, shared for reading and
+// A folder the run holds: its handle, shared for reading and
 // writing but not for deleting, so that no one can rename or remove it
 // while the run writes into it; its names are opened through it.
 struct held_folder {
@@ -133,6 +133,45 @@ bool facts_of_handle(HANDLE handle, file_facts& facts) {
 }
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// What a held folder is opened for: its names listed, entered, described.
+constexpr DWORD FOLDER_ACCESS = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+
+// Keeps a handle as a held folder when it is one; closes it otherwise.
+sys_result hold_folder(HANDLE handle) {
+    file_facts facts;
+    if (!facts_of_handle(handle, facts) || facts.kind != file_kind::directory) {
+        CloseHandle(handle);
+        return sys_result::failure(ENOTDIR);
+    }
+    held_folders().push_back({handle});
+    return {static_cast<long>(held_folders().size() - 1), 0};
+}
+
+// A path the owner wrote, made whole by the system: "C:\\a\\b" or
+// "\\\\server\\share\\a"; empty when it cannot be.
+std::wstring whole_path(std::string_view path) {
+    const std::wstring given = wide(path.empty() ? std::string_view(".") : path);
+    const DWORD n = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return {};
+    std::wstring whole(n, L'\0');
+    const DWORD written = GetFullPathNameW(given.c_str(), n, &whole[0], nullptr);
+    whole.resize(written < n ? written : 0);
+    // A path given in the long form is whole already.
+    if (whole.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + whole.substr(8);
+    if (whole.compare(0, 4, L"\\\\?\\") == 0) return whole.substr(4);
+    return whole;
+}
+
+// The length of a whole path's root with its separator: "C:\\", or
+// "\\\\server\\share\\"; 0 for anything else.
+std::size_t root_length(const std::wstring& whole) {
+    if (whole.size() >= 3 && whole[1] == L':' && whole[2] == L'\\') return 3;
+    if (whole.compare(0, 2, L"\\\\") != 0 || whole.compare(0, 4, L"\\\\?\\") == 0) return 0;
+    const std::size_t server_end = whole.find(L'\\', 2);
+    if (server_end == std::wstring::npos) return 0;
+    const std::size_t share_end = whole.find(L'\\', server_end + 1);
+    return share_end == std::wstring::npos ? whole.size() : share_end + 1;
+}
 
 // An entry as a listing gives it: its name, and what its attributes say.
 void fill_entry(directory_entry& entry, std::u16string_view units, DWORD attributes) {
@@ -292,6 +331,37 @@ HANDLE open_to_describe(folder_id folder, std::string_view name, bool follow) {
     return open_name(folder, name, {FILE_READ_ATTRIBUTES, SHARE_ALL, OPEN_EXISTING, follow, true});
 }
 
+// Renames a name of a folder; without replacing, a taken name is never
+// replaced. In a held folder the new name is given in the folder the run
+// holds.
+sys_result rename_in(folder_id folder, const std::string& from, const std::string& to, bool replace) {
+    if (folder == CURRENT_FOLDER) {
+        if (MoveFileExW(full_path(from).c_str(), full_path(to).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
+            return {};
+        return failure_of(GetLastError());
+    }
+    const held_folder* held = folder_of(folder);
+    const scoped_handle file {open_name(folder, from, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
+    if (held == nullptr || file.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+    const std::wstring new_name = wide(to);
+    if (!is_one_name(new_name)) return sys_result::failure(EINVAL);
+    // The system's own call: the new name stays relative to the folder's
+    // handle, never made a path of the current directory.
+    std::vector<std::uint64_t> buffer(
+        (sizeof(FILE_RENAME_INFORMATION) + new_name.size() * sizeof(wchar_t)) / sizeof(std::uint64_t) + 1);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = held->handle;
+    rename->FileNameLength = static_cast<ULONG>(new_name.size() * sizeof(wchar_t));
+    std::copy(new_name.begin(), new_name.end(), rename->FileName);
+    IO_STATUS_BLOCK io {};
+    const NTSTATUS status = NtSetInformationFile(file.handle, &io, rename,
+                                                 static_cast<ULONG>(buffer.size() * sizeof buffer[0]),
+                                                 FileRenameInformation);
+    if (status < 0) return failure_of(RtlNtStatusToDosError(status));
+    return {};
+}
+
 class win32_system final : public system_interface {
 public:
     sys_result open(folder_id folder, const std::string& name, open_mode mode) override {
@@ -327,19 +397,56 @@ public:
         return {};
     }
 
-    sys_result open_folder(const std::string& path) override {
-        const HANDLE handle =
-            CreateFileW(full_path(path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    sys_result open_path_start(const std::string& path, std::string& rest) override {
+        // Made whole as Windows itself makes a path whole: relative to the
+        // current directory, "." and ".." taken out by their text. The walk
+        // then starts at the drive or share and opens each name through the
+        // handle of the folder before it.
+        const std::wstring whole = whole_path(path);
+        const std::size_t root_end = root_length(whole);
+        if (root_end == 0) return sys_result::failure(ENOENT);
+        const std::wstring root = whole.substr(0, root_end);
+        const std::u16string names(whole.begin() + static_cast<std::ptrdiff_t>(root_end), whole.end());
+        rest = wtf8_from_utf16(names);
+        const std::wstring long_root =
+            root.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + root.substr(2) : L"\\\\?\\" + root;
+        const HANDLE handle = CreateFileW(long_root.c_str(), FOLDER_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
-        file_facts facts;
-        if (!facts_of_handle(handle, facts) || facts.kind != file_kind::directory) {
-            CloseHandle(handle);
-            return sys_result::failure(ENOTDIR);
+        return hold_folder(handle);
+    }
+
+    // Files have no owners here, so the rule on links has nothing to judge
+    // on the way to a folder: a link or junction is followed by the system
+    // itself, still relative to the handle of the folder before it.
+    sys_result open_folder_step(folder_id from, const std::string& name) override {
+        const held_folder* held = folder_of(from);
+        if (held == nullptr) return sys_result::failure(EBADF);
+        if (name == ".") {
+            HANDLE copy = INVALID_HANDLE_VALUE;
+            if (!DuplicateHandle(GetCurrentProcess(), held->handle, GetCurrentProcess(), &copy, 0, FALSE,
+                                 DUPLICATE_SAME_ACCESS))
+                return failure_of(GetLastError());
+            return hold_folder(copy);
         }
-        held_folders().push_back({handle});
-        return {static_cast<long>(held_folders().size() - 1), 0};
+        if (name == "..") return sys_result::failure(EINVAL);  // taken out when the path was made whole
+        const HANDLE handle = open_in_held_folder(
+            held->handle, wide(name),
+            {FOLDER_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, true, true});
+        if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+        return hold_folder(handle);
+    }
+
+    sys_result read_link(folder_id from, const std::string& name, file_facts& facts,
+                         std::string& target) override {
+        const scoped_handle entry {open_to_describe(from, name, /*follow=*/false)};
+        if (entry.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+        if (!facts_of_handle(entry.handle, facts)) return failure_of(GetLastError());
+        target.clear();
+        // The step follows links itself: one it could not follow leads
+        // nowhere.
+        if (facts.kind == file_kind::link) return sys_result::failure(ENOENT);
+        return {};
     }
 
     sys_result describe_folder(folder_id folder, file_facts& facts) override {
@@ -394,33 +501,12 @@ public:
         return {};
     }
 
-    // Without replacing, a taken name is never replaced; in a held folder
-    // the new name is given in the folder the run holds.
     sys_result rename_no_replace(folder_id folder, const std::string& from, const std::string& to) override {
-        if (folder == CURRENT_FOLDER) {
-            if (MoveFileExW(full_path(from).c_str(), full_path(to).c_str(), 0)) return {};
-            return failure_of(GetLastError());
-        }
-        const held_folder* held = folder_of(folder);
-        const scoped_handle file {open_name(folder, from, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
-        if (held == nullptr || file.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
-        const std::wstring new_name = wide(to);
-        if (!is_one_name(new_name)) return sys_result::failure(EINVAL);
-        // The system's own call: the new name stays relative to the folder's
-        // handle, never made a path of the current directory.
-        std::vector<std::uint64_t> buffer(
-            (sizeof(FILE_RENAME_INFORMATION) + new_name.size() * sizeof(wchar_t)) / sizeof(std::uint64_t) + 1);
-        auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-        rename->ReplaceIfExists = FALSE;
-        rename->RootDirectory = held->handle;
-        rename->FileNameLength = static_cast<ULONG>(new_name.size() * sizeof(wchar_t));
-        std::copy(new_name.begin(), new_name.end(), rename->FileName);
-        IO_STATUS_BLOCK io {};
-        const NTSTATUS status = NtSetInformationFile(file.handle, &io, rename,
-                                                     static_cast<ULONG>(buffer.size() * sizeof buffer[0]),
-                                                     FileRenameInformation);
-        if (status < 0) return failure_of(RtlNtStatusToDosError(status));
-        return {};
+        return rename_in(folder, from, to, /*replace=*/false);
+    }
+
+    sys_result rename_replacing(folder_id folder, const std::string& from, const std::string& to) override {
+        return rename_in(folder, from, to, /*replace=*/true);
     }
 
     sys_result empty_file(int fd) override {

@@ -171,6 +171,7 @@ ears::file_facts memory_system::facts_of(const node& n) {
     facts.owner = n.owner;
     facts.names = static_cast<std::uint64_t>(n.links);
     facts.identity = {1, n.number};
+    facts.sticky = n.kind == node_kind::directory && (n.mode & 01000) != 0;
     return facts;
 }
 
@@ -181,7 +182,10 @@ std::string memory_system::inside(const std::string& folder, const std::string& 
 std::string memory_system::key(ears::folder_id folder, const std::string& name) const {
     if (folder == ears::CURRENT_FOLDER) return name;
     const auto it = open_folders_.find(folder);
-    return it == open_folders_.end() ? std::string() : std::to_string(it->second) + "/" + name;
+    if (it == open_folders_.end()) return std::string();
+    if (it->second == CURRENT_NUMBER) return name;
+    if (it->second == ROOT_NUMBER) return "/" + name;
+    return std::to_string(it->second) + "/" + name;
 }
 
 std::string memory_system::walk(const std::string& path, int& error) const {
@@ -222,22 +226,76 @@ std::string memory_system::walk(const std::string& path, int& error) const {
     return current;
 }
 
-sys_result memory_system::open_folder(const std::string& path) {
-    if (before_open) before_open(path);
-    int error = ERROR_NO_ENTRY;
-    const std::string walked = walk(path, error);
-    if (walked.empty()) return sys_result::failure(error);
-    const node* n = resolve(walked, error);
-    if (n == nullptr) return sys_result::failure(error);
-    if (n->kind != node_kind::directory) return sys_result::failure(ENOTDIR);
-    const auto id = static_cast<ears::folder_id>(n->number);
-    open_folders_[id] = n->number;
+std::uint64_t memory_system::parent_of(std::uint64_t number) const {
+    if (number == CURRENT_NUMBER || number == ROOT_NUMBER) return ROOT_NUMBER;
+    for (const auto& e : entries_) {
+        if (e.second != number || nodes_.at(e.second).kind != node_kind::directory) continue;
+        const std::size_t slash = e.first.find('/');
+        if (slash == std::string::npos) return CURRENT_NUMBER;
+        if (slash == 0) return e.first.find('/', 1) == std::string::npos ? ROOT_NUMBER : 0;
+        return std::stoull(e.first.substr(0, slash));
+    }
+    return 0;
+}
+
+sys_result memory_system::hold(std::uint64_t number) {
+    const ears::folder_id id = next_folder_++;
+    open_folders_[id] = number;
     return {id, 0};
+}
+
+sys_result memory_system::open_path_start(const std::string& path, std::string& rest) {
+    rest = path;
+    return hold(!path.empty() && path[0] == '/' ? ROOT_NUMBER : CURRENT_NUMBER);
+}
+
+sys_result memory_system::open_folder_step(ears::folder_id from, const std::string& name) {
+    const auto held = open_folders_.find(from);
+    if (held == open_folders_.end()) return sys_result::failure(EBADF);
+    const std::string asked = key(from, name);
+    if (const fault* placed = count_call(call_kind::look_up, asked)) return sys_result::failure(placed->error);
+    if (before_open) before_open(asked);
+    if (name == ".") return hold(held->second);
+    if (name == "..") {
+        const std::uint64_t parent = parent_of(held->second);
+        return parent == 0 ? sys_result::failure(ERROR_NO_ENTRY) : hold(parent);
+    }
+    const auto it = find(asked);
+    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    if (nodes_.at(it->second).kind != node_kind::directory) return sys_result::failure(ENOTDIR);
+    return hold(it->second);
+}
+
+sys_result memory_system::read_link(ears::folder_id from, const std::string& name, ears::file_facts& facts,
+                                    std::string& target) {
+    const std::string asked = key(from, name);
+    if (asked.empty()) return sys_result::failure(EBADF);
+    if (const fault* placed = count_call(call_kind::look_up, asked)) return sys_result::failure(placed->error);
+    const auto it = find(asked);
+    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    const node& n = nodes_.at(it->second);
+    facts = facts_of(n);
+    target = n.kind == node_kind::link ? n.target : std::string();
+    // Another process acts between this look and the next step.
+    if (after_look) after_look(asked);
+    return {};
+}
+
+ears::file_facts memory_system::folder_facts(std::uint64_t number) const {
+    if (number != CURRENT_NUMBER && number != ROOT_NUMBER) return facts_of(nodes_.at(number));
+    ears::file_facts facts;
+    facts.kind = ears::file_kind::directory;
+    facts.owner = number == CURRENT_NUMBER ? user : 0;
+    facts.identity = {1, number};
+    return facts;
 }
 
 sys_result memory_system::check_folder_use(ears::folder_id folder) {
     const auto it = open_folders_.find(folder);
     if (it == open_folders_.end()) return sys_result::failure(EBADF);
+    if (it->second == CURRENT_NUMBER)
+        return writable_directory ? sys_result{} : sys_result::failure(ERROR_ACCESS);
+    if (it->second == ROOT_NUMBER) return {};
     const unsigned mode = nodes_.at(it->second).mode;
     return (mode & 0600) == 0600 ? sys_result{} : sys_result::failure(ERROR_ACCESS);
 }
@@ -245,7 +303,7 @@ sys_result memory_system::check_folder_use(ears::folder_id folder) {
 sys_result memory_system::describe_folder(ears::folder_id folder, ears::file_facts& facts) {
     const auto it = open_folders_.find(folder);
     if (it == open_folders_.end()) return sys_result::failure(EBADF);
-    facts = facts_of(nodes_.at(it->second));
+    facts = folder_facts(it->second);
     return {};
 }
 
@@ -302,6 +360,34 @@ sys_result memory_system::rename_no_replace(ears::folder_id folder, const std::s
     if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
     if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
     if (find(to) != entries_.end()) return sys_result::failure(ERROR_EXISTS);
+    const std::uint64_t number = it->second;
+    erase(it);
+    ++nodes_.at(number).links;
+    index_[to] = entries_.size();
+    entries_.emplace_back(to, number);
+    return {};
+}
+
+// As renameat(2): a name that is taken is replaced, a link itself; a
+// folder is not. In a sticky folder only the owner of the name replaced,
+// or of the folder, may replace it. Counted on the new name.
+sys_result memory_system::rename_replacing(ears::folder_id folder, const std::string& from_plain,
+                                           const std::string& to_plain) {
+    const std::string from = key(folder, from_plain);
+    const std::string to = key(folder, to_plain);
+    if (const fault* placed = count_call(call_kind::rename, to)) return sys_result::failure(placed->error);
+    if (find(from) == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
+    const auto taken = find(to);
+    if (taken != entries_.end()) {
+        const node& old = nodes_.at(taken->second);
+        if (old.kind == node_kind::directory) return sys_result::failure(ERROR_IS_DIRECTORY);
+        const auto held = open_folders_.find(folder);
+        const ears::file_facts in = folder_facts(held == open_folders_.end() ? CURRENT_NUMBER : held->second);
+        if (in.sticky && old.owner != user && in.owner != user) return sys_result::failure(EPERM);
+        erase(taken);
+    }
+    const auto it = find(from);
     const std::uint64_t number = it->second;
     erase(it);
     ++nodes_.at(number).links;
@@ -479,8 +565,8 @@ std::unique_ptr<ears::directory_listing> memory_system::list_directory(ears::fol
         if (e.first.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string name = e.first.substr(prefix.size());
         if (name.find('/') != std::string::npos) continue;
-        listed.push_back(
-            {name, listing_says_kind ? listed_kind(nodes_.at(e.second).kind) : entry_kind::unknown, {}});
+        listed.push_back({name, listing_says_kind ? listed_kind(nodes_.at(e.second).kind) : entry_kind::unknown,
+                          {}, e.second});
     }
     return std::make_unique<memory_listing>(*this, std::move(listed));
 }

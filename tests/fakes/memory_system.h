@@ -47,7 +47,7 @@ enum class node_kind { file, directory, fifo, device, socket, link };
 struct node {
     node_kind kind = node_kind::file;
     std::string content;       // a file's bytes
-    std::string target;        // a link's target, a name in the same directory
+    std::string target;        // a link's target: a path from the link's own folder, or from the root
     unsigned mode = 0644;      // permission bits: without 0400 it cannot be read, without 0200 written
     unsigned owner = 0;        // the owner's user id
     int opens = 0;             // how often it was opened, in any mode
@@ -188,7 +188,17 @@ public:
     ears::sys_result remove_file(ears::folder_id folder, const std::string& name) override;
     ears::sys_result rename_no_replace(ears::folder_id folder, const std::string& from,
                                        const std::string& to) override;
-    ears::sys_result open_folder(const std::string& path) override;
+    ears::sys_result rename_replacing(ears::folder_id folder, const std::string& from,
+                                      const std::string& to) override;
+    // The current directory and the root are folders of their own, with
+    // no entry: names in them are keyed as "name" and "/name".
+    ears::sys_result open_path_start(const std::string& path, std::string& rest) override;
+    ears::sys_result open_folder_step(ears::folder_id from, const std::string& name) override;
+    ears::sys_result read_link(ears::folder_id from, const std::string& name, ears::file_facts& facts,
+                               std::string& target) override;
+    // Runs with a name's key once read_link() has looked at it, as if
+    // another process changed it before the next step.
+    std::function<void(const std::string&)> after_look;
     ears::sys_result describe_folder(ears::folder_id folder, ears::file_facts& facts) override;
     // A folder may be used when its mode lets it be read and written.
     ears::sys_result check_folder_use(ears::folder_id folder) override;
@@ -250,6 +260,13 @@ private:
     std::map<std::uint64_t, node> nodes_;                 // the files, by number
     std::map<int, open_file> open_;
     std::map<ears::folder_id, std::uint64_t> open_folders_;  // folder -> its directory's number
+    static constexpr std::uint64_t CURRENT_NUMBER = 1;  // the current directory's number
+    static constexpr std::uint64_t ROOT_NUMBER = 2;     // the root's
+    ears::folder_id next_folder_ = 10000;
+    ears::sys_result hold(std::uint64_t number);
+    // The folder that holds a folder; 0 when it cannot be told.
+    std::uint64_t parent_of(std::uint64_t number) const;
+    ears::file_facts folder_facts(std::uint64_t number) const;
     // The key of a name of `folder` in the store; empty for a folder not held.
     std::string key(ears::folder_id folder, const std::string& name) const;
     int next_fd_ = 3;

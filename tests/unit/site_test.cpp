@@ -437,20 +437,45 @@ TEST(site_folder, every_spelling_of_the_folder_leads_there) {
     }
 }
 
-// A folder swapped for another between its lookup and its open is not the
-// folder that was judged: refused, and nothing is written anywhere.
-TEST(site_folder, a_folder_swapped_at_its_open_is_refused) {
+// The folder is walked one name at a time, each opened in the folder the
+// step before holds: a neighbour's link swapped once the run has read it
+// leads the outputs nowhere new, and the folder that was walked is the one
+// written.
+TEST(site_folder, a_link_swapped_between_two_steps_leads_nowhere_new) {
     memory_system sys;
-    sys.add("www", node_kind::directory);
+    ears_test::node theirs;
+    theirs.kind = node_kind::directory;
+    theirs.owner = 1000;
+    sys.add_node("theirs", theirs);
+    sys.add(sys.inside("theirs", "site"), node_kind::directory);
+    sys.add("mine", node_kind::directory);
+    sys.add(sys.inside("mine", "site"), node_kind::directory);
+    sys.add_link("nl", "theirs", 1000);
     sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
-    sys.add_file("ears.ini", "output = www\n");
-    sys.before_open = [&](const std::string& name) {
-        if (name == "www") sys.add("www", node_kind::directory);  // a new folder of that name
+    sys.add_file("ears.ini", "output = nl/site\nsummary = no\n");
+    int swaps = 0;
+    sys.after_look = [&](const std::string& name) {
+        if (name == "nl" && swaps++ == 0) sys.add_link("nl", "mine", 1000);
     };
-    EXPECT_EQ(run_pages(sys), RUN_BAD_SETTINGS);
-    EXPECT_EQ(sys.err, "\nears.ini:1: \"output\" folder \"www\" may not be used (its permissions, or a link "
-                       "to another owner's)\n");
-    EXPECT_EQ(sys.names(), (std::vector<std::string>{"www", "a.itm", "ears.ini"}));
+    EXPECT_EQ(run_pages(sys), RUN_DONE) << sys.err;
+    EXPECT_EQ(swaps, 1);
+    EXPECT_TRUE(sys.has(sys.inside(sys.inside("theirs", "site"), "ears_zek1.htm")));
+    EXPECT_FALSE(sys.has(sys.inside(sys.inside("mine", "site"), "ears_zek1.htm")));
+    EXPECT_FALSE(sys.has(sys.inside(sys.inside("mine", "site"), "lu.jpg")));
+}
+
+// A path with ".." and "." is walked as written, each a step.
+TEST(site_folder, dots_are_steps_like_any_other) {
+    for (const char* spelled : {"www/../www", "./www", "www/sub/..", "www/./sub/../"}) {
+        SCOPED_TRACE(spelled);
+        memory_system sys;
+        sys.add("www", node_kind::directory);
+        sys.add(sys.inside("www", "sub"), node_kind::directory);
+        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("ears.ini", std::string("output = ") + spelled + "\n");
+        EXPECT_EQ(run_pages(sys), RUN_DONE) << sys.err;
+        EXPECT_TRUE(sys.has(sys.inside("www", "ears_zek1.htm")));
+    }
 }
 
 // A wait for another program's lease names the output by its path there
