@@ -240,9 +240,10 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
     // a second name and take it away again. So the first unit makes the
     // file itself, and every later unit must find that file.
     const bool first = !output.begun;
-    const open_mode mode = !first                ? open_mode::append
-                           : output.old_file_unremovable ? open_mode::append_or_create
-                                                  : open_mode::create_new;
+    // A part is always made anew: nothing left under its name is written.
+    const open_mode mode = !first ? open_mode::append
+                           : output.old_file_unremovable && !output.publishing() ? open_mode::append_or_create
+                                                                                 : open_mode::create_new;
     file_handle file =
         file_handle::open(sys, output.folder, output.name, mode, how, leases, output.shown());
     if (!file.is_open()) return {};
@@ -276,7 +277,8 @@ file_handle open_output(system_interface& sys, output_target& output, sys_result
     if (first) {
         output.begun = true;
         output.identity = facts.identity;
-        output.held = hold_output(sys, output, leases);
+        // A part is held by its writer.
+        if (!output.publishing()) output.held = hold_output(sys, output, leases);
     }
     return file;
 }

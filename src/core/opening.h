@@ -113,6 +113,14 @@ bool starts_at_root(system_interface& sys, std::string_view path);
 struct output_target {
     std::string name;                  // its name in `folder`
     folder_id folder = CURRENT_FOLDER;
+    // With settings an output is published whole: written under `name`, a
+    // part of the run's own that no page shows, through one descriptor
+    // from its first unit to its last, and given this name only when the
+    // run has done its whole job. Empty: written under its own name, a
+    // unit at a time.
+    std::string published_name;
+    // That descriptor, while the part is being written.
+    file_handle writer;
     // Its path as messages show it, when that differs from `name`: with
     // the folder the owner named in front.
     std::string shown_path;
@@ -131,6 +139,9 @@ struct output_target {
     file_handle held;
 
     const std::string& shown() const { return shown_path.empty() ? name : shown_path; }
+    // The name a visitor knows it by.
+    const std::string& final_name() const { return published_name.empty() ? name : published_name; }
+    bool publishing() const { return !published_name.empty(); }
 };
 
 // Removes an old output before its first unit, and remembers whether it

@@ -45,14 +45,30 @@ void report_short(run_record& run, const std::string& path, const output_unit::p
     run.print_error("errno = " + std::to_string(run.error_number()) + "\n");
 }
 
+// Writes `size` bytes; how many were stored, the error of a write that
+// failed noted. A write that stores only part is made once more for the
+// rest: either the rest goes in (a write may stop early and lose
+// nothing), or the system's own error number says why not, where the one
+// left by an earlier failure would say nothing true.
+std::size_t write_stored(run_record& run, file_handle& output, const char* data, std::size_t size,
+                         bool& failed) {
+    const sys_result n = run.note(output.write(data, size));
+    failed = !n.ok();
+    if (failed) return 0;
+    std::size_t stored = static_cast<std::size_t>(n.value);
+    if (stored < size) {
+        const sys_result again = run.note(output.write(data + stored, size - stored));
+        if (again.ok()) stored += static_cast<std::size_t>(again.value);
+    }
+    return stored;
+}
+
 // Writes one piece on its own; false when it stored less than all.
 bool write_piece(run_record& run, file_handle& output, const std::string& path, const output_unit& unit,
                  const output_unit::piece& p, short_reports& said) {
     const std::size_t size = p.end - p.begin;
-    const sys_result n = run.note(output.write(unit.bytes().data() + p.begin, size));
-    if (n.ok() && static_cast<std::size_t>(n.value) == size) return true;
-    // The error number is the failed write's own, or whatever an earlier
-    // failure left when part of the data was stored.
+    bool failed = false;
+    if (write_stored(run, output, unit.bytes().data() + p.begin, size, failed) == size) return true;
     report_short(run, path, p, said);
     return false;
 }
@@ -64,14 +80,15 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& path
     const std::string_view bytes = unit.bytes();
     const std::vector<output_unit::piece>& pieces = unit.pieces();
     const std::size_t total = bytes.size();
-    const sys_result n = total > 0 ? run.note(output.write(bytes.data(), total)) : sys_result{};
-    if (n.ok() && static_cast<std::size_t>(n.value) == total) return;
-    const std::size_t stored = n.ok() ? static_cast<std::size_t>(n.value) : 0;
+    if (total == 0) return;
+    bool failed = false;
+    const std::size_t stored = write_stored(run, output, bytes.data(), total, failed);
+    if (stored == total) return;
     short_reports said;
     std::size_t next = 0;  // first piece still to be written
     // Pieces wholly stored (empty ones at the stop included) are done.
     while (next < pieces.size() && pieces[next].end <= stored) ++next;
-    if (next < pieces.size() && (!n.ok() || pieces[next].begin < stored)) {
+    if (next < pieces.size() && (failed || pieces[next].begin < stored)) {
         // The write stopped inside this piece (or failed at its start): it
         // is the short or failed write.
         report_short(run, path, pieces[next], said);
@@ -86,11 +103,22 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& path
 }
 
 bool write_unit(run_record& run, output_target& output, const output_unit& unit) {
+    if (output.writer.is_open()) {
+        write_unit_to(run, output.writer, output.shown(), unit);
+        return true;
+    }
     file_handle file = open_output_file(run, output);
     if (!file.is_open()) return false;
     write_unit_to(run, file, output.shown(), unit);
-    close_output_file(run, file, output.shown());
+    // A part keeps its descriptor for the units that follow.
+    if (output.publishing()) output.writer = std::move(file);
+    else close_output_file(run, file, output.shown());
     return true;
+}
+
+void finish_output(run_record& run, output_target& output) {
+    close_output_file(run, output.writer, output.shown());
+    output.held = {};
 }
 
 namespace {

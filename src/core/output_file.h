@@ -33,10 +33,15 @@ void close_output_file(run_record& run, file_handle& file, const std::string& sh
 void write_unit_to(run_record& run, file_handle& output, const std::string& shown,
                    const output_unit& unit);
 
-// Opens `output` for one unit of writing (see open_output_file), writes
-// `unit` and closes the file. Returns false when the file could not be
-// opened.
+// Writes `unit` to `output`: through the part's own descriptor when it has
+// one; otherwise opened for this unit (see open_output_file) and closed,
+// or, for a part, kept open for the units that follow. Returns false when
+// the file could not be opened.
 bool write_unit(run_record& run, output_target& output, const output_unit& unit);
+
+// After an output's last unit: its part's descriptor closed (a failed
+// close said, as close_output_file says it) and its hold let go.
+void finish_output(run_record& run, output_target& output);
 
 // "Www Mmm dd hh:mm:ss yyyy\n": 25 characters describing `when`.
 std::string time_stamp_text(const local_time& when);

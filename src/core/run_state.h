@@ -26,6 +26,22 @@ struct run_state : run_record {
     // "." for the collection's own.
     std::string shown_output_folder() const { return settings.output_folder_path.empty() ? "." : settings.output_folder_path; }
 
+    // The names of this program's parts start with this: ".earpages-" or
+    // ".earlist-", so that neither removes the other's.
+    std::string part_prefix;
+
+    // The output the run writes under `name`: with settings as a part, to
+    // be published under `name` at the end; without, a unit at a time
+    // under its own name.
+    output_target output_to_publish(const std::string& name) const {
+        output_target target = output_named(name);
+        if (!settings.from_file) return target;
+        if (target.shown_path.empty()) target.shown_path = name;
+        target.published_name = name;
+        target.name = part_prefix + name;
+        return target;
+    }
+
     // The output of this name in the outputs' folder.
     output_target output_named(const std::string& name) const {
         output_target target;

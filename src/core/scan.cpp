@@ -1,5 +1,7 @@
 #include "core/scan.h"
 
+#include "core/publishing.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -64,7 +66,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 bool confirm_overwrite(run_state& run, const output_target& output) {
     // A link counts as there, whether or not it leads anywhere.
     name_facts facts;
-    if (!run.note(run.sys.describe_name(output.folder, output.name, facts)).ok()) return false;
+    if (!run.note(run.sys.describe_name(output.folder, output.final_name(), facts)).ok()) return false;
     run.print_error("\nears file exists: " + output.shown() + "\n");
     run.print_error("This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n");
     run.sys.wait_for_enter();
@@ -90,17 +92,21 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
 
 // The row of a read block, in the output the run has for it: when the
 // steps say the next output is due, the one before is closed and the next
-// begun and opened first.
+// begun and opened first. `opened` is the output as this item opened it,
+// when the run holds no descriptor of its own for it.
 row_outcome write_row_of(run_state& run, const item_block& block, const std::string& item_name,
-                         file_handle& output, const scan_steps& steps) {
+                         file_handle& opened, const scan_steps& steps) {
     if (steps.output_due_before && steps.output_due_before(block)) {
-        close_output_file(run, output, run.output.shown());
+        close_output_file(run, opened, run.output.shown());
         if (!steps.begin_next_output()) return row_outcome::run_ended;
-        output = open_output_file(run, run.output);
-        // An output that cannot be opened for this row costs this item
-        // alone: the creation failure is said, and the run goes on.
-        if (!output.is_open()) return row_outcome::not_listed;
+        if (!run.output.writer.is_open()) {
+            opened = open_output_file(run, run.output);
+            // An output that cannot be opened for this row costs this item
+            // alone: the creation failure is said, and the run goes on.
+            if (!opened.is_open()) return row_outcome::not_listed;
+        }
     }
+    file_handle& output = run.output.writer.is_open() ? run.output.writer : opened;
     return steps.write_row(run, block, item_name, output) ? row_outcome::listed
                                                           : row_outcome::not_listed;
 }
@@ -120,19 +126,24 @@ row_outcome process_item_file(run_state& run, const directory_entry& entry, cons
             return row_outcome::not_listed;
         case item_status::unreadable: run.fail_unreadable(entry.shown()); return row_outcome::not_listed;
     }
-    file_handle output = open_output_file(run, run.output);
-    if (!output.is_open()) return row_outcome::not_listed;
+    // A part the run holds takes the row through its own descriptor; any
+    // other output is opened for this item's row alone.
+    file_handle opened;
+    if (!run.output.writer.is_open()) {
+        opened = open_output_file(run, run.output);
+        if (!opened.is_open()) return row_outcome::not_listed;
+    }
     item_block block;
     const sys_result delivered = run.note(read_item_block(item.file, block));
     // An empty item gives no row and no message; a read that failed is no
     // empty item.
     row_outcome outcome = row_outcome::not_listed;
     if (!delivered.ok()) run.fail_unreadable(entry.shown());
-    else if (delivered.value > 0) outcome = write_row_of(run, block, entry.shown(), output, steps);
+    else if (delivered.value > 0) outcome = write_row_of(run, block, entry.shown(), opened, steps);
     // The number is taken, whether or not the row's writes succeeded.
     if (outcome == row_outcome::listed) ++run.ear_count;
     run.note(item.file.close());
-    close_output_file(run, output, run.output.shown());
+    close_output_file(run, opened, run.output.shown());
     return outcome;
 }
 
@@ -166,6 +177,7 @@ public:
         std::uint32_t name_size = 0;
         std::uint32_t shown_size = 0;  // 0: shown as it is named
         entry_kind kind = entry_kind::unknown;
+        std::uint64_t number = 0;  // as the listing gave it
         bool has_time = false;
         file_time time;
     };
@@ -176,6 +188,7 @@ public:
         packed.name_size = static_cast<std::uint32_t>(entry.name.size());
         packed.shown_size = static_cast<std::uint32_t>(entry.shown_name.size());
         packed.kind = entry.kind;
+        packed.number = entry.number;
         names_ += entry.name;
         names_ += entry.shown_name;
         items_.push_back(packed);
@@ -195,6 +208,7 @@ public:
         entry.name = name_of(packed);
         if (packed.shown_size != 0) entry.shown_name = shown_of(packed);
         entry.kind = packed.kind;
+        entry.number = packed.number;
         return entry;
     }
 
@@ -287,6 +301,8 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
         listing = listing_in_order(run, *listing, run.settings.order);
         if (!listing) return nullptr;
     }
+    // What an earlier run cut short left goes before anything is written.
+    if (run.settings.from_file) remove_left_parts(run);
     status = RUN_DONE;
     return listing;
 }

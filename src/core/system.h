@@ -184,7 +184,7 @@ public:
     // entry itself: its facts, and for a link its target as written.
     [[nodiscard]] virtual sys_result read_link(folder_id from, const std::string& name, file_facts& facts,
                                                std::string& target) = 0;
-    // The facts of a held folder.
+    // The facts of a held folder, or of the current directory.
     [[nodiscard]] virtual sys_result describe_folder(folder_id folder, file_facts& facts) = 0;
     // Whether the run's user may list a held folder,
     // and make and remove names in it: the failed check otherwise (EACCES,

@@ -213,7 +213,11 @@ public:
     }
 
     sys_result describe_folder(folder_id folder, file_facts& facts) override {
-        return describe(folder, facts);
+        if (folder != CURRENT_FOLDER) return describe(folder, facts);
+        struct stat st {};
+        if (::fstatat(AT_FDCWD, ".", &st, 0) != 0) return sys_result::failure(errno);
+        facts = facts_of(st);
+        return {};
     }
 
     sys_result check_folder_use(folder_id folder) override {

@@ -1,5 +1,6 @@
 #include "earlist/listing.h"
 
+#include "core/publishing.h"
 #include "core/scan.h"
 
 namespace ears {
@@ -53,12 +54,6 @@ const class_table& listing_classes(const owner_settings& owner) {
     return owner.from_file ? EARPAGES_CLASSES : EARLIST_CLASSES;
 }
 
-void write_listing_header(run_state& run, file_handle& listing) {
-    output_unit header;
-    add_listing_header(header, run.settings, run.sys.now());
-    write_unit_to(run, listing, run.output.shown(), header);
-}
-
 bool write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         file_handle& listing) {
     // Every item is listed, ear or not.
@@ -84,18 +79,41 @@ void add_listing_summary(output_unit& unit, const ear_tally& tally, const class_
     }
 }
 
+namespace {
+
+// With settings, once the scan is over: the listing replaces the old one
+// when the run did its whole job; otherwise its part goes, and the old
+// listing stays.
+void publish_listing(run_state& run) {
+    finish_output(run, run.output);
+    const std::vector<output_target*> listing = {&run.output};
+    if (run.failed() || !can_publish(run, listing)) {
+        remove_parts(run, listing);
+        say_nothing_published(run, "the run failed");
+        return;
+    }
+    if (publish_parts(run, listing) == 0) say_nothing_published(run, "the run failed");
+}
+
+}  // namespace
+
 int run_listing(system_interface& sys) {
     run_state run(sys);
+    run.part_prefix = ".earlist-";
     int status = RUN_DONE;
     const std::unique_ptr<directory_listing> items = start_run(run, status);
     if (!items) return status;
-    run.output = run.output_named(LISTING_PATH);
-    if (confirm_overwrite(run, run.output)) run.note(remove_old_output(sys, run.output));
+    run.output = run.output_to_publish(LISTING_PATH);
+    // With settings the old listing stays until the new one replaces it.
+    if (confirm_overwrite(run, run.output) && !run.output.publishing())
+        run.note(remove_old_output(sys, run.output));
 
-    file_handle listing = open_output_file(run, run.output);
-    if (!listing.is_open()) return RUN_FAILED;
-    write_listing_header(run, listing);
-    close_output_file(run, listing, run.output.shown());
+    output_unit header;
+    add_listing_header(header, run.settings, run.sys.now());
+    if (!write_unit(run, run.output, header)) {
+        if (run.output.publishing()) say_nothing_published(run, "the run failed");
+        return RUN_FAILED;
+    }
 
     scan_steps steps;
     steps.write_row = write_listing_line;
@@ -108,6 +126,7 @@ int run_listing(system_interface& sys) {
         };
     }
     scan_item_files(run, *items, steps);
+    if (run.output.publishing()) publish_listing(run);
     return run.exit_status();
 }
 

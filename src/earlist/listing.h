@@ -32,9 +32,6 @@ const class_table& listing_classes(const owner_settings& owner);
 // The summary that ends a listing made with settings.
 void add_listing_summary(output_unit& unit, const ear_tally& tally, const class_table& classes);
 
-// Writes the header into the open listing.
-void write_listing_header(run_state& run, file_handle& listing);
-
 // The row writer of earlist: every block is listed, ear or not.
 bool write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         file_handle& listing);

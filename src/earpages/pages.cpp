@@ -1,5 +1,6 @@
 #include "earpages/pages.h"
 
+#include "core/publishing.h"
 #include "core/scan.h"
 #include "earpages/site.h"
 
@@ -7,7 +8,8 @@ namespace ears {
 
 namespace {
 
-// How many full pages waiting for their footers stay held open.
+// How many full pages waiting for their footers stay open; past them a
+// page is opened again by its part's name for its footer.
 constexpr std::size_t MAX_HELD_WAITING_PAGES = 64;
 
 }  // namespace
@@ -186,7 +188,7 @@ bool write_ear_row(run_state& run, const item_block& block, const std::string&, 
 }
 
 bool write_page_header(run_state& run, int page_count, const std::string& name) {
-    run.output = run.output_named(name);
+    run.output = run.output_to_publish(name);
     run.note(remove_old_output(run.sys, run.output));
     run.print_error("Opening " + run.output.shown() + "\n");
     output_unit header;
@@ -208,41 +210,36 @@ bool write_page_footer(run_state& run, int page, std::string& prior_page_name, b
 namespace {
 
 // The footer of a page made with settings, once all `pages_in_all` pages
-// are known: their numbers, and on the last page the summary.
+// are known: their numbers, and on the last page the summary. It is the
+// page's last unit.
 bool write_site_footer(run_state& run, output_target& page_target, int page, int pages_in_all,
                        bool page_follows) {
     output_unit footer;
     const bool summed = !page_follows && run.settings.summary;
-    add_page_footer(footer, run.settings, page, page_target.name, page_file_name(page - 1), page_follows,
-                    pages_in_all, summed ? &run.tally : nullptr);
+    add_page_footer(footer, run.settings, page, page_target.final_name(), page_file_name(page - 1),
+                    page_follows, pages_in_all, summed ? &run.tally : nullptr);
     const bool written = write_unit(run, page_target, footer);
-    // Its last unit is written: the page need not be held any longer.
-    page_target.held = {};
+    finish_output(run, page_target);
     return written;
 }
 
 }  // namespace
 
-void page_run::write_waiting_footers(int pages_in_all) {
-    for (std::size_t i = 0; i < waiting_for_footers_.size(); ++i) {
-        const int page = static_cast<int>(i) + 1;
-        (void)write_site_footer(run, waiting_for_footers_[i], page, pages_in_all, page < pages_in_all);
-    }
-    waiting_for_footers_.clear();
+page_run::page_run(system_interface& sys) : run(sys) { run.part_prefix = ".earpages-"; }
+
+bool page_run::begin_first_page() {
+    first_page_begun_ = true;
+    return write_page_header(run, page_count, page_file_name(1));
 }
-
-page_run::page_run(system_interface& sys) : run(sys) {}
-
-bool page_run::begin_first_page() { return write_page_header(run, page_count, page_file_name(1)); }
 
 bool page_run::begin_next_page() {
     if (run.settings.from_file) {
-        // Its footer waits until the number of pages is known. The file
-        // stays held, but only so many: a collection of any size must not
-        // run out of descriptors; past them its number alone is checked.
+        // Its footer waits until the number of pages is known. Its part
+        // stays open, but only so many: a collection of any size must not
+        // run out of descriptors.
         run.print_error("Closing " + run.output.shown() + "\n");
-        if (waiting_for_footers_.size() >= MAX_HELD_WAITING_PAGES) run.output.held = {};
-        waiting_for_footers_.push_back(std::move(run.output));
+        if (full_pages_.size() >= MAX_HELD_WAITING_PAGES) finish_output(run, run.output);
+        full_pages_.push_back(std::move(run.output));
     } else if (!write_page_footer(run, page_count, prior_page_name, true)) {
         return false;
     }
@@ -250,12 +247,7 @@ bool page_run::begin_next_page() {
     // Begun once for this ear: should its row fail, the next ear goes on
     // the same page.
     page_begun_at_ = run.ear_count;
-    if (write_page_header(run, page_count, page_file_name(page_count))) return true;
-    // The run ends here: the pages before get their footers all the same,
-    // as a site of those pages alone, the last of them with the summary so
-    // far and no link on to the page that could not be written.
-    write_waiting_footers(page_count - 1);
-    return false;
+    return write_page_header(run, page_count, page_file_name(page_count));
 }
 
 bool page_run::page_full() const {
@@ -276,14 +268,44 @@ void page_run::close_last_page() {
         (void)write_page_footer(run, page_count, prior_page_name, false);
         return;
     }
-    write_waiting_footers(page_count);
+    for (std::size_t i = 0; i < full_pages_.size(); ++i) {
+        const int page = static_cast<int>(i) + 1;
+        (void)write_site_footer(run, full_pages_[i], page, page_count, true);
+    }
     run.print_error("Closing " + run.output.shown() + "\n");
-    const bool closed = write_site_footer(run, run.output, page_count, page_count, false);
-    // Only a run that did its whole job may stand for the collection; the
-    // pages of an earlier, larger collection go then. A run that missed an
-    // ear, or waited in vain on a lease, leaves the published pages be.
-    const int removed = closed && !run.failed() ? remove_pages_after(run, page_count) : 0;
-    const int added = add_missing_pictures(run);
+    last_footer_written_ = write_site_footer(run, run.output, page_count, page_count, false);
+}
+
+void page_run::publish() {
+    std::vector<output_target*> pages;
+    for (output_target& page : full_pages_) pages.push_back(&page);
+    if (first_page_begun_) pages.push_back(&run.output);
+    if (!first_page_begun_ && !run.failed()) {
+        say_nothing_published(run, "no item files");
+        return;
+    }
+    // Only a run that did its whole job may stand for the collection: one
+    // that missed an ear, or could not write a page, leaves the published
+    // site as it was.
+    std::vector<output_target> pictures;
+    if (last_footer_written_ && !run.failed()) pictures = write_missing_pictures(run);
+    if (!last_footer_written_ || run.failed() || !can_publish(run, pages)) {
+        std::vector<output_target*> parts = pages;
+        for (output_target& picture : pictures) parts.push_back(&picture);
+        remove_parts(run, parts);
+        say_nothing_published(run, "the run failed");
+        return;
+    }
+    // The pictures first, then the pages, then the pages no page links to
+    // any more. Pages whose pictures could not all be placed stay parts.
+    const int added = place_pictures(run, pictures);
+    const int published = run.failed() ? 0 : publish_parts(run, pages);
+    if (published == 0) {
+        remove_parts(run, pages);
+        say_nothing_published(run, "the run failed");
+        return;
+    }
+    const int removed = run.failed() ? 0 : remove_pages_after(run, page_count);
     // What the run made, in one line among the many of the items.
     run.print_error(count_text(page_count, "page", "pages") + " of " +
                     count_text(run.ear_count - 1, "ear", "ears") + " in " +
@@ -300,7 +322,7 @@ int run_pages(system_interface& sys) {
     if (!items) return status;
     run.print_error("Starting page_count is " + std::to_string(pages.page_count) +
                     ", ear_count is " + std::to_string(run.ear_count) + "\n");
-    confirm_overwrite(run, run.output_named(page_file_name(1)));
+    confirm_overwrite(run, run.output_to_publish(page_file_name(1)));
 
     scan_steps steps;
     steps.write_row = write_ear_row;
@@ -311,6 +333,7 @@ int run_pages(system_interface& sys) {
     steps.end = [&] { pages.close_last_page(); };
     steps.no_items_message = "Can't find any *.itm files in this directory!!\n";
     scan_item_files(run, *items, steps);
+    if (run.settings.from_file) pages.publish();
     return run.exit_status();
 }
 

@@ -1,5 +1,6 @@
 // The web pages ears_zek1.htm, ears_zek2.htm, ...: the three units of a
-// page (header, ear row, footer) and the run that fills 200 ears a page.
+// page (header, ear row, footer) and the run that fills 200 ears a page;
+// with settings, the run publishes them whole at its end.
 #pragma once
 
 #include <string>
@@ -69,16 +70,20 @@ struct page_run {
     // header, which becomes the run's output. False ends the run.
     bool begin_next_page();
     // After the last item: the last page's footer; with settings, every
-    // page's footer (only now are all the pages known), the summary, the
-    // removal of pages left from an earlier run, the pictures, and a line
-    // that says what the run made.
+    // page's footer (only now are all the pages known) and the summary.
     void close_last_page();
+    // With settings, once the scan is over: a run that did its whole job
+    // publishes its pages with the pictures they show, removes the pages
+    // left from an earlier, larger collection and says what it made; any
+    // other run removes its parts and says that nothing was published.
+    void publish();
 
 private:
-    // With settings, the pages that are full and wait for their footers.
-    std::vector<output_target> waiting_for_footers_;
-    // Writes the footers of the waiting pages, with `pages_in_all` pages.
-    void write_waiting_footers(int pages_in_all);
+    // With settings, the pages before the one being filled, each a part
+    // waiting for its footer.
+    std::vector<output_target> full_pages_;
+    bool first_page_begun_ = false;
+    bool last_footer_written_ = false;
     // The number of the ear the page being filled was begun for; 0 before
     // the first break.
     int page_begun_at_ = 0;

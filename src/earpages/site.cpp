@@ -19,8 +19,7 @@ int remove_pages_after(run_state& run, int last_page) {
         return 0;
     }
     // Every name is read before the first is removed: a folder changed
-    // while it is listed may have entries skipped or listed twice. The
-    // pages then go in their order, whatever the order of the listing.
+    // while it is listed may have entries skipped or listed twice.
     std::vector<std::pair<int, std::string>> stale;
     directory_entry entry;
     for (;;) {
@@ -28,12 +27,14 @@ int remove_pages_after(run_state& run, int last_page) {
         if (step == listing_step::end) break;
         if (step == listing_step::failed) {
             run.fail_unreadable(shown_folder);
-            break;
+            return 0;
         }
         const int page = page_number_of(entry.name);
         if (page > last_page) stale.emplace_back(page, entry.name);
     }
-    std::sort(stale.begin(), stale.end());
+    // The last first: a page of the earlier run that is still there keeps
+    // the pages its links lead to.
+    std::sort(stale.rbegin(), stale.rend());
     int removed_pages = 0;
     for (const auto& page : stale) {
         const output_target target = run.output_named(page.second);
@@ -63,20 +64,19 @@ const built_in_picture* built_in_picture_named(std::string_view name) {
     return nullptr;
 }
 
-std::string picture_part_name(std::string_view name) { return ".earpages-" + std::string(name); }
-
 namespace {
 
 void say_not_copied(run_state& run, const output_target& target, int error) {
     run.fail_with_error("The picture " + target.shown() + " could not be copied", error);
 }
 
-// Writes the whole picture into `part`, a file the write makes itself.
-sys_result write_part(run_state& run, const output_target& part, std::string_view bytes) {
+// Writes the whole picture into its part, a file the write makes itself.
+sys_result write_part(run_state& run, output_target& part, std::string_view bytes) {
     sys_result how;
     file_handle file =
         file_handle::open(run.sys, part.folder, part.name, open_mode::create_new, how, &run.leases, part.shown());
     if (!file.is_open()) return how;
+    part.begun = true;
     while (!bytes.empty()) {
         const sys_result written = file.write(bytes.data(), bytes.size());
         if (!written.ok()) return written;
@@ -86,45 +86,54 @@ sys_result write_part(run_state& run, const output_target& part, std::string_vie
     return file.close();
 }
 
-// A picture appears under its name only whole: it is written under a name
-// of the run's own, which no page shows, and then given its name where
-// that is still free. A run cut short leaves at most that part, which the
-// next run that lacks the picture removes first; a name taken meanwhile is
-// left to whoever took it.
-bool place_picture(run_state& run, const output_target& target, std::string_view bytes) {
-    const output_target part = run.output_named(picture_part_name(target.name));
-    const sys_result cleared = run.sys.remove_file(part.folder, part.name);
-    if (!cleared.ok() && !name_is_gone(cleared.error)) {
-        say_not_copied(run, target, cleared.error);
-        return false;
-    }
-    run.print_error("Copying " + target.shown() + "\n");
-    sys_result placed = write_part(run, part, bytes);
-    if (placed.ok()) placed = run.sys.rename_no_replace(part.folder, part.name, target.name);
-    if (placed.ok()) return true;
-    (void)run.sys.remove_file(part.folder, part.name);
-    if (placed.error != EEXIST) say_not_copied(run, target, placed.error);
-    return false;
-}
-
 }  // namespace
 
-int add_missing_pictures(run_state& run) {
-    int added = 0;
+std::vector<output_target> write_missing_pictures(run_state& run) {
+    std::vector<output_target> parts;
     for (const std::string_view name : pictures_shown(run.tally)) {
-        const output_target target = run.output_named(std::string(name));
+        output_target part = run.output_to_publish(std::string(name));
         name_facts facts;
-        const sys_result there = run.sys.describe_name(target.folder, target.name, facts);
+        const sys_result there = run.sys.describe_name(part.folder, part.published_name, facts);
         // Whatever stands under the name is the owner's: a link or a
-        // folder as well as their own picture.
-        if (there.ok()) continue;
-        if (!name_is_gone(there.error)) {
-            say_not_copied(run, target, there.error);
+        // folder as well as their own picture. One that shows no picture
+        // is said, so that the owner knows why the pages miss it.
+        if (there.ok()) {
+            const bool a_picture = facts.entry.kind == file_kind::regular ||
+                                   (facts.entry.kind == file_kind::link && facts.target_error == 0 &&
+                                    facts.target.kind == file_kind::regular);
+            if (!a_picture) {
+                run.print_error("\nThe pages will miss the picture " + part.shown() +
+                                ": something that is no picture has its name\n");
+            }
             continue;
         }
-        if (place_picture(run, target, built_in_picture_named(name)->bytes)) ++added;
+        if (!name_is_gone(there.error)) {
+            say_not_copied(run, part, there.error);
+            continue;
+        }
+        run.print_error("Copying " + part.shown() + "\n");
+        const sys_result written = write_part(run, part, built_in_picture_named(name)->bytes);
+        if (written.ok()) parts.push_back(std::move(part));
+        else {
+            if (part.begun) (void)run.sys.remove_file(part.folder, part.name);
+            say_not_copied(run, part, written.error);
+        }
     }
-    return added;
+    return parts;
+}
+
+int place_pictures(run_state& run, std::vector<output_target>& pictures) {
+    int placed = 0;
+    for (output_target& picture : pictures) {
+        const sys_result renamed = run.sys.rename_no_replace(picture.folder, picture.name, picture.published_name);
+        if (renamed.ok()) {
+            ++placed;
+            continue;
+        }
+        (void)run.sys.remove_file(picture.folder, picture.name);
+        if (renamed.error != EEXIST) say_not_copied(run, picture, renamed.error);
+    }
+    return placed;
 }
 
 }  // namespace ears

@@ -11,22 +11,27 @@
 namespace ears {
 
 // Removes every ears_zek<N>.htm with N beyond `last_page` from the folder
-// of the pages, the name itself (a link, never what it leads to); each
-// removal is said, and one that fails is said and fails the run.
-// Answers how many it removed.
+// of the pages, the name itself (a link, never what it leads to), the last
+// first; each removal is said, and one that fails is said and fails the
+// run. A listing that fails part way removes nothing. Answers how many it
+// removed.
 int remove_pages_after(run_state& run, int last_page);
 
 // The pictures the pages show: the background, the heading's, and the
 // ear of every class the run listed.
 std::vector<std::string_view> pictures_shown(const ear_tally& tally);
 
-// Puts the pictures the pages show beside them, from those earpages
-// carries, where the folder has nothing of that name yet: the owner's own
-// pictures stay. A picture that cannot be put there is said and fails the
-// run. Answers how many it put there.
-int add_missing_pictures(run_state& run);
+// Writes each picture the pages show that the folder lacks, from those
+// earpages carries, whole, as a part to be published with the pages: the
+// owner's own pictures stay. A name taken by something that is no picture
+// of theirs (a folder, a link, a FIFO) is kept, and the picture the pages
+// will miss is said. A picture that cannot be written is said and fails
+// the run.
+std::vector<output_target> write_missing_pictures(run_state& run);
 
-// The name a picture is written under before it is given its own.
-std::string picture_part_name(std::string_view name);
+// Gives each picture part its name where that is still free; a name taken
+// meanwhile is left to whoever took it, and the part removed. Answers how
+// many it placed.
+int place_pictures(run_state& run, std::vector<output_target>& pictures);
 
 }  // namespace ears

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <regex>
 #include <chrono>
 #include <cstdlib>
@@ -315,10 +316,39 @@ std::map<std::string, std::string> folder_state(const std::string& folder) {
     return state;
 }
 
-// Killed at any one of its calls and then run again, a run with settings
-// leaves the collection and its site as one clean run does: no picture or
-// page cut short under its name, no part of a picture left behind, no old
-// page kept.
+// What a visitor meets in the site's folder: from page 1, every page they
+// can reach is whole, and every page and picture it names is there.
+std::string site_problem(const std::string& www) {
+    std::set<std::string> seen;
+    std::vector<std::string> to_visit = {"ears_zek1.htm"};
+    if (!file_exists(www + "/ears_zek1.htm")) return "";
+    while (!to_visit.empty()) {
+        const std::string page = to_visit.back();
+        to_visit.pop_back();
+        if (!seen.insert(page).second) continue;
+        if (!file_exists(www + "/" + page)) return "a link to " + page + ", which is not there";
+        const std::string bytes = read_file(www + "/" + page);
+        const std::string end = "</HTML>\r\n";
+        if (bytes.size() < end.size() || bytes.compare(bytes.size() - end.size(), end.size(), end) != 0)
+            return page + " is cut short";
+        for (const std::string attribute : {"HREF=\"", "SRC=\"", "BACKGROUND=\""}) {
+            for (std::size_t at = bytes.find(attribute); at != std::string::npos;
+                 at = bytes.find(attribute, at + 1)) {
+                const std::size_t begin = at + attribute.size();
+                const std::string named = bytes.substr(begin, bytes.find('"', begin) - begin);
+                if (attribute == "HREF=\"") to_visit.push_back(named);
+                else if (!file_exists(www + "/" + named)) return page + " shows " + named + ", which is not there";
+            }
+        }
+    }
+    return "";
+}
+
+// Killed at any one of its calls, a run with settings leaves a site a
+// visitor can use: the earlier one, the new one, or whole pages of both
+// side by side, every link and picture there. Run again, it leaves the
+// collection and its site as one clean run does: no picture or page cut
+// short under its name, no part left behind, no old page kept.
 TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_next) {
     const auto make_collection = [&](const std::string& folder) {
         std::filesystem::remove_all(folder);
@@ -327,8 +357,15 @@ TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_nex
         write_file(folder + "/a.itm", BRAKK.bytes());
         write_file(folder + "/b.itm", SLY.bytes());
         write_file(folder + "/ears.ini", "order = name\noutput = www\ncounter =\n");
-        write_file(folder + "/www/ears_zek1.htm", "OLD PAGE\r\n");
-        write_file(folder + "/www/ears_zek3.htm", "OLD PAGE 3\r\n");
+        // An earlier site of three pages, each linking to the others.
+        for (int page = 1; page <= 3; ++page) {
+            std::string links;
+            for (int other = 1; other <= 3; ++other) {
+                if (other != page) links += "<A HREF=\"ears_zek" + std::to_string(other) + ".htm\">x</A>";
+            }
+            write_file(folder + "/www/ears_zek" + std::to_string(page) + ".htm",
+                       "<HTML>OLD PAGE " + links + "</HTML>\r\n");
+        }
         write_file(folder + "/www/ears_dir.txt", "OLD LISTING\r\n");
     };
     run_options again;
@@ -350,6 +387,10 @@ TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_nex
             killed.env.push_back("EARS_FAULT_KILL_AT=" + std::to_string(call));
             if (run(which, folder, killed).status != -1) break;  // past its last call
             ++kills;
+            EXPECT_EQ(site_problem(folder + "/www"), "");
+            const std::string listing = read_file(folder + "/www/ears_dir.txt");
+            EXPECT_TRUE(listing == "OLD LISTING\r\n" || listing.find("Highest level") != std::string::npos)
+                << listing;
             const run_result rerun = run(which, folder, again);
             EXPECT_EQ(rerun.status, 0) << rerun.err;
             const std::map<std::string, std::string> state = folder_state(folder);

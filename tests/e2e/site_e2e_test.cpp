@@ -144,9 +144,10 @@ TEST_F(site_test, pages_of_an_earlier_run_are_removed) {
     const std::string closing = "Closing ears_zek2.htm\n";
     ASSERT_NE(result.err.find(closing), std::string::npos) << result.err;
     EXPECT_EQ(result.err.substr(result.err.find(closing) + closing.size()),
-              "Removed ears_zek3.htm\nRemoved ears_zek7.htm\nCopying BACKGROUND.jpg\nCopying lu.jpg\n"
+              "Copying BACKGROUND.jpg\nCopying lu.jpg\n"
               "Copying sor_ear.gif\nCopying war_ear.gif\nCopying rog_ear.gif\nCopying pla_ear.gif\n"
-              "Copying unk_ear.gif\n2 pages of 201 ears in .; 2 old pages removed, 7 pictures added\n");
+              "Copying unk_ear.gif\nRemoved ears_zek7.htm\nRemoved ears_zek3.htm\n"
+              "2 pages of 201 ears in .; 2 old pages removed, 7 pictures added\n");
     EXPECT_TRUE(file_exists(path("ears_zek2.htm")));
     EXPECT_FALSE(file_exists(path("ears_zek3.htm")));
     EXPECT_FALSE(file_exists(path("ears_zek7.htm")));
@@ -299,9 +300,10 @@ TEST_F(site_modes_posix_test, every_spelling_of_a_folder_through_a_link_gets_one
     }
 }
 
-// With settings, an old page the run may not remove is rewritten only when
-// it is the run user's own: another owner's file, writable as it may be,
-// is left as it is, and the run says so.
+// With settings, a page is published by giving the run's own part its
+// name: in a folder where the run may make no file, another owner's old
+// page, writable as it may be, is left as it is, and the run says that
+// nothing was published.
 TEST_F(site_modes_posix_test, an_old_page_of_another_owner_is_left_alone) {
     put("a.itm", BRAKK.bytes());
     put("ears.ini", "summary = no\n");
@@ -310,7 +312,8 @@ TEST_F(site_modes_posix_test, an_old_page_of_another_owner_is_left_alone) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, PAGES_START + "\nears file exists: ears_zek1.htm\nThis will overwrite it.  Press "
                                         "CTRL-C to stop or ENTER to continue\nOpening ears_zek1.htm\n"
-                                        "\n unable to create ears file: ears_zek1.htm\n");
+                                        "\n unable to create ears file: ears_zek1.htm\n"
+                                        "Nothing published: the run failed; the site in . is as it was\n");
     EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE OF ROOT'S\r\n");
 }
 

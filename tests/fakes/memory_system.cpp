@@ -301,6 +301,10 @@ sys_result memory_system::check_folder_use(ears::folder_id folder) {
 }
 
 sys_result memory_system::describe_folder(ears::folder_id folder, ears::file_facts& facts) {
+    if (folder == ears::CURRENT_FOLDER) {
+        facts = folder_facts(CURRENT_NUMBER);
+        return {};
+    }
     const auto it = open_folders_.find(folder);
     if (it == open_folders_.end()) return sys_result::failure(EBADF);
     facts = folder_facts(it->second);

@@ -150,11 +150,14 @@ TEST(run_listing, every_output_failure_fails_the_run) {
          [](memory_system& s) { s.fail({ears_test::call_kind::close_output, "", 2, ears_test::ERROR_IO}); },
          "Working on a.itm\n\nError! closing ears_dir.txt\nerrno = 5\nb.itm\n", header + line_a +
              crlf(listing_line(2, "b.itm", SLY))},
-        // The error number is the one the existence test of the listing,
-        // which was not there, left behind.
+        // The rest, written once more, finds the disk full: its error number
+        // is said, never the one the existence test of the listing left.
         {"the name field of a line falls short; the line goes on",
-         [](memory_system& s) { s.fail({ears_test::call_kind::write, "", 2, ears_test::ERROR_NO_SPACE, 13}); },
-         "Working on a.itm\n\nError! writing offset_name to ears_dir.txt\nerrno = 2\nb.itm\n",
+         [](memory_system& s) {
+             s.fail({ears_test::call_kind::write, "", 2, ears_test::ERROR_NO_SPACE, 13});
+             s.fail({ears_test::call_kind::write, "", 3, ears_test::ERROR_NO_SPACE, 0});
+         },
+         "Working on a.itm\n\nError! writing offset_name to ears_dir.txt\nerrno = 28\nb.itm\n",
          header + "1\ta.itm\t\tBrak" + crlf(std::string(13, ' ') + "Warrior   37\n" +
                                              ears_test::RULE + "\n") +
              crlf(listing_line(2, "b.itm", SLY))},

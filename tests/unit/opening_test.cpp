@@ -80,9 +80,8 @@ TEST(output_race, a_name_linked_to_another_file_around_the_open_is_never_written
 // put a file of theirs under the output's name before the run and take the
 // name away around the open, so that the file then has one name again: the
 // old output is rewritten only when, after the open, it is still the one
-// file of its name and has no other; with settings, only when it is the run
-// user's own, since another owner may give their file a name outside at
-// any time.
+// file of its name and has no other. With settings it is never written:
+// the new output replaces its name.
 TEST(output_race, an_old_file_that_cannot_be_removed_is_rewritten_only_when_the_names_one_file) {
     struct kept_case {
         const char* what;
@@ -99,8 +98,10 @@ TEST(output_race, an_old_file_that_cannot_be_removed_is_rewritten_only_when_the_
          OUTSIDE_BYTES},
         {"another owner's file with no other name: rewritten", 1000, false, false, RUN_DONE, ""},
         {"with settings, the run user's own: rewritten", 0, false, true, RUN_DONE, ""},
-        {"with settings, another owner's file with no other name: left alone", 1000, false, true,
-         RUN_FAILED, OUTSIDE_BYTES},
+        // With settings the new listing is published over the name: the
+        // old file is replaced, never written.
+        {"with settings, another owner's file with no other name: replaced", 1000, false, true,
+         RUN_DONE, ""},
     };
     for (const kept_case& c : cases) {
         SCOPED_TRACE(c.what);

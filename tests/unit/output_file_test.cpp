@@ -84,33 +84,32 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
     const std::string graphic_msg = "\nError! writing graphic_ear to p.htm\n";
     const std::string text_msg = "\nError! writing text to p.htm\n";
     const short_case cases[] = {
-        // Stops inside the count: short, with the error number an earlier
-        // failure left (7 here); every later piece then fails on its own,
+        // Stops inside the count: the rest is written once more, and the
+        // disk's own error (28, never the 7 an earlier failure left) is
+        // said with the count; every later piece then fails on its own,
         // the texts said once for the unit.
         {"inside a field, disk full", 5, true,
-         count_msg + "errno = 7\n" + text_msg + "errno = 28\n" + name_msg + "errno = 28\n" +
+         count_msg + "errno = 28\n" + text_msg + "errno = 28\n" + name_msg + "errno = 28\n" +
              graphic_msg + "errno = 28\n",
-         {17, 2, 4, 0, 5}, true, ""},
+         {17, 12, 2, 4, 0, 5}, true, ""},
         // Stops inside the CR LF of a text: said once as a text; the next
         // field fails on its own write.
         {"inside a text, disk full", 7, true,
-         text_msg + "errno = 7\n" + name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n",
-         {17, 4, 0, 5}, true, ""},
+         text_msg + "errno = 28\n" + name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n",
+         {17, 10, 4, 0, 5}, true, ""},
         // Stops exactly between two pieces: the next one is written alone.
         {"on a boundary, disk full", 8, true,
-         name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n", {17, 4, 0, 5}, true, ""},
+         name_msg + "errno = 28\n" + graphic_msg + "errno = 28\n", {17, 9, 4, 0, 5}, true, ""},
         // Nothing stored: the first piece is the failed write, with its error.
         {"full from the start", 0, true,
          text_msg + "errno = 28\n" + count_msg + "errno = 28\n" + name_msg + "errno = 28\n" +
              graphic_msg + "errno = 28\n",
          {17, 2, 2, 4, 0, 5}, true, ""},
-        // Later pieces that store in full get no message.
-        {"inside a field, room after", 5, false, count_msg + "errno = 7\n", {17, 2, 4, 0, 5},
-         true, "<TD>1\r\nGrimx.gif"},
-        {"inside a text, room after", 7, false, text_msg + "errno = 7\n", {17, 4, 0, 5}, true,
-         "<TD>12\rGrimx.gif"},
-        // A stop between two pieces is no short write of either.
-        {"on a boundary, room after", 8, false, "", {17, 4, 0, 5}, false, ROW_BYTES},
+        // A write that stops early and then takes the rest lost nothing:
+        // no message, and the row is whole.
+        {"inside a field, room after", 5, false, "", {17, 12}, false, ROW_BYTES},
+        {"inside a text, room after", 7, false, "", {17, 10}, false, ROW_BYTES},
+        {"on a boundary, room after", 8, false, "", {17, 9}, false, ROW_BYTES},
     };
     for (const short_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -199,10 +199,12 @@ TEST(run_pages, failed_close_of_a_page_is_said_fails_the_run_and_goes_on) {
 TEST(run_pages, short_field_write_in_a_row_is_reported_and_the_row_goes_on) {
     memory_system sys;
     add_items(sys, 1);
-    // The row's one write stops after "\t<TR><TD>"; the number, written
-    // alone, finds the disk full; the rest of the row finds room again.
+    // The row's one write stops after "\t<TR><TD>", and so does the rest
+    // written once more; the number, written alone, finds the disk full;
+    // the rest of the row finds room again.
     sys.fail({ears_test::call_kind::write, "", 2, ears_test::ERROR_NO_SPACE, 9});
     sys.fail({ears_test::call_kind::write, "", 3, ears_test::ERROR_NO_SPACE, 0});
+    sys.fail({ears_test::call_kind::write, "", 4, ears_test::ERROR_NO_SPACE, 0});
     EXPECT_EQ(run_pages(sys), RUN_FAILED);
     EXPECT_EQ(sys.err, ears_test::PAGES_START + "Opening ears_zek1.htm\nWorking on ear000.itm\n"
                        "\nError! writing ear_count_string to ears_zek1.htm\nerrno = 28\n"

@@ -425,19 +425,29 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
                               : ears_test::listing_line(number, name, shown, "Warrior", 37);
                 ++number;
             }
+            // A run that failed publishes nothing: its order shows on the
+            // console alone.
+            const std::string nothing = "Nothing published: the run failed; the site in . is as it was\n";
+            const bool failed = status == RUN_FAILED;
             if (pages) {
                 err += "Closing ears_zek1.htm\n";
-                if (settings)
+                if (failed) err += nothing;
+                else if (settings)
                     err += "Copying BACKGROUND.jpg\nCopying lu.jpg\nCopying war_ear.gif\n"
                            "1 page of 6 ears in .; 0 old pages removed, 3 pictures added\n";
                 EXPECT_EQ(run_pages(sys), status);
-                const std::string page = sys.at("ears_zek1.htm").content;
-                const std::size_t first = page.find("\t<TR><TD>1.");
-                EXPECT_EQ(page.substr(first, page.find("</TABLE>", first) - first), crlf(rows));
+                if (!failed) {
+                    const std::string page = sys.at("ears_zek1.htm").content;
+                    const std::size_t first = page.find("\t<TR><TD>1.");
+                    EXPECT_EQ(page.substr(first, page.find("</TABLE>", first) - first), crlf(rows));
+                }
             } else {
+                if (failed) err += nothing;
                 EXPECT_EQ(run_listing(sys), status);
-                const std::string listing = sys.at("ears_dir.txt").content;
-                EXPECT_EQ(listing.substr(listing.find("Level:\r\n") + 8), crlf(rows));
+                if (!failed) {
+                    const std::string listing = sys.at("ears_dir.txt").content;
+                    EXPECT_EQ(listing.substr(listing.find("Level:\r\n") + 8), crlf(rows));
+                }
             }
             EXPECT_EQ(sys.err, err);
         }

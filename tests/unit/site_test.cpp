@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,46 +116,53 @@ TEST(site_pages, every_page_shows_the_numbers_of_all_pages) {
     }
 }
 
-// With settings, a page that cannot be begun ends the run as it does
-// without, and the pages before it are a site of their own: every footer
-// written, numbering those pages, the last without a link on.
-TEST(site_pages, a_page_that_cannot_be_begun_leaves_the_pages_before_whole) {
+// With settings a run that fails publishes nothing: a page that cannot be
+// begun ends the run as it does without, and the earlier site stays as it
+// was, byte for byte, with none of the run's parts beside it.
+TEST(site_pages, a_page_that_cannot_be_begun_publishes_nothing) {
     memory_system sys;
     add_ears(sys, 401);
     sys.add_file("ears.ini", "summary = no\ncounter =\n");
-    sys.add_file("ears_zek4.htm", "old");
-    sys.fail({call_kind::open_output, "ears_zek3.htm", 1, ears_test::ERROR_IO});
+    sys.add_file("ears_zek1.htm", "old 1");
+    sys.add_file("ears_zek4.htm", "old 4");
+    sys.input = "\n";
+    sys.fail({call_kind::open_output, ".earpages-ears_zek3.htm", 1, ears_test::ERROR_IO});
     EXPECT_EQ(run_pages(sys), RUN_FAILED);
-    EXPECT_FALSE(sys.has("ears_zek3.htm"));
-    for (int page = 1; page <= 2; ++page) {
-        SCOPED_TRACE(page);
-        const std::string& content = sys.at(page_file_name(page)).content;
-        const std::string footer = ears_test::crlf(ears_test::page_footer_without_counter(page, page < 2, 2));
-        ASSERT_GE(content.size(), footer.size());
-        EXPECT_EQ(content.substr(content.size() - footer.size()), footer);
-    }
-    EXPECT_EQ(sys.at("ears_zek4.htm").content, "old");
+    const std::string end = "\n unable to create ears file: ears_zek3.htm\n"
+                            "Nothing published: the run failed; the site in . is as it was\n";
+    ASSERT_GE(sys.err.size(), end.size());
+    EXPECT_EQ(sys.err.substr(sys.err.size() - end.size()), end);
+    EXPECT_EQ(sys.at("ears_zek1.htm").content, "old 1");
+    EXPECT_EQ(sys.at("ears_zek4.htm").content, "old 4");
+    std::vector<std::string> names = sys.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }), 0);
+    EXPECT_FALSE(sys.has("ears_zek2.htm"));
     EXPECT_EQ(sys.open_descriptors(), 0);
 }
 
-// At its end a run with settings says in one line what it made.
+// At its end a run with settings says in one line what it made: the
+// pictures are placed first, then the pages, then the pages of an earlier
+// run go, the last first.
 TEST(site_pages, the_run_ends_with_a_line_that_says_what_it_made) {
     memory_system sys;
     sys.add("www", node_kind::directory);
     add_ears(sys, 201);
     sys.add_file("ears.ini", "output = www\nsummary = no\n");
     sys.add_file(sys.inside("www", "ears_zek3.htm"), "old");
+    sys.add_file(sys.inside("www", "ears_zek4.htm"), "old");
     sys.add_file(sys.inside("www", "lu.jpg"), "mine");
     EXPECT_EQ(run_pages(sys), RUN_DONE);
-    const std::string last = "Removed www/ears_zek3.htm\n";
+    const std::string last = "Closing www/ears_zek2.htm\n";
     ASSERT_NE(sys.err.find(last), std::string::npos) << sys.err;
     EXPECT_EQ(sys.err.substr(sys.err.find(last) + last.size()),
               "Copying www/BACKGROUND.jpg\nCopying www/sor_ear.gif\nCopying www/war_ear.gif\n"
               "Copying www/rog_ear.gif\nCopying www/pla_ear.gif\nCopying www/unk_ear.gif\n"
-              "2 pages of 201 ears in www; 1 old page removed, 6 pictures added\n");
+              "Removed www/ears_zek4.htm\nRemoved www/ears_zek3.htm\n"
+              "2 pages of 201 ears in www; 2 old pages removed, 6 pictures added\n");
 }
 
-// Pages with numbers beyond the run's last page go, in their order: a link
+// Pages with numbers beyond the run's last page go, the last first: a link
 // as itself, never what it leads to. Names that are not such pages stay.
 TEST(site_pages, pages_of_an_earlier_run_are_removed) {
     memory_system sys;
@@ -163,9 +172,10 @@ TEST(site_pages, pages_of_an_earlier_run_are_removed) {
                              "ears_zek2.html", "keep.txt", "ears_zek1.htm"})
         sys.add_file(name, "old");
     sys.add_link("ears_zek2.htm", "keep.txt");
+    sys.input = "\n";
     EXPECT_EQ(run_pages(sys), RUN_DONE);
-    EXPECT_NE(sys.err.find("Closing ears_zek1.htm\nRemoved ears_zek2.htm\nRemoved ears_zek3.htm\n"
-                           "Removed ears_zek7.htm\n"),
+    EXPECT_NE(sys.err.find("Removed ears_zek7.htm\nRemoved ears_zek3.htm\nRemoved ears_zek2.htm\n"
+                           "1 page of 1 ear in .; 3 old pages removed"),
               std::string::npos)
         << sys.err;
     for (const char* gone : {"ears_zek2.htm", "ears_zek3.htm", "ears_zek7.htm"}) EXPECT_FALSE(sys.has(gone)) << gone;
@@ -184,11 +194,62 @@ TEST(site_pages, a_page_that_cannot_be_removed_is_said_and_fails_the_run) {
     sys.add_file("ears_zek3.htm", "old");
     sys.fail({call_kind::remove_file, "ears_zek2.htm", 0, ears_test::ERROR_ACCESS});
     EXPECT_EQ(run_pages(sys), RUN_FAILED);
-    EXPECT_NE(sys.err.find("Closing ears_zek1.htm\n\nears_zek2.htm could not be removed\nerrno = 13\n"
-                           "Removed ears_zek3.htm\n"),
+    EXPECT_NE(sys.err.find("Removed ears_zek3.htm\n\nears_zek2.htm could not be removed\nerrno = 13\n"),
               std::string::npos)
         << sys.err;
     EXPECT_TRUE(sys.has("ears_zek2.htm"));
+}
+
+// A name the run cannot replace (a folder, or in a sticky folder another
+// owner's file) is found before anything is renamed: the run fails, and
+// the site stays as it was.
+TEST(site_pages, a_name_that_cannot_be_replaced_publishes_nothing) {
+    struct replace_case {
+        const char* what;
+        bool folder;       // ears_zek1.htm is a folder; otherwise another owner's file
+        unsigned mode;     // of the outputs' folder
+        int status;
+    };
+    const replace_case cases[] = {
+        {"a folder under the page's name", true, 0755, RUN_FAILED},
+        {"another owner's page in a sticky folder", false, 01777, RUN_FAILED},
+        {"another owner's page in a folder that is not sticky: replaced", false, 0755, RUN_DONE},
+    };
+    for (const replace_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        ears_test::node www;
+        www.kind = node_kind::directory;
+        www.mode = c.mode;
+        www.owner = 1000;
+        sys.add_node("www", www);
+        add_ears(sys, 1);
+        sys.add_file("ears.ini", "output = www\nsummary = no\n");
+        ears_test::node old;
+        old.kind = c.folder ? node_kind::directory : node_kind::file;
+        old.owner = 1000;
+        old.content = "theirs";
+        sys.add_node(sys.inside("www", "ears_zek1.htm"), old);
+        sys.input = "\n";
+        EXPECT_EQ(run_pages(sys), c.status);
+        const node_kind kind = sys.at(sys.inside("www", "ears_zek1.htm")).kind;
+        if (c.status == RUN_DONE) {
+            EXPECT_NE(sys.at(sys.inside("www", "ears_zek1.htm")).content.find("P0"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(kind, c.folder ? node_kind::directory : node_kind::file);
+        if (!c.folder) {
+            EXPECT_EQ(sys.at(sys.inside("www", "ears_zek1.htm")).content, "theirs");
+        }
+        EXPECT_NE(sys.err.find("\nwww/ears_zek1.htm cannot be replaced\nerrno = " +
+                               std::to_string(c.folder ? EISDIR : EPERM) + "\n"),
+                  std::string::npos)
+            << sys.err;
+        EXPECT_NE(sys.err.find("Nothing published: the run failed; the site in www is as it was\n"),
+                  std::string::npos);
+        EXPECT_FALSE(sys.has(sys.inside("www", ".earpages-ears_zek1.htm")));
+        EXPECT_FALSE(sys.has(sys.inside("www", "lu.jpg")));
+    }
 }
 
 // Only a run that did its whole job, with settings, removes anything: a
@@ -204,7 +265,7 @@ TEST(site_pages, pages_are_kept_after_a_run_that_failed_or_without_settings) {
     const keep_case cases[] = {
         {"without settings", nullptr, std::nullopt, false, true},
         {"a page that could not be written", "summary = no\n",
-         ears_test::fault{call_kind::write, "ears_zek1.htm", 2, ears_test::ERROR_IO}, false, true},
+         ears_test::fault{call_kind::write, ".earpages-ears_zek1.htm", 2, ears_test::ERROR_IO}, false, true},
         {"an ear that could not be read", "summary = no\n",
          ears_test::fault{call_kind::read, "ear000.itm", 0, ears_test::ERROR_IO}, false, true},
         {"a lease not let go in time", "summary = no\n", std::nullopt, true, true},
@@ -222,14 +283,22 @@ TEST(site_pages, pages_are_kept_after_a_run_that_failed_or_without_settings) {
         ASSERT_TRUE(sys.has("ears_zek2.htm"));
         EXPECT_EQ(sys.at("ears_zek2.htm").content, "old");
         EXPECT_EQ(sys.err.find("Removed"), std::string::npos) << sys.err;
+        if (c.ini == nullptr) continue;
+        // With settings nothing at all is published, and the run says so.
+        EXPECT_FALSE(sys.has("ears_zek1.htm"));
+        const std::string why = c.items ? "the run failed" : "no item files";
+        const std::string end = "Nothing published: " + why + "; the site in . is as it was\n";
+        ASSERT_GE(sys.err.size(), end.size()) << sys.err;
+        EXPECT_EQ(sys.err.substr(sys.err.size() - end.size()), end);
     }
 }
 
 // A page begun for the 201st ear that cannot be opened again for its row
-// costs that item alone, with settings as without: the next ear is 201 on
-// that page, and the page gets its footer.
+// costs that item alone: the next ear is 201 on that page, and the page
+// gets its footer. (With settings a page is held from its header to its
+// footer: no row opens it.)
 TEST(site_pages, a_row_that_cannot_open_the_new_page_skips_that_item_alone) {
-    for (const bool settings : {false, true}) {
+    for (const bool settings : {false}) {
         SCOPED_TRACE(settings ? "with settings" : "without settings");
         memory_system sys;
         add_ears(sys, 202);
@@ -305,22 +374,26 @@ std::string built_in(const char* name) { return std::string(built_in_picture_nam
 
 // The pictures the pages show are put beside them, from those earpages
 // carries, unless something of that name is there: the owner's own
-// picture, or a link, stays.
+// picture, or a link, stays; one that shows no picture is said.
 TEST(site_pictures, missing_ones_are_copied_and_the_owners_stay) {
     memory_system sys;
     sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
     sys.add_file("ears.ini", "summary = no\n");
     sys.add_file("lu.jpg", "my own");
     sys.add_link("war_ear.gif", "elsewhere.gif");
+    sys.add_file("elsewhere.gif", "their own");
     EXPECT_EQ(run_pages(sys), RUN_DONE);
     EXPECT_EQ(sys.at("BACKGROUND.jpg").content, built_in("BACKGROUND.jpg"));
     EXPECT_EQ(sys.at("lu.jpg").content, "my own");
     EXPECT_EQ(sys.at("war_ear.gif").kind, node_kind::link);
     for (const char* not_shown : {"sor_ear.gif", "rog_ear.gif", "pla_ear.gif", "unk_ear.gif"})
         EXPECT_FALSE(sys.has(not_shown)) << not_shown;
-    EXPECT_NE(sys.err.find("Closing ears_zek1.htm\nCopying BACKGROUND.jpg\n"), std::string::npos) << sys.err;
-    EXPECT_EQ(sys.names(), (std::vector<std::string>{"a.itm", "ears.ini", "lu.jpg", "war_ear.gif",
-                                                     "ears_zek1.htm", "BACKGROUND.jpg"}));
+    EXPECT_NE(sys.err.find("Closing ears_zek1.htm\nCopying BACKGROUND.jpg\n1 page of 1 ear"), std::string::npos)
+        << sys.err;
+    std::vector<std::string> names = sys.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BACKGROUND.jpg", "a.itm", "ears.ini", "ears_zek1.htm",
+                                               "elsewhere.gif", "lu.jpg", "war_ear.gif"}));
     EXPECT_EQ(sys.open_descriptors(), 0);
     EXPECT_EQ(sys.open_folders(), 0);
     // Every picture the pages may show is carried, and a GIF or JPEG.
@@ -332,9 +405,36 @@ TEST(site_pictures, missing_ones_are_copied_and_the_owners_stay) {
     }
 }
 
+// A picture's name taken by something that shows no picture (a folder, a
+// link that leads nowhere, a FIFO) stays the owner's, and the picture the
+// pages will miss is said; the run still publishes.
+TEST(site_pictures, a_name_that_shows_no_picture_is_said) {
+    const std::function<void(memory_system&)> takers[] = {
+        [](memory_system& s) { s.add("lu.jpg", node_kind::directory); },
+        [](memory_system& s) { s.add_link("lu.jpg", "nowhere"); },
+        [](memory_system& s) { s.add("lu.jpg", node_kind::fifo); },
+    };
+    for (const auto& take : takers) {
+        memory_system sys;
+        sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+        sys.add_file("ears.ini", "summary = no\n");
+        take(sys);
+        const node_kind kind = sys.at("lu.jpg").kind;
+        SCOPED_TRACE(static_cast<int>(kind));
+        EXPECT_EQ(run_pages(sys), RUN_DONE);
+        EXPECT_NE(sys.err.find("\nThe pages will miss the picture lu.jpg: something that is no picture has "
+                               "its name\n"),
+                  std::string::npos)
+            << sys.err;
+        EXPECT_EQ(sys.at("lu.jpg").kind, kind);
+        EXPECT_TRUE(sys.has("ears_zek1.htm"));
+    }
+}
+
 // A picture is only ever seen whole under its name: whatever fails on the
-// way is said and fails the run, and leaves nothing under the name; a part
-// left by a run cut short goes with the next run that lacks the picture.
+// way is said and fails the run, which then publishes nothing and leaves
+// none of its parts; a part left by a run cut short goes at the start of
+// the next.
 TEST(site_pictures, a_picture_that_cannot_be_put_there_is_said_and_never_left_cut_short) {
     struct picture_case {
         const char* what;
@@ -344,24 +444,26 @@ TEST(site_pictures, a_picture_that_cannot_be_put_there_is_said_and_never_left_cu
         std::string err;                 // after the page's closing
         bool part_stays;
     };
-    const std::string part = picture_part_name("lu.jpg");
+    const std::string part = ".earpages-lu.jpg";
     const std::string copying = "Copying BACKGROUND.jpg\nCopying lu.jpg\n";
     const std::string said = "\nThe picture lu.jpg could not be copied\nerrno = ";
+    const std::string nothing = "Nothing published: the run failed; the site in . is as it was\n";
+    const std::string published = "1 page of 1 ear in .; 0 old pages removed, ";
     const picture_case cases[] = {
         {"a full disk", call_kind::write, ears_test::ERROR_NO_SPACE, false,
-         copying + said + "28\nCopying war_ear.gif\n", false},
+         copying + said + "28\nCopying war_ear.gif\n" + nothing, false},
         {"a close that fails", call_kind::close_output, ears_test::ERROR_IO, false,
-         copying + said + "5\nCopying war_ear.gif\n", false},
+         copying + said + "5\nCopying war_ear.gif\n" + nothing, false},
         {"a name that cannot be given", call_kind::rename, ears_test::ERROR_IO, false,
-         copying + said + "5\nCopying war_ear.gif\n", false},
+         copying + "Copying war_ear.gif\n" + said + "5\n" + nothing, false},
         {"a name taken meanwhile: the taker's", call_kind::rename, ears_test::ERROR_EXISTS, false,
-         copying + "Copying war_ear.gif\n", false},
+         copying + "Copying war_ear.gif\n" + published + "2 pictures added\n", false},
         {"a part that cannot be made", call_kind::open_output, ears_test::ERROR_IO, false,
-         copying + said + "5\nCopying war_ear.gif\n", false},
+         copying + said + "5\nCopying war_ear.gif\n" + nothing, false},
         {"an earlier run's part that cannot be removed", call_kind::remove_file, ears_test::ERROR_ACCESS,
-         true, "Copying BACKGROUND.jpg\n" + said + "13\nCopying war_ear.gif\n", true},
+         true, nothing, true},
         {"an earlier run's part: removed, and the picture made whole", std::nullopt, 0, true,
-         copying + "Copying war_ear.gif\n", false},
+         copying + "Copying war_ear.gif\n" + published + "3 pictures added\n", false},
     };
     for (const picture_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -377,20 +479,18 @@ TEST(site_pictures, a_picture_that_cannot_be_put_there_is_said_and_never_left_cu
             f.error = c.error;
             sys.fail(f);
         }
-        const bool fails = !c.err.empty() && c.err.find(said) != std::string::npos;
+        const bool fails = c.err.find(nothing) != std::string::npos;
         EXPECT_EQ(run_pages(sys), fails ? RUN_FAILED : RUN_DONE);
         const bool placed = !fails && c.error != ears_test::ERROR_EXISTS;
         const std::string closing = "Closing ears_zek1.htm\n";
-        EXPECT_EQ(sys.err.substr(sys.err.find(closing) + closing.size()),
-                  c.err + "1 page of 1 ear in .; 0 old pages removed, " + (placed ? "3" : "2") +
-                      " pictures added\n");
-        EXPECT_TRUE(sys.has("ears_zek1.htm"));
+        EXPECT_EQ(sys.err.substr(sys.err.find(closing) + closing.size()), c.err);
+        EXPECT_EQ(sys.has("ears_zek1.htm"), !fails);
         EXPECT_EQ(sys.has("lu.jpg"), placed);
         if (sys.has("lu.jpg")) {
             EXPECT_EQ(sys.at("lu.jpg").content, built_in("lu.jpg"));
         }
         EXPECT_EQ(sys.has(part), c.part_stays);
-        EXPECT_EQ(sys.at("war_ear.gif").content, built_in("war_ear.gif"));
+        EXPECT_FALSE(sys.has(".earpages-ears_zek1.htm"));
         EXPECT_EQ(sys.open_descriptors(), 0);
     }
 }
@@ -409,8 +509,9 @@ TEST(site_folder, outputs_go_to_the_named_folder) {
     EXPECT_EQ(sys.err, ears_test::PAGES_START +
                            "\nears file exists: www/ears_zek1.htm\nThis will overwrite it.  Press "
                            "CTRL-C to stop or ENTER to continue\nOpening www/ears_zek1.htm\n"
-                           "Working on a.itm\nClosing www/ears_zek1.htm\nRemoved www/ears_zek2.htm\n"
+                           "Working on a.itm\nClosing www/ears_zek1.htm\n"
                            "Copying www/BACKGROUND.jpg\nCopying www/lu.jpg\nCopying www/war_ear.gif\n"
+                           "Removed www/ears_zek2.htm\n"
                            "1 page of 1 ear in www; 1 old page removed, 3 pictures added\n");
     EXPECT_NE(sys.at(sys.inside("www", "ears_zek1.htm")).content.find("Brakk"), std::string::npos);
     EXPECT_TRUE(sys.has(sys.inside("www", "lu.jpg")));
@@ -485,7 +586,7 @@ TEST(site_folder, a_wait_names_the_output_by_its_path_there) {
     sys.add("www", node_kind::directory);
     sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
     sys.add_file("ears.ini", "output = www\nsummary = no\n");
-    sys.leased_until_ms[sys.inside("www", "ears_zek1.htm")] = 1500;
+    sys.leased_until_ms[sys.inside("www", ".earpages-ears_zek1.htm")] = 1500;
     EXPECT_EQ(run_pages(sys), RUN_DONE);
     EXPECT_NE(sys.err.find("Opening www/ears_zek1.htm\nWaiting for another program to let go of "
                            "www/ears_zek1.htm\nWorking on a.itm\n"),

@@ -7,6 +7,7 @@
 // silence, and no run fails without saying why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -34,6 +35,9 @@ struct swept_program {
     int (*run)(system_interface&);
     void (*fill)(memory_system&);
     std::set<std::string> outputs;
+    // With settings the site is published whole or not at all: a run that
+    // failed before its first rename leaves every published name as it was.
+    bool publishes = false;
 };
 
 void fill_common(memory_system& sys) {
@@ -80,13 +84,14 @@ void PrintTo(const swept_program& p, std::ostream* os) { *os << p.name; }
 const swept_program PROGRAMS[] = {
     {"earlist", run_listing, fill_listing, {"ears_dir.txt"}},
     {"earpages", run_pages, fill_pages, {"ears_zek1.htm", "ears_zek2.htm"}},
-    {"earlist_with_settings", run_listing, fill_listing_site, {"ears_dir.txt"}},
-    // A picture's part may stay where its removal failed: the next run
-    // removes it.
+    // A part may stay where its removal failed: the next run removes it.
+    {"earlist_with_settings", run_listing, fill_listing_site, {"ears_dir.txt", ".earlist-ears_dir.txt"}, true},
     {"earpages_with_settings", run_pages, fill_pages_site,
      {"ears_zek1.htm", "ears_zek2.htm", "ears_zek3.htm", "BACKGROUND.jpg", "lu.jpg", "sor_ear.gif",
       "war_ear.gif", "rog_ear.gif", ".earpages-BACKGROUND.jpg", ".earpages-lu.jpg",
-      ".earpages-sor_ear.gif", ".earpages-war_ear.gif", ".earpages-rog_ear.gif"}},
+      ".earpages-sor_ear.gif", ".earpages-war_ear.gif", ".earpages-rog_ear.gif",
+      ".earpages-ears_zek1.htm", ".earpages-ears_zek2.htm"},
+     true},
 };
 
 // The directory as names with their kinds and contents.
@@ -109,6 +114,7 @@ std::set<std::string> lines_of(const std::string& text) {
 // What is wrong with a run whose call `call` failed, measured against the
 // clean run; empty when nothing is.
 std::string check_faulty_run(const swept_program& p, const memory_system& clean,
+                             const std::map<std::string, std::string>& initial,
                              const std::map<std::string, std::string>& before,
                              const memory_system& sys, bool ok) {
     if (sys.faults.front().fired == 0) return "the sweep's call was never made";
@@ -130,6 +136,20 @@ std::string check_faulty_run(const swept_program& p, const memory_system& clean,
         if (p.outputs.count(name) == 0 && after.count(name) == 0) return name + " was removed";
     }
     if (ok && !outputs_same) return "exit status 0, but the outputs differ from the clean run's";
+    const auto& log = sys.call_log();
+    const bool renamed = std::find(log.begin(), log.end(), call_kind::rename) != log.end();
+    if (p.publishes && !ok && !renamed) {
+        for (const std::string& output : p.outputs) {
+            if (output[0] == '.') continue;
+            const auto a = initial.find(output);
+            const auto b = after.find(output);
+            if ((a == initial.end()) != (b == after.end()) || (a != initial.end() && a->second != b->second))
+                return output + " changed, though the run failed before it published anything";
+        }
+        const bool began = std::find(log.begin(), log.end(), call_kind::open_output) != log.end();
+        if (began && sys.err.find("Nothing published: ") == std::string::npos)
+            return "the run failed, and does not say that nothing was published:\n" + sys.err;
+    }
     // A run that fails must say why: some line of standard error that the
     // clean run did not print.
     if (!ok) {
@@ -179,6 +199,7 @@ TEST_P(sweep_test, every_call_fails_once_and_nothing_is_lost_in_silence) {
     const std::vector<call_kind> calls = clean.call_log();
     ASSERT_FALSE(calls.empty());
     const auto clean_contents = contents(clean);
+    const auto initial_contents = contents(collection);
 
     int runs = 0;
     int faults_that_showed = 0;
@@ -190,7 +211,7 @@ TEST_P(sweep_test, every_call_fails_once_and_nothing_is_lost_in_silence) {
             const bool ok = p.run(sys) == RUN_DONE;
             ++runs;
             if (!ok) ++faults_that_showed;
-            const std::string problem = check_faulty_run(p, clean, clean_contents, sys, ok);
+            const std::string problem = check_faulty_run(p, clean, initial_contents, clean_contents, sys, ok);
             ASSERT_EQ(problem, "") << "call " << call << " of " << calls.size() << " (kind "
                                    << static_cast<int>(kind) << "), failing with error "
                                    << way.error << (way.stores_half ? ", half stored" : "");

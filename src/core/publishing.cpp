@@ -1,0 +1,96 @@
+#include "core/publishing.h"
+
+#include <cerrno>
+#include <string>
+
+namespace ears {
+
+void remove_left_parts(run_state& run) {
+    if (run.part_prefix.empty()) return;
+    const folder_id folder = run.output_folder.id();
+    const std::unique_ptr<directory_listing> listing = run.sys.list_directory(folder);
+    if (!listing) {
+        run.fail_unreadable(run.shown_output_folder());
+        return;
+    }
+    // Every name is read before the first is removed: a folder changed
+    // while it is listed may have entries skipped or listed twice.
+    std::vector<std::string> left;
+    directory_entry entry;
+    for (;;) {
+        const listing_step step = listing->next(entry);
+        if (step == listing_step::end) break;
+        if (step == listing_step::failed) {
+            run.fail_unreadable(run.shown_output_folder());
+            return;
+        }
+        if (entry.name.compare(0, run.part_prefix.size(), run.part_prefix) == 0) left.push_back(entry.name);
+    }
+    for (const std::string& name : left) {
+        const sys_result removed = run.note(run.sys.remove_file(folder, name));
+        if (!removed.ok() && !name_is_gone(removed.error))
+            run.fail_with_error(run.output_named(name).shown() + " could not be removed", removed.error);
+    }
+}
+
+namespace {
+
+// Why a name cannot be replaced by a rename, or 0 when it can.
+int why_not_replaceable(run_state& run, const output_target& output) {
+    name_facts there;
+    const sys_result looked = run.sys.describe_name(output.folder, output.published_name, there);
+    if (!looked.ok()) return name_is_gone(looked.error) ? 0 : looked.error;
+    if (there.entry.kind == file_kind::directory) return EISDIR;
+    const std::optional<std::uint32_t> user = run.sys.run_user();
+    if (there.entry.owner == user) return 0;
+    file_facts folder;
+    const sys_result described = run.sys.describe_folder(output.folder, folder);
+    if (!described.ok()) return described.error;
+    return folder.sticky && folder.owner != user ? EPERM : 0;
+}
+
+}  // namespace
+
+bool can_publish(run_state& run, const std::vector<output_target*>& outputs) {
+    bool all = true;
+    for (const output_target* output : outputs) {
+        const int error = why_not_replaceable(run, *output);
+        if (error == 0) continue;
+        run.fail_with_error(output->shown() + " cannot be replaced", error);
+        all = false;
+    }
+    return all;
+}
+
+int publish_parts(run_state& run, const std::vector<output_target*>& outputs) {
+    int published = 0;
+    for (auto it = outputs.rbegin(); it != outputs.rend(); ++it) {
+        output_target& output = **it;
+        const sys_result renamed =
+            run.note(run.sys.rename_replacing(output.folder, output.name, output.published_name));
+        if (!renamed.ok()) {
+            run.fail_with_error(output.shown() + " could not be published", renamed.error);
+            continue;
+        }
+        ++published;
+    }
+    return published;
+}
+
+void remove_parts(run_state& run, const std::vector<output_target*>& outputs) {
+    for (output_target* output : outputs) {
+        output->writer = {};
+        output->held = {};
+        // A name with the run's part prefix is the run's own, made or not.
+        (void)run.sys.remove_file(output->folder, output->name);
+    }
+}
+
+void say_nothing_published(run_state& run, std::string_view why) {
+    std::string line = "Nothing published: ";
+    line += why;
+    line += "; the site in " + run.shown_output_folder() + " is as it was\n";
+    run.print_error(line);
+}
+
+}  // namespace ears
