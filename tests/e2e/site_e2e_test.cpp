@@ -120,6 +120,35 @@ TEST_F(site_test, a_folder_that_is_not_there_stops_the_run_before_anything_is_to
     }
 }
 
+// A folder spelled with ".." or "." is the one it names, on Windows as on
+// Linux, with either slash: the pages and pictures go there.
+TEST_F(site_test, a_folder_spelled_with_dots_is_the_one_it_names) {
+    put("a.itm", BRAKK.bytes());
+    ASSERT_EQ(::mkdir((root + "/site").c_str(), 0777), 0);
+    struct spelling_case {
+        const char* output;
+        std::string folder;  // where the pages go
+    };
+    const spelling_case cases[] = {
+        {"../site", root + "/site"},
+        {"..\\site", root + "/site"},
+        {"..", root},
+        {".", dir},
+        {"./../collection/.", dir},
+    };
+    for (const spelling_case& c : cases) {
+        // A backslash separates names on Windows alone.
+        if (std::string(c.output).find('\\') != std::string::npos && !under_wine()) continue;
+        SCOPED_TRACE(c.output);
+        put("ears.ini", std::string("output = ") + c.output + "\nsummary = no\ncounter =\n");
+        const run_result result = run(program::earpages, dir);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(file_exists(c.folder + "/ears_zek1.htm"));
+        EXPECT_TRUE(file_exists(c.folder + "/war_ear.gif"));
+        std::filesystem::remove(c.folder + "/ears_zek1.htm");
+    }
+}
+
 // After a run of two pages, the pages 3 and 7 of an earlier run are
 // removed and said; a link among them is removed as itself.
 TEST_F(site_test, pages_of_an_earlier_run_are_removed) {

@@ -422,6 +422,17 @@ const std::vector<contract_row>& rows() {
          folder_op("l/sub/"), "EACCES", true},
         {"folder: a folder inside the user's folder", {folder("d"), folder("d/sub")}, folder_op("d/sub"),
          "there, not here, listed: o.txt, removed", false},
+        // The path is walked a name at a time: ".." is a step like any
+        // other, and a link's target is walked from the link's own folder.
+        {"folder: a path through ..", {folder("d"), folder("d/sub")}, folder_op("d/sub/../sub"),
+         "there, not here, listed: o.txt, removed", true},
+        {"folder: a link inside a folder, to a name beside it", {folder("d"), folder("d/t"), link("d/l", "t")},
+         folder_op("d/l"), "there, not here, listed: o.txt, removed", true},
+        {"folder: a link inside a folder, up and over", {folder("d"), folder("e"), link("d/l", "../e")},
+         folder_op("d/l/"), "there, not here, listed: o.txt, removed", true},
+        {"folder: a link inside a folder, to another owner's folder beside it",
+         {folder("d"), make_entry("d/t", node_kind::directory, "", 0777, OTHER), link("d/l", "t")},
+         folder_op("d/l"), "EACCES", true},
         // A folder the run could not make its files in, or list, is refused
         // at once.
         {"folder: one the user may not write", {make_entry("d", node_kind::directory, "", 0555, USER)},
