@@ -5,12 +5,25 @@ namespace ears {
 void ear_tally::add(const ear_record& ear) {
     ++ears;
     if (ear.class_index < MAX_CLASSES) ++of_class[ear.class_index];
+    ++of_level_band[level_band_of(ear.level)];
     // The first of equals keeps the place: its number is the lowest.
     if (!has_highest || ear.level > highest_level) {
         has_highest = true;
         highest_level = ear.level;
         highest_name = ear.name;
     }
+}
+
+std::size_t level_band_of(int level) {
+    if (level <= 0) return 0;
+    const auto band = static_cast<std::size_t>((level - 1) / ear_tally::LEVELS_PER_BAND + 1);
+    return band < ear_tally::LEVEL_BANDS ? band : ear_tally::LEVEL_BANDS - 1;
+}
+
+std::string level_band_text(std::size_t band) {
+    if (band == 0) return "0 and below";
+    const int first = static_cast<int>(band - 1) * ear_tally::LEVELS_PER_BAND + 1;
+    return std::to_string(first) + "-" + std::to_string(first + ear_tally::LEVELS_PER_BAND - 1);
 }
 
 std::string count_text(int count, std::string_view one, std::string_view many) {

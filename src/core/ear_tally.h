@@ -15,8 +15,13 @@ struct ear_tally {
     // Every class of the largest table, and Unknown.
     static constexpr std::size_t MAX_CLASSES = MAX_NAMED_CLASSES + 1;
 
+    // Levels in bands of ten: 0 and below, 1-10, 11-20, ... 121-127.
+    static constexpr int LEVELS_PER_BAND = 10;
+    static constexpr std::size_t LEVEL_BANDS = 14;
+
     int ears = 0;
     int of_class[MAX_CLASSES] = {};
+    int of_level_band[LEVEL_BANDS] = {};
     // The highest level and the name of its first player, as the outputs
     // write names.
     bool has_highest = false;
@@ -25,6 +30,11 @@ struct ear_tally {
 
     void add(const ear_record& ear);
 };
+
+// The band of a level, and the levels it holds as a text: "0 and below",
+// "1-10", "11-20", ...
+std::size_t level_band_of(int level);
+std::string level_band_text(std::size_t band);
 
 // How many classes of `classes` a tally counts: the table's, and Unknown.
 inline std::size_t tallied_classes(const class_table& classes) { return classes.size + 1; }

@@ -122,9 +122,10 @@ std::string take_order(std::string_view value, owner_settings& settings) {
     return {};
 }
 
-std::string take_summary(std::string_view value, owner_settings& settings) {
-    if (value == "yes") settings.summary = true;
-    else if (value == "no") settings.summary = false;
+template <bool owner_settings::*field>
+std::string take_yes_or_no(std::string_view value, owner_settings& settings) {
+    if (value == "yes") settings.*field = true;
+    else if (value == "no") settings.*field = false;
     else return "is not yes or no";
     return {};
 }
@@ -145,7 +146,8 @@ constexpr setting_key KEYS[] = {
     {"counter_since", take_text<&owner_settings::counter_since>},
     {"order", take_order},
     {"output", take_text<&owner_settings::output_folder_path>},
-    {"summary", take_summary},
+    {"summary", take_yes_or_no<&owner_settings::summary>},
+    {"index", take_yes_or_no<&owner_settings::index_page>},
 };
 constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 

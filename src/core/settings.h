@@ -52,6 +52,9 @@ struct owner_settings {
     // Whether the outputs end with how many ears there are, of each class,
     // and the highest level. Only with a settings file.
     bool summary = true;
+    // Whether earpages also publishes index.html, a way into the site that
+    // takes a visitor to page 1. Only with a settings file.
+    bool index_page = false;
 
     // How player names are written: as UTF-8 when the run read a settings
     // file, byte for byte otherwise.

@@ -10,6 +10,10 @@ const char* const EARLIST_USAGE_HEAD =
     "It looks at each .itm file and takes the first 512 characters\n";
 
 void add_listing_header(output_unit& unit, const owner_settings& owner, const local_time& now) {
+    // With settings the listing is UTF-8, and begins with the byte-order
+    // mark that says so: a web server that names no character set for a
+    // text file leaves the browser guessing otherwise.
+    if (owner.from_file) unit.add_text(UTF8_BYTE_ORDER_MARK);
     unit.add_text(owner.owner);
     unit.add_text("'s Trophyroll\n");
     unit.add_text("This is the complete list of ears that ");

@@ -13,6 +13,7 @@
 namespace ears {
 
 constexpr const char* LISTING_PATH = "ears_dir.txt";
+constexpr const char* UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr const char* RULE_LINE =
     "***************************************************************************\n";
 constexpr std::size_t NAME_COLUMN_WIDTH = 18;

@@ -56,16 +56,23 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
     // Pages made with the owner's settings are UTF-8, and say so: a web
     // server that names no character set leaves the browser guessing.
     // They fit a phone's screen too, rather than being laid out for a
-    // desktop's width and shrunk: a long name may break inside its cell
-    // where the row would not fit otherwise.
+    // desktop's width and shrunk: only a player's name (the third cell of
+    // a row after the heading's) may break inside, where the row would not
+    // fit otherwise; a number, a class, a level or a heading never does.
+    // Links are light on the dark background, visited ones too.
     if (owner.from_file) {
         unit.add_text("\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n");
         unit.add_text("\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n");
-        unit.add_text("\t<STYLE>TD { overflow-wrap: anywhere; }</STYLE>\n");
+        unit.add_text("\t<STYLE>TD { white-space: nowrap; } "
+                      "TR + TR > TD:nth-child(3) { white-space: normal; overflow-wrap: anywhere; } "
+                      "A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }</STYLE>\n");
     }
     unit.add_text("\t<TITLE>");
     add_escaped_text(unit, owner.owner);
-    unit.add_text("'s Trophyroll</TITLE>\n");
+    unit.add_text("'s Trophyroll");
+    // A browser's tabs and history tell the pages apart.
+    if (owner.from_file) unit.add_text(", page " + std::to_string(page_count));
+    unit.add_text("</TITLE>\n");
     unit.add_text("</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" "
               "TEXT=\"#C0C0C0\">\n<H2>");
     add_escaped_text(unit, owner.owner);
@@ -93,6 +100,71 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
               "<TD>&nbsp;</TD><TD>Graphic:</TD>\n\t</TR>\n");
 }
 
+namespace {
+
+// One bar of the chart: its label, its bar scaled to the largest count,
+// and its count.
+struct chart_bar {
+    std::string label;
+    int count;
+};
+
+constexpr int CHART_LABEL_WIDTH = 96;
+constexpr int CHART_BAR_ROOM = 180;  // the longest bar
+constexpr int CHART_ROW = 18;
+
+void add_chart_rows(std::string& svg, int& y, const std::string& heading, const char* kind,
+                    const std::vector<chart_bar>& bars) {
+    int largest = 1;
+    for (const chart_bar& bar : bars) largest = bar.count > largest ? bar.count : largest;
+    svg += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\" font-weight=\"bold\">" + heading + "</text>\n";
+    y += CHART_ROW;
+    for (const chart_bar& bar : bars) {
+        const int width = bar.count * CHART_BAR_ROOM / largest;
+        const std::string top = std::to_string(y + 2);
+        svg += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\">" + bar.label + "</text>";
+        svg += "<rect class=\"" + std::string(kind) + "\" x=\"" + std::to_string(CHART_LABEL_WIDTH) + "\" y=\"" +
+               top + "\" width=\"" + std::to_string(width < 1 ? 1 : width) + "\" height=\"13\" fill=\"#C0C0FF\"/>";
+        svg += "<text x=\"" + std::to_string(CHART_LABEL_WIDTH + (width < 1 ? 1 : width) + 4) + "\" y=\"" +
+               std::to_string(y + 13) + "\">" + std::to_string(bar.count) + "</text>\n";
+        y += CHART_ROW;
+    }
+    y += CHART_ROW / 2;
+}
+
+std::string bars_text(const std::vector<chart_bar>& bars) {
+    std::string text;
+    for (const chart_bar& bar : bars) text += (text.empty() ? "" : ", ") + bar.label + " " + std::to_string(bar.count);
+    return text;
+}
+
+}  // namespace
+
+void add_collection_chart(output_unit& unit, const ear_tally& tally) {
+    std::vector<chart_bar> classes;
+    for (std::size_t i = 0; i < tallied_classes(EARPAGES_CLASSES); ++i) {
+        if (tally.of_class[i] != 0) classes.push_back({std::string(class_at(EARPAGES_CLASSES, i).name), tally.of_class[i]});
+    }
+    std::vector<chart_bar> levels;
+    for (std::size_t band = 0; band < ear_tally::LEVEL_BANDS; ++band) {
+        if (tally.of_level_band[band] != 0) levels.push_back({level_band_text(band), tally.of_level_band[band]});
+    }
+    if (classes.empty()) return;
+    std::string rows;
+    int y = 0;
+    add_chart_rows(rows, y, "Ears per class", "class-bar", classes);
+    add_chart_rows(rows, y, "Ears per band of levels", "level-bar", levels);
+    // A picture for the eye, and the same in words for a screen reader.
+    const std::string words =
+        "Ears per class: " + bars_text(classes) + ". Ears per band of levels: " + bars_text(levels) + ".";
+    const std::string width = std::to_string(CHART_LABEL_WIDTH + CHART_BAR_ROOM + 40);
+    unit.add_text("<P><svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" aria-labelledby=\"chart-title chart-words\" "
+                  "viewBox=\"0 0 " + width + " " + std::to_string(y) + "\" width=\"100%\" "
+                  "style=\"max-width: " + width + "px\" fill=\"#C0C0C0\" font-family=\"sans-serif\" font-size=\"12\">\n"
+                  "<title id=\"chart-title\">The collection in bars</title>\n"
+                  "<desc id=\"chart-words\">" + words + "</desc>\n" + rows + "</svg></P>\n\n");
+}
+
 void add_page_summary(output_unit& unit, const ear_tally& tally) {
     std::string text = "<P>";
     add_html_escaped(text, tally_counts_text(tally, EARPAGES_CLASSES));
@@ -102,6 +174,7 @@ void add_page_summary(output_unit& unit, const ear_tally& tally) {
     }
     text += "</P>\n\n";
     unit.add_text(text);
+    add_collection_chart(unit, tally);
 }
 
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
@@ -276,6 +349,20 @@ void page_run::close_last_page() {
     last_footer_written_ = write_site_footer(run, run.output, page_count, page_count, false);
 }
 
+void add_index_page(output_unit& unit, const owner_settings& owner) {
+    std::string title;
+    add_html_escaped(title, owner.owner);
+    title += "'s Trophyroll";
+    const std::string first = page_file_name(1);
+    unit.add_text("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n");
+    unit.add_text("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
+    unit.add_text("<meta http-equiv=\"refresh\" content=\"0; url=" + first + "\">\n");
+    unit.add_text("<title>" + title + "</title>\n</head>\n");
+    unit.add_text("<body style=\"background: #000000; color: #C0C0C0\">\n");
+    unit.add_text("<p><a href=\"" + first + "\" style=\"color: #C0C0FF\">" + title + "</a></p>\n");
+    unit.add_text("</body>\n</html>\n");
+}
+
 void page_run::publish() {
     std::vector<output_target*> pages;
     for (output_target& page : full_pages_) pages.push_back(&page);
@@ -283,6 +370,15 @@ void page_run::publish() {
     if (!first_page_begun_ && !run.failed()) {
         say_nothing_published(run, "no item files");
         return;
+    }
+    // The way into the site goes up last, once page 1 is there.
+    output_target index;
+    if (run.settings.index_page && last_footer_written_ && !run.failed()) {
+        index = run.output_to_publish("index.html");
+        output_unit unit;
+        add_index_page(unit, run.settings);
+        if (write_unit(run, index, unit)) finish_output(run, index);
+        pages.insert(pages.begin(), &index);
     }
     // Only a run that did its whole job may stand for the collection: one
     // that missed an ear, or could not write a page, leaves the published

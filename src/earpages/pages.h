@@ -23,6 +23,15 @@ extern const char* const EARPAGES_USAGE_HEAD;
 // a name chosen by another player shows as text and never as markup.
 void add_html_escaped(std::string& out, std::string_view name);
 
+// The collection as a picture, below the summary: the ears per class and
+// per band of levels as bars (inline SVG, with its words for a screen
+// reader). Nothing when there is no ear.
+void add_collection_chart(output_unit& unit, const ear_tally& tally);
+
+// index.html, the way into the site: it takes a visitor to page 1, by a
+// refresh and, without one, by its link.
+void add_index_page(output_unit& unit, const owner_settings& owner);
+
 // The texts of the three units, built in memory.
 void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
                      const local_time& now);

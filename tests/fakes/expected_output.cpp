@@ -93,7 +93,8 @@ std::string page_footer(int page, bool next) {
 const std::string META_UTF8 =
     "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
     "\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n"
-    "\t<STYLE>TD { overflow-wrap: anywhere; }</STYLE>\n";
+    "\t<STYLE>TD { white-space: nowrap; } TR + TR > TD:nth-child(3) { white-space: normal; "
+    "overflow-wrap: anywhere; } A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }</STYLE>\n";
 
 const std::string DEFAULT_OWNER_PART =
     "\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
@@ -106,7 +107,11 @@ const std::string DEFAULT_OWNER_PART =
 std::string settings_page_header(int page, const std::string& owner_part) {
     std::string header = page_header(page);
     const std::size_t owner_at = header.find(DEFAULT_OWNER_PART);
-    header.replace(owner_at, DEFAULT_OWNER_PART.size(), META_UTF8 + owner_part);
+    // With settings the title says the page's number.
+    std::string part = owner_part;
+    const std::size_t title_end = part.find("</TITLE>");
+    if (title_end != std::string::npos) part.insert(title_end, ", page " + std::to_string(page));
+    header.replace(owner_at, DEFAULT_OWNER_PART.size(), META_UTF8 + part);
     return header;
 }
 

@@ -79,8 +79,11 @@ TEST(lease_wait, opens_are_tried_again_until_the_bound) {
         EXPECT_GE(sys.clock_ms, c.clock_from);
         EXPECT_LE(sys.clock_ms, c.clock_to);
         if (!c.pages && std::string(c.leased) != "ears_dir.txt") {
+            // With settings the listing begins with UTF-8's byte-order mark.
+            const bool settings = std::string(c.leased) == "ears.ini";
             EXPECT_EQ(sys.at("ears_dir.txt").content,
-                      crlf(ears_test::listing_header(ears_test::CLOCK_STAMP) +
+                      (settings ? "\xEF\xBB\xBF" : "") +
+                          crlf(ears_test::listing_header(ears_test::CLOCK_STAMP) +
                            (c.listed ? ears_test::listing_line(1, "a.itm", BRAKK) : "")));
         }
         EXPECT_EQ(sys.open_descriptors(), 0);

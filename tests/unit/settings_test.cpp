@@ -42,7 +42,8 @@ const char* const PAGE_END = "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
 const std::string META =
     "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
     "\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n"
-    "\t<STYLE>TD { overflow-wrap: anywhere; }</STYLE>\n";
+    "\t<STYLE>TD { white-space: nowrap; } TR + TR > TD:nth-child(3) { white-space: normal; "
+    "overflow-wrap: anywhere; } A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }</STYLE>\n";
 
 // The example owner's heading, in the listing and on a page up to the
 // heading of the owner's line.
@@ -51,7 +52,7 @@ const std::string DEFAULT_LISTING_HEAD =
     "This is the complete list of ears that ZeKaRoNN (level 37 warrior) has\n"
     "collected on Emberfall Online";
 const std::string DEFAULT_PAGE_TOP =
-    META + "\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"
+    META + "\t<TITLE>ZeKaRoNN's Trophyroll, page 1</TITLE>\n"
     "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
     "<H2>ZeKaRoNN's Trophyroll</H2>\n";
 
@@ -93,7 +94,7 @@ const outputs_case OUTPUTS_CASES[] = {
      "Vexa's Trophyroll\n"
      "This is the complete list of ears that Vexa (level 12 rogue) has\n"
      "collected on Shardlands",
-     META + "\t<TITLE>Vexa's Trophyroll</TITLE>\n"
+     META + "\t<TITLE>Vexa's Trophyroll, page 1</TITLE>\n"
      "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
      "<H2>Vexa's Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that Vexa of the North</H4>\n"
@@ -106,7 +107,7 @@ const outputs_case OUTPUTS_CASES[] = {
      "Tom & Jerry <\"TJ\">'s Trophyroll\n"
      "This is the complete list of ears that Tom & Jerry <\"TJ\"> has\n"
      "collected on Emberfall Online",
-     META + "\t<TITLE>Tom &amp; Jerry &lt;&quot;TJ&quot;&gt;'s Trophyroll</TITLE>\n"
+     META + "\t<TITLE>Tom &amp; Jerry &lt;&quot;TJ&quot;&gt;'s Trophyroll, page 1</TITLE>\n"
      "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
      "<H2>Tom &amp; Jerry &lt;&quot;TJ&quot;&gt;'s Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that Tom &amp; Jerry &lt;&quot;TJ&quot;&gt;</H4>\n"
@@ -118,7 +119,7 @@ const outputs_case OUTPUTS_CASES[] = {
      "Vexa's Trophyroll\n"
      "This is the complete list of ears that Vexa the Red has\n"
      "collected on Emberfall Online",
-     META + "\t<TITLE>Vexa's Trophyroll</TITLE>\n"
+     META + "\t<TITLE>Vexa's Trophyroll, page 1</TITLE>\n"
      "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
      "<H2>Vexa's Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that Vexa</H4>\n"
@@ -132,7 +133,7 @@ const outputs_case OUTPUTS_CASES[] = {
      "Vexa's Trophyroll\n"
      "This is the complete list of ears that Vexa has\n"
      "collected on Emberfall Online",
-     META + "\t<TITLE>Vexa's Trophyroll</TITLE>\n"
+     META + "\t<TITLE>Vexa's Trophyroll, page 1</TITLE>\n"
      "</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\">\n"
      "<H2>Vexa's Trophyroll</H2>\n"
      "<H4>This is the complete list of ears that Vexa of the North</H4>\n"
@@ -155,6 +156,23 @@ const outputs_case OUTPUTS_CASES[] = {
 
 void PrintTo(const outputs_case& c, std::ostream* os) { *os << c.what; }
 
+// The chart below the summary of one Warrior of level 37 (its bytes are
+// the chart's own test's business).
+std::string one_warrior_chart() {
+    ear_tally tally;
+    tally.ears = 1;
+    tally.of_class[1] = 1;
+    tally.of_level_band[level_band_of(37)] = 1;
+    output_unit unit;
+    add_collection_chart(unit, tally);
+    std::string bytes(unit.bytes());
+    std::string lf;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r') lf += bytes[i];
+    }
+    return lf;
+}
+
 class settings_outputs_test : public ::testing::TestWithParam<outputs_case> {};
 
 TEST_P(settings_outputs_test, give_exactly_these_bytes) {
@@ -169,8 +187,9 @@ TEST_P(settings_outputs_test, give_exactly_these_bytes) {
         if (!c.ini.empty()) sys.add_file("ears.ini", c.ini);
         if (!pages) {
             EXPECT_EQ(run_listing(sys), RUN_DONE);
+            // With settings the listing begins with UTF-8's byte-order mark.
             EXPECT_EQ(sys.at("ears_dir.txt").content,
-                      crlf(c.listing_head + "\nLast updated on " + CLOCK_STAMP + RULE +
+                      crlf((c.ini.empty() ? "" : "\xEF\xBB\xBF") + c.listing_head + "\nLast updated on " + CLOCK_STAMP + RULE +
                            "\nNumber\tFilename:\t\tName:\t\t  Class:    Level:\n" + line() +
                            (summed ? "1 ear: 1 Warrior\nHighest level: 37, " + BRAKK.shown_name + "\n"
                                    : "")));
@@ -181,7 +200,7 @@ TEST_P(settings_outputs_test, give_exactly_these_bytes) {
                            "<HTML>\n<HEAD>\n" + c.page_owner + "<P>&nbsp;</P>\n" +
                            header_from_page_number() + row() + "</TABLE>\n\n" +
                            (summed ? "<P>1 ear: 1 Warrior<BR>\nHighest level: 37, " + BRAKK.shown_name +
-                                         "</P>\n\n"
+                                         "</P>\n\n" + one_warrior_chart()
                                    : "") +
                            "<P>&nbsp;</P>\n\n" + c.counter +
                            (c.ini.empty() ? "" : "\n<H2>Pages: 1</H2>\n") + PAGE_END));
@@ -353,7 +372,7 @@ TEST(settings_pages, every_page_says_its_encoding) {
         ASSERT_EQ(run_pages(sys), RUN_DONE);
         for (const char* page : {"ears_zek1.htm", "ears_zek2.htm"}) {
             SCOPED_TRACE(page);
-            const std::string head = sys.at(page).content.substr(0, 300);
+            const std::string head = sys.at(page).content.substr(0, 600);
             EXPECT_EQ(head.substr(0, head.find("\t<TITLE>")),
                       crlf("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n"
                            "<HTML>\n<HEAD>\n" + (settings ? META : std::string())));

@@ -340,7 +340,7 @@ TEST(site_summary, ends_the_listing_and_the_last_page) {
     ASSERT_EQ(run_pages(sys), RUN_DONE);
     const std::string& page = sys.at("ears_zek1.htm").content;
     EXPECT_NE(page.find("</TABLE>\r\n\r\n<P>5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Plate<BR>\r\n"
-                        "Highest level: 60, Zed&lt;&amp;&gt;</P>\r\n\r\n<P>&nbsp;</P>"),
+                        "Highest level: 60, Zed&lt;&amp;&gt;</P>\r\n\r\n<P><svg "),
               std::string::npos)
         << page;
 
@@ -367,6 +367,80 @@ TEST(site_summary, is_on_the_last_page_only_and_can_be_left_out) {
         EXPECT_EQ(sys.at("ears_zek2.htm").content.find("<P>201 ears: ") != std::string::npos, summary);
         ASSERT_EQ(run_listing(sys), RUN_DONE);
         EXPECT_EQ(sys.at("ears_dir.txt").content.find("201 ears") != std::string::npos, summary);
+    }
+}
+
+// Below the summary the collection is a picture too: a bar for each class
+// that has ears and for each band of levels, with the same in words for a
+// screen reader; summary = no leaves it out with the summary.
+TEST(site_summary, the_last_page_shows_the_collection_as_bars) {
+    memory_system sys;
+    sys.add_file("a.itm", item_bytes({"Brakk", 20, 37, true}));
+    sys.add_file("b.itm", item_bytes({"Zed", 19, 5, true}));
+    sys.add_file("c.itm", item_bytes({"Sly", 20, 31, true}));
+    sys.add_file("d.itm", item_bytes({"Low", 20, 0xFD, true}));
+    sys.add_file("ears.ini", "counter =\n");
+    ASSERT_EQ(run_pages(sys), RUN_DONE);
+    const std::string& page = sys.at("ears_zek1.htm").content;
+    const auto count = [&](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<rect class=\"class-bar\""), 2);  // Sorcerer and Warrior
+    EXPECT_EQ(count("<rect class=\"level-bar\""), 3);  // 0 and below, 1-10, 31-40
+    EXPECT_NE(page.find("role=\"img\""), std::string::npos);
+    EXPECT_NE(page.find("<desc id=\"chart-words\">Ears per class: Sorcerer 1, Warrior 3. Ears per band of "
+                        "levels: 0 and below 1, 1-10 1, 31-40 2.</desc>"),
+              std::string::npos)
+        << page;
+    // The bars come after the summary, before the footer's end.
+    EXPECT_LT(page.find("<P>4 ears: "), page.find("<svg"));
+
+    sys.add_file("ears.ini", "counter =\nsummary = no\n");
+    ASSERT_EQ(run_pages(sys), RUN_DONE);
+    EXPECT_EQ(sys.at("ears_zek1.htm").content.find("<svg"), std::string::npos);
+}
+
+// With index = yes the site has a way in: index.html, published after the
+// pages, takes a visitor to page 1 by a refresh and by a link; without it
+// no file of that name is written, and one that is there stays.
+TEST(site_index, index_yes_publishes_a_way_in) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "index = yes" : "no index");
+        memory_system sys;
+        add_ears(sys, 1);
+        sys.add_file("ears.ini", std::string("owner = Vexa\nsummary = no\n") + (asked ? "index = yes\n" : ""));
+        if (!asked) sys.add_file("index.html", "the owner's own");
+        ASSERT_EQ(run_pages(sys), RUN_DONE) << sys.err;
+        ASSERT_TRUE(sys.has("index.html"));
+        const std::string& index = sys.at("index.html").content;
+        if (!asked) {
+            EXPECT_EQ(index, "the owner's own");
+            continue;
+        }
+        EXPECT_NE(index.find("<meta http-equiv=\"refresh\" content=\"0; url=ears_zek1.htm\">"), std::string::npos);
+        EXPECT_NE(index.find("<a href=\"ears_zek1.htm\""), std::string::npos);
+        EXPECT_NE(index.find("<title>Vexa's Trophyroll</title>"), std::string::npos);
+        EXPECT_EQ(index.find("<script"), std::string::npos);
+        // Published last: after the page it leads to.
+        std::vector<std::string> names = sys.names();
+        const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+        EXPECT_LT(at("ears_zek1.htm"), at("index.html"));
+    }
+}
+
+// Every page's title says its number, so that a browser's tabs and
+// history tell them apart.
+TEST(site_pages, every_title_says_its_page) {
+    memory_system sys;
+    add_ears(sys, 401);
+    sys.add_file("ears.ini", "owner = Vexa\n");
+    ASSERT_EQ(run_pages(sys), RUN_DONE);
+    for (int page = 1; page <= 3; ++page) {
+        EXPECT_NE(sys.at(page_file_name(page)).content.find("<TITLE>Vexa's Trophyroll, page " +
+                                                            std::to_string(page) + "</TITLE>"),
+                  std::string::npos);
     }
 }
 
