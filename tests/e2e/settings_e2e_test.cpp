@@ -25,7 +25,7 @@ TEST_F(settings_test, owner_settings_make_the_outputs_their_own) {
     EXPECT_EQ(listed.err, "Working on a.itm\n");
     const std::string listing = read_file(path("ears_dir.txt"));
     const std::string stamp = listing_stamp_of(listing, listed);
-    EXPECT_EQ(listing, crlf("Vexa's Trophyroll\n"
+    EXPECT_EQ(listing, BYTE_ORDER_MARK + crlf("Vexa's Trophyroll\n"
                             "This is the complete list of ears that Vexa has\n"
                             "collected on Shardlands & Co\nLast updated on " + stamp + RULE +
                             "\nNumber\tFilename:\t\tName:\t\t  Class:    Level:\n" +
@@ -43,7 +43,7 @@ TEST_F(settings_test, owner_settings_make_the_outputs_their_own) {
                        "<H4>has collected on Shardlands &amp; Co</H4>\n") +
                     page_row(1, BRAKK) +
                     footer_with_summary(page_footer_without_counter(1, false), "1 ear: 1 Warrior",
-                                        "Highest level: 37, Brakk"),
+                                        "Highest level: 37, Brakk", chart({{"Warrior", 1}}, {{"31-40", 1}})),
                 paged);
 }
 
@@ -130,7 +130,7 @@ TEST_F(settings_test, items_are_taken_in_the_chosen_order) {
         const run_result result = run(program::earlist, dir);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, visits(c.order));
-        expect_listing(read_file(path("ears_dir.txt")), lines_in(c.order), result);
+        expect_settings_listing(read_file(path("ears_dir.txt")), lines_in(c.order), result);
         ASSERT_EQ(::unlink(path("ears_dir.txt").c_str()), 0);
     }
 }
@@ -149,7 +149,7 @@ TEST_F(settings_posix_test, a_link_is_collected_when_the_link_was_made) {
     const run_result result = run(program::earlist, dir);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, visits({"l.itm", "a.itm"}));
-    expect_listing(read_file(path("ears_dir.txt")), lines_in({"l.itm", "a.itm"}), result);
+    expect_settings_listing(read_file(path("ears_dir.txt")), lines_in({"l.itm", "a.itm"}), result);
 }
 
 }  // namespace

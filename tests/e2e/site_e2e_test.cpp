@@ -53,7 +53,7 @@ TEST_F(site_test, the_output_folder_gets_the_listing_the_pages_and_the_missing_p
         EXPECT_EQ(listed.status, 0);
         EXPECT_EQ(listed.err, "Working on a.itm\n");
         const std::string listing = read_file(c.folder + "/ears_dir.txt");
-        EXPECT_EQ(listing, crlf("Vexa's Trophyroll\nThis is the complete list of ears that Vexa has\n"
+        EXPECT_EQ(listing, BYTE_ORDER_MARK + crlf("Vexa's Trophyroll\nThis is the complete list of ears that Vexa has\n"
                                 "collected on Emberfall Online\nLast updated on " +
                                 listing_stamp_of(listing, listed) + RULE +
                                 "\nNumber\tFilename:\t\tName:\t\t  Class:    Level:\n" +
@@ -70,7 +70,7 @@ TEST_F(site_test, the_output_folder_gets_the_listing_the_pages_and_the_missing_p
         expect_page(read_file(c.folder + "/ears_zek1.htm"),
                     settings_page_header(1, owner_alone_part("Vexa")) + page_row(1, BRAKK) +
                         footer_with_summary(page_footer_without_counter(1, false), "1 ear: 1 Warrior",
-                                            "Highest level: 37, Brakk"),
+                                            "Highest level: 37, Brakk", chart({{"Warrior", 1}}, {{"31-40", 1}})),
                     paged);
         EXPECT_EQ(read_file(c.folder + "/BACKGROUND.jpg"), installed_picture("BACKGROUND.jpg"));
         EXPECT_EQ(read_file(c.folder + "/war_ear.gif"), installed_picture("war_ear.gif"));
@@ -229,7 +229,7 @@ TEST_F(site_test, the_summary_ends_the_listing_and_the_last_page) {
     put("ears.ini", "order = name\ncounter =\n");
     const run_result listed = run(program::earlist, dir);
     EXPECT_EQ(listed.status, 0);
-    expect_listing(read_file(path("ears_dir.txt")),
+    expect_settings_listing(read_file(path("ears_dir.txt")),
                    lines + listing_summary("5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Plate",
                                            "Highest level: 60, Zed<&>"),
                    listed);
@@ -239,7 +239,9 @@ TEST_F(site_test, the_summary_ends_the_listing_and_the_last_page) {
                 settings_page_header(1, DEFAULT_OWNER_PART) + rows +
                     footer_with_summary(page_footer_without_counter(1, false),
                                         "5 ears: 1 Sorcerer, 1 Warrior, 2 Rogues, 1 Plate",
-                                        "Highest level: 60, Zed&lt;&amp;&gt;"),
+                                        "Highest level: 60, Zed&lt;&amp;&gt;",
+                                        chart({{"Sorcerer", 1}, {"Warrior", 1}, {"Rogue", 2}, {"Plate", 1}},
+                                              {{"11-20", 2}, {"31-40", 1}, {"51-60", 2}})),
                 paged);
 }
 

@@ -405,6 +405,11 @@ void expect_listing(const std::string& stored, const std::string& lines_lf,
     EXPECT_EQ(stored, crlf(listing_header(listing_stamp_of(stored, result)) + lines_lf));
 }
 
+void expect_settings_listing(const std::string& stored, const std::string& lines_lf,
+                             const run_result& result) {
+    EXPECT_EQ(stored, BYTE_ORDER_MARK + crlf(listing_header(listing_stamp_of(stored, result)) + lines_lf));
+}
+
 void expect_page(const std::string& stored, const std::string& expected_lf,
                  const run_result& result) {
     std::string expected = crlf(expected_lf);

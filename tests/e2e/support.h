@@ -148,6 +148,10 @@ void expect_stamp_in_run(const std::string& stamp, const run_result& result);
 
 // Compares a stored listing with its heading (the date stamp checked to be
 // a second of the run) followed by `lines_lf` (LF line ends).
+// The same for a listing made with settings (the programs' own texts),
+// which begins with UTF-8's byte-order mark.
+void expect_settings_listing(const std::string& stored, const std::string& lines_lf,
+                             const run_result& result);
 void expect_listing(const std::string& stored, const std::string& lines_lf,
                     const run_result& result);
 

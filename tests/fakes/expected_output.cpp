@@ -1,5 +1,7 @@
 #include "expected_output.h"
 
+#include <algorithm>
+
 namespace ears_test {
 
 std::string crlf(const std::string& text) {
@@ -265,12 +267,52 @@ std::string listing_summary(const std::string& counts, const std::string& highes
     return counts + "\n" + (highest.empty() ? "" : highest + "\n");
 }
 
+namespace {
+
+// A heading and one row per bar, each bar as long as its share of the
+// largest (180 units), 18 units a row.
+std::string chart_rows(int& y, const std::string& heading, const std::string& kind, const std::vector<bar>& bars) {
+    int largest = 1;
+    for (const bar& b : bars) largest = std::max(largest, b.count);
+    std::string rows = "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\" font-weight=\"bold\">" + heading + "</text>\n";
+    y += 18;
+    for (const bar& b : bars) {
+        const int width = std::max(1, b.count * 180 / largest);
+        rows += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\">" + b.label + "</text><rect class=\"" + kind +
+                "\" x=\"96\" y=\"" + std::to_string(y + 2) + "\" width=\"" + std::to_string(width) +
+                "\" height=\"13\" fill=\"#C0C0FF\"/><text x=\"" + std::to_string(96 + width + 4) + "\" y=\"" +
+                std::to_string(y + 13) + "\">" + std::to_string(b.count) + "</text>\n";
+        y += 18;
+    }
+    y += 9;
+    return rows;
+}
+
+std::string words_of(const std::vector<bar>& bars) {
+    std::string words;
+    for (const bar& b : bars) words += (words.empty() ? "" : ", ") + b.label + " " + std::to_string(b.count);
+    return words;
+}
+
+}  // namespace
+
+std::string chart(const std::vector<bar>& classes, const std::vector<bar>& levels) {
+    int y = 0;
+    std::string rows = chart_rows(y, "Ears per class", "class-bar", classes);
+    rows += chart_rows(y, "Ears per band of levels", "level-bar", levels);
+    return "<P><svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" aria-labelledby=\"chart-title chart-words\" "
+           "viewBox=\"0 0 316 " + std::to_string(y) + "\" width=\"100%\" style=\"max-width: 316px\" fill=\"#C0C0C0\" "
+           "font-family=\"sans-serif\" font-size=\"12\">\n<title id=\"chart-title\">The collection in bars</title>\n"
+           "<desc id=\"chart-words\">Ears per class: " + words_of(classes) + ". Ears per band of levels: " +
+           words_of(levels) + ".</desc>\n" + rows + "</svg></P>\n\n";
+}
+
 std::string footer_with_summary(const std::string& footer, const std::string& counts,
-                                const std::string& highest) {
+                                const std::string& highest, const std::string& chart_lf) {
     const std::string table_end = "</TABLE>\n\n";
     std::string with = footer;
     with.insert(with.find(table_end) + table_end.size(),
-                "<P>" + counts + (highest.empty() ? "" : "<BR>\n" + highest) + "</P>\n\n");
+                "<P>" + counts + (highest.empty() ? "" : "<BR>\n" + highest) + "</P>\n\n" + chart_lf);
     return with;
 }
 

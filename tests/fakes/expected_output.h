@@ -53,8 +53,17 @@ extern const std::string DEFAULT_OWNER_PART;
 // escaped): the listing's last lines, and a page's footer with the summary
 // paragraph above it.
 std::string listing_summary(const std::string& counts, const std::string& highest);
+// The byte-order mark a listing made with settings begins with.
+inline const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+// One bar of the collection's chart: its label and its count.
+struct bar {
+    std::string label;
+    int count;
+};
+// The chart below the summary of the last page (LF line ends).
+std::string chart(const std::vector<bar>& classes, const std::vector<bar>& levels);
 std::string footer_with_summary(const std::string& footer, const std::string& counts,
-                                const std::string& highest);
+                                const std::string& highest, const std::string& chart_lf = "");
 
 // An ear as a test sets it up, with what its row must show stated outright:
 // the name as the page writes it, the class and its picture.

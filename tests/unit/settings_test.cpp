@@ -156,22 +156,7 @@ const outputs_case OUTPUTS_CASES[] = {
 
 void PrintTo(const outputs_case& c, std::ostream* os) { *os << c.what; }
 
-// The chart below the summary of one Warrior of level 37 (its bytes are
-// the chart's own test's business).
-std::string one_warrior_chart() {
-    ear_tally tally;
-    tally.ears = 1;
-    tally.of_class[1] = 1;
-    tally.of_level_band[level_band_of(37)] = 1;
-    output_unit unit;
-    add_collection_chart(unit, tally);
-    std::string bytes(unit.bytes());
-    std::string lf;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r') lf += bytes[i];
-    }
-    return lf;
-}
+
 
 class settings_outputs_test : public ::testing::TestWithParam<outputs_case> {};
 
@@ -200,7 +185,7 @@ TEST_P(settings_outputs_test, give_exactly_these_bytes) {
                            "<HTML>\n<HEAD>\n" + c.page_owner + "<P>&nbsp;</P>\n" +
                            header_from_page_number() + row() + "</TABLE>\n\n" +
                            (summed ? "<P>1 ear: 1 Warrior<BR>\nHighest level: 37, " + BRAKK.shown_name +
-                                         "</P>\n\n" + one_warrior_chart()
+                                         "</P>\n\n" + ears_test::chart({{"Warrior", 1}}, {{"31-40", 1}})
                                    : "") +
                            "<P>&nbsp;</P>\n\n" + c.counter +
                            (c.ini.empty() ? "" : "\n<H2>Pages: 1</H2>\n") + PAGE_END));
