@@ -49,6 +49,21 @@ void add_escaped_text(output_unit& unit, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The style of a page made with settings. On a phone the ear table's
+// spacing cells (the &nbsp; ones of its rows of eleven) give their room to
+// the name.
+constexpr const char* PAGE_STYLE =
+    "\t<STYLE>TD { white-space: nowrap; } "
+    "TR + TR > TD:nth-child(3) { white-space: normal; overflow-wrap: anywhere; } "
+    "A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }\n"
+    "\t@media (max-width: 480px) { TD:nth-child(2):nth-last-child(10), TD:nth-child(4):nth-last-child(8), "
+    "TD:nth-child(6):nth-last-child(6), TD:nth-child(7):nth-last-child(5), TD:nth-child(9):nth-last-child(3), "
+    "TD:nth-child(10):nth-last-child(2) { display: none; } }</STYLE>\n";
+
+}  // namespace
+
 void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
                      const local_time& now) {
     unit.add_text("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n");
@@ -63,9 +78,7 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
     if (owner.from_file) {
         unit.add_text("\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n");
         unit.add_text("\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n");
-        unit.add_text("\t<STYLE>TD { white-space: nowrap; } "
-                      "TR + TR > TD:nth-child(3) { white-space: normal; overflow-wrap: anywhere; } "
-                      "A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }</STYLE>\n");
+        unit.add_text(PAGE_STYLE);
     }
     unit.add_text("\t<TITLE>");
     add_escaped_text(unit, owner.owner);

@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -340,7 +343,7 @@ TEST_F(browser_test, settings_pages_read_right_when_served) {
         std::smatch match;
         return std::regex_search(dom, match, std::regex(pattern)) ? match[1].str() : "(none)";
     };
-    EXPECT_EQ(found("<title>([^<]*)</title>"), "Quilliam Br\xC3\xA5nd's Trophyroll") << dom;
+    EXPECT_EQ(found("<title>([^<]*)</title>"), "Quilliam Br\xC3\xA5nd's Trophyroll, page 1") << dom;
     EXPECT_EQ(found("<td>1\\.</td><td>&nbsp;</td><td>([^<]*)</td>"), "Bj\xC3\xB6rn");
     EXPECT_EQ(found("alt=\"EAR OF ([^\"]*)\""), "Bj\xC3\xB6rn  LEVEL : 7");
     std::string src = found("<img src=\"([^\"]*)\"[^>]*alt=\"Page Counter Image\"");
@@ -404,6 +407,157 @@ TEST_F(browser_test, a_page_fits_a_phones_width) {
     ASSERT_TRUE(std::regex_search(dom, match, std::regex("<title>width ([0-9]+) of ([0-9]+)</title>"))) << dom;
     EXPECT_EQ(std::stoi(match[2].str()), 360);
     EXPECT_LE(std::stoi(match[1].str()), std::stoi(match[2].str()));
+}
+
+// On a phone's screen a page made with settings breaks no word but a
+// player's name: every other cell (a number from 100 up, a class, a level,
+// a heading) is one line, and a name that fits its cell is one line too;
+// its links, visited ones too, stand out from the page's dark background
+// by 4.5:1 or more; its title says its number. The page is served, and
+// shown in a frame 360 pixels wide (a headless window is never that
+// narrow), whose layout a script of the served site measures.
+TEST_F(browser_test, on_a_phone_only_names_break_and_links_stand_out) {
+    put("ears.ini", "owner = Vexa\nsummary = no\n");
+    for (int i = 0; i < 201; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "e%03d.itm", i);
+        const std::string player = i == 150 ? "Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww" : "Unknown";
+        put(name, item_bytes({player, 23, static_cast<unsigned char>(100 + i % 20), true}));
+    }
+    ASSERT_EQ(run(program::earpages, dir).status, 0);
+    write_file(path("check.html"),
+               "<!DOCTYPE html><html><head><title>waiting</title></head><body>"
+               "<iframe id=\"page\" src=\"ears_zek1.htm\" style=\"width: 360px; height: 800px; border: 0\">"
+               "</iframe><script>\n"
+               "function lines(cell) {\n"
+               "  var range = cell.ownerDocument.createRange(); range.selectNodeContents(cell);\n"
+               "  var tops = {}, rects = range.getClientRects();\n"
+               "  for (var i = 0; i < rects.length; ++i) if (rects[i].width > 0) tops[Math.round(rects[i].top)] = 1;\n"
+               "  return Object.keys(tops).length;\n}\n"
+               "function luminance(rgb) {\n"
+               "  var v = rgb.match(/[0-9]+/g).slice(0, 3).map(function (x) {\n"
+               "    x /= 255; return x <= 0.03928 ? x / 12.92 : Math.pow((x + 0.055) / 1.055, 2.4); });\n"
+               "  return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];\n}\n"
+               "function contrast(a, b) { var x = luminance(a), y = luminance(b);\n"
+               "  return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05); }\n"
+               "var frame = document.getElementById('page');\n"
+               "frame.onload = function () {\n"
+               "  var d = frame.contentDocument, w = frame.contentWindow;\n"
+               "  var broken = [], names = 0, rows = d.querySelectorAll('tr');\n"
+               "  for (var r = 0; r < rows.length; ++r)\n"
+               "    for (var c = 0; c < rows[r].cells.length; ++c) {\n"
+               "      var cell = rows[r].cells[c];\n"
+               "      if (w.getComputedStyle(cell).display == 'none') continue;\n"
+               "      if (c == 2 && rows[r].previousElementSibling) { if (lines(cell) > 1) ++names; continue; }\n"
+               "      if (lines(cell) > 1) broken.push(cell.textContent);\n"
+               "    }\n"
+               "  var background = w.getComputedStyle(d.body).backgroundColor, worst = 99;\n"
+               "  var links = d.querySelectorAll('a[href]');\n"
+               "  for (var i = 0; i < links.length; ++i)\n"
+               "    worst = Math.min(worst, contrast(w.getComputedStyle(links[i]).color, background));\n"
+               "  var probe = d.createElement('span'); d.body.appendChild(probe);\n"
+               "  for (var s = 0; s < d.styleSheets.length; ++s)\n"
+               "    for (var k = 0; k < d.styleSheets[s].cssRules.length; ++k) {\n"
+               "      var rule = d.styleSheets[s].cssRules[k];\n"
+               "      if (/visited/i.test(rule.selectorText || '')) {\n"
+               "        probe.style.color = rule.style.color;\n"
+               "        worst = Math.min(worst, contrast(w.getComputedStyle(probe).color, background)); }\n"
+               "    }\n"
+               "  document.title = 'broken [' + broken.join('|') + '] names ' + names + ' links ' + links.length +\n"
+               "    ' worst ' + worst.toFixed(2) + ' wide ' + d.documentElement.scrollWidth + ' title ' + d.title;\n"
+               "};\n</script></body></html>\n");
+    const page_server server(dir);
+    ASSERT_TRUE(server.ready());
+    const std::string dom = chromium_dom(server.url("check.html"));
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(dom, match,
+                                  std::regex("<title>broken \\[([^\\]]*)\\] names ([0-9]+) links ([0-9]+) "
+                                             "worst ([0-9.]+) wide ([0-9]+) title ([^<]*)</title>")))
+        << dom;
+    EXPECT_EQ(match[1].str(), "");             // no cell but a name breaks
+    EXPECT_EQ(match[2].str(), "1");            // the one name too long for its cell does
+    EXPECT_GE(std::stoi(match[3].str()), 2);   // the page numbers and Next Page
+    EXPECT_GE(std::stod(match[4].str()), 4.5);
+    EXPECT_LE(std::stoi(match[5].str()), 360); // nothing scrolls sideways
+    EXPECT_EQ(match[6].str(), "Vexa's Trophyroll, page 1");
+}
+
+// With index = yes the site's folder has a way in: index.html takes a
+// visitor to page 1 (by its refresh; no script); without it there is none.
+TEST_F(browser_test, index_html_leads_to_page_1_when_asked_for) {
+    put("a.itm", BRAKK.bytes());
+    put("ears.ini", "owner = Vexa\n");
+    ASSERT_EQ(run(program::earpages, dir).status, 0);
+    EXPECT_FALSE(file_exists(path("index.html")));
+    put("ears.ini", "owner = Vexa\nindex = yes\n");
+    run_options again;
+    again.input = "\n";
+    ASSERT_EQ(run(program::earpages, dir, again).status, 0);
+    ASSERT_TRUE(file_exists(path("index.html")));
+    EXPECT_EQ(read_file(path("index.html")).find("<script"), std::string::npos);
+    const page_server server(dir);
+    ASSERT_TRUE(server.ready());
+    const std::string dom = chromium_dom(server.url("index.html"));
+    EXPECT_NE(dom.find("<title>Vexa's Trophyroll, page 1</title>"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("<td>Brakk</td>"), std::string::npos);
+}
+
+// The last page shows the collection as bars: one per class that has
+// ears, and the same in words for a screen reader, as Chromium sees them.
+TEST_F(browser_test, the_chart_has_a_bar_per_class_and_its_words) {
+    put("ears.ini", "owner = Vexa\n");
+    put("a.itm", BRAKK.bytes());
+    put("b.itm", SLY.bytes());
+    put("c.itm", item_bytes({"Morgana", 21, 20, true}));
+    ASSERT_EQ(run(program::earpages, dir).status, 0);
+    const std::string dom = chromium_dom(path("ears_zek1.htm"));
+    std::size_t class_bars = 0;
+    for (std::size_t at = dom.find("class=\"class-bar\""); at != std::string::npos;
+         at = dom.find("class=\"class-bar\"", at + 1))
+        ++class_bars;
+    EXPECT_EQ(class_bars, 2u) << dom;  // Warrior, Rogue
+    EXPECT_NE(dom.find("role=\"img\""), std::string::npos);
+    EXPECT_NE(dom.find("Ears per class: Warrior 1, Rogue 2."), std::string::npos);
+}
+
+// The listing made with settings, served by a web server that names no
+// character set for a text file (Python's own), shows its names as they
+// are: it says it is UTF-8 with its byte-order mark.
+TEST_F(browser_test, the_listing_reads_right_when_served) {
+    const std::string python = find_tool("EARS_PYTHON", "python3");
+    if (python.empty()) EARS_SKIP("needs python3");
+    put("ears.ini", "owner = Quilliam Br\xC3\xA5nd\n");
+    put("a.itm", item_bytes({"Bj\xF6rn", 20, 7, true}));
+    ASSERT_EQ(run(program::earlist, dir).status, 0);
+    // A port that was free a moment ago.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    ::close(probe);
+    spawn_options serving;
+    serving.command = {python, "-m", "http.server", port, "--bind", "127.0.0.1", "--directory", dir};
+    const int server = spawn_program(program::earlist, dir, serving);
+    // Ready once it takes a connection; tried a bounded number of times.
+    bool ready = false;
+    for (int attempt = 0; attempt < 200 && !ready; ++attempt) {
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ready = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(client);
+        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::string dom;
+    if (ready) dom = chromium_dom("http://127.0.0.1:" + port + "/ears_dir.txt");
+    ::kill(server, SIGTERM);
+    (void)wait_program(server, 30);
+    ASSERT_TRUE(ready);
+    EXPECT_NE(dom.find("Quilliam Br\xC3\xA5nd's Trophyroll"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("Bj\xC3\xB6rn"), std::string::npos);
+    EXPECT_EQ(dom.find("\xC3\x83"), std::string::npos);  // no "Ã": UTF-8 read as Latin-1
 }
 
 // The sample collection's site, made by one run into an output folder

@@ -43,7 +43,10 @@ const std::string META =
     "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
     "\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n"
     "\t<STYLE>TD { white-space: nowrap; } TR + TR > TD:nth-child(3) { white-space: normal; "
-    "overflow-wrap: anywhere; } A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }</STYLE>\n";
+    "overflow-wrap: anywhere; } A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }\n"
+    "\t@media (max-width: 480px) { TD:nth-child(2):nth-last-child(10), TD:nth-child(4):nth-last-child(8), "
+    "TD:nth-child(6):nth-last-child(6), TD:nth-child(7):nth-last-child(5), TD:nth-child(9):nth-last-child(3), "
+    "TD:nth-child(10):nth-last-child(2) { display: none; } }</STYLE>\n";
 
 // The example owner's heading, in the listing and on a page up to the
 // heading of the owner's line.
@@ -357,7 +360,7 @@ TEST(settings_pages, every_page_says_its_encoding) {
         ASSERT_EQ(run_pages(sys), RUN_DONE);
         for (const char* page : {"ears_zek1.htm", "ears_zek2.htm"}) {
             SCOPED_TRACE(page);
-            const std::string head = sys.at(page).content.substr(0, 600);
+            const std::string head = sys.at(page).content.substr(0, 1000);
             EXPECT_EQ(head.substr(0, head.find("\t<TITLE>")),
                       crlf("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n"
                            "<HTML>\n<HEAD>\n" + (settings ? META : std::string())));
