@@ -55,7 +55,8 @@ struct class_table {
     std::size_t size;
 };
 
-// earpages knows four classes; earlist has never heard of Plate.
+// earpages knows four classes; earlist, without settings, has never heard
+// of Plate (with them it knows the pages' table).
 extern const class_table EARPAGES_CLASSES;
 extern const class_table EARLIST_CLASSES;
 

@@ -42,7 +42,7 @@ void report_short(run_record& run, const std::string& path, const output_unit::p
     message += p.checked ? field_message_name(*p.checked) : std::string_view("text");
     message += " to " + path + "\n";
     run.print_error(message);
-    run.print_error("errno = " + std::to_string(run.error_number()) + "\n");
+    run.print_error(errno_line(run.error_number()));
 }
 
 // Writes `size` bytes; how many were stored, the error of a write that

@@ -13,19 +13,11 @@ void remove_left_parts(run_state& run) {
         run.fail_unreadable(run.shown_output_folder());
         return;
     }
-    // Every name is read before the first is removed: a folder changed
-    // while it is listed may have entries skipped or listed twice.
     std::vector<std::string> left;
-    directory_entry entry;
-    for (;;) {
-        const listing_step step = listing->next(entry);
-        if (step == listing_step::end) break;
-        if (step == listing_step::failed) {
-            run.fail_unreadable(run.shown_output_folder());
-            return;
-        }
+    const bool read = read_whole_listing(run, *listing, run.shown_output_folder(), [&](const directory_entry& entry) {
         if (entry.name.compare(0, run.part_prefix.size(), run.part_prefix) == 0) left.push_back(entry.name);
-    }
+    });
+    if (!read) return;
     for (const std::string& name : left) {
         const sys_result removed = run.note(run.sys.remove_file(folder, name));
         if (!removed.ok() && !name_is_gone(removed.error))

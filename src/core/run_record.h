@@ -12,6 +12,9 @@
 
 namespace ears {
 
+// The collection's folder, the current directory, as messages name it.
+constexpr std::string_view COLLECTION_FOLDER = ".";
+
 // The exit status of a run.
 constexpr int RUN_DONE = 0;          // the run did its job
 constexpr int RUN_FAILED = 1;        // something is missing, and a message says what
@@ -57,7 +60,7 @@ public:
         note_error(error);
         std::string message = "\n";
         message += what;
-        message += "\nerrno = " + std::to_string(error) + "\n";
+        message += "\n" + errno_line(error);
         print_error(message);
         fail();
     }
@@ -79,5 +82,22 @@ private:
     bool failed_ = false;
     int error_number_ = 0;
 };
+
+// Reads every entry of a folder's listing, each handed to `visit`, before
+// the caller acts on any (a folder changed while it is listed may have
+// entries skipped or listed twice). A listing that fails part way is said,
+// naming the folder as `shown`, and fails the run: the answer is then
+// false, and what was read must not be acted on.
+template <typename Visit>
+bool read_whole_listing(run_record& run, directory_listing& listing, std::string_view shown, Visit visit) {
+    directory_entry entry;
+    for (;;) {
+        switch (listing.next(entry)) {
+            case listing_step::entry: visit(entry); break;
+            case listing_step::end: return true;
+            case listing_step::failed: run.fail_unreadable(shown); return false;
+        }
+    }
+}
 
 }  // namespace ears

@@ -24,7 +24,12 @@ struct run_state : run_record {
 
     // The outputs' folder as messages name it: as the owner wrote it, or
     // "." for the collection's own.
-    std::string shown_output_folder() const { return settings.output_folder_path.empty() ? "." : settings.output_folder_path; }
+    std::string shown_output_folder() const {
+        return settings.output_folder_path.empty() ? std::string(COLLECTION_FOLDER) : settings.output_folder_path;
+    }
+
+    // How many ears the run has listed so far.
+    int ears_listed() const { return ear_count - 1; }
 
     // The names of this program's parts start with this: ".earpages-" or
     // ".earlist-", so that neither removes the other's.

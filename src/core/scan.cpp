@@ -85,7 +85,7 @@ bool next_item(directory_listing& listing, directory_entry& entry, run_state& ru
                 if (matches_item_pattern(entry.name)) return true;
                 break;
             case listing_step::end: return false;
-            case listing_step::failed: run.fail_unreadable("."); return false;
+            case listing_step::failed: run.fail_unreadable(COLLECTION_FOLDER); return false;
         }
     }
 }
@@ -149,7 +149,7 @@ row_outcome process_item_file(run_state& run, const directory_entry& entry, cons
 
 std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
     std::unique_ptr<directory_listing> listing = run.sys.list_directory(CURRENT_FOLDER);
-    if (!listing) run.fail_unreadable(".");
+    if (!listing) run.fail_unreadable(COLLECTION_FOLDER);
     return listing;
 }
 
@@ -247,16 +247,10 @@ private:
 std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_listing& listing,
                                                     item_order order) {
     auto ordered = std::make_unique<ordered_listing>();
-    directory_entry entry;
-    for (;;) {
-        const listing_step step = listing.next(entry);
-        if (step == listing_step::end) break;
-        if (step == listing_step::failed) {
-            run.fail_unreadable(".");
-            return nullptr;
-        }
+    const bool read = read_whole_listing(run, listing, COLLECTION_FOLDER, [&](const directory_entry& entry) {
         if (matches_item_pattern(entry.name)) ordered->add(entry);
-    }
+    });
+    if (!read) return nullptr;
     std::vector<ordered_listing::item>& items = ordered->items();
     const ordered_listing& names = *ordered;
     using item = ordered_listing::item;

@@ -287,8 +287,7 @@ folder_problem output_folder_problem(const owner_settings& settings, int error) 
         case EPERM: return bad(folder + " may not be used (its permissions, or a link to another owner's)");
         case EROFS: return bad(folder + " is on a read-only file system");
         default:
-            return {problem(folder + " could not be opened", settings.output_folder_line) + "errno = " +
-                        std::to_string(error) + "\n",
+            return {problem(folder + " could not be opened", settings.output_folder_line) + errno_line(error),
                     false};
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <string>
 
 namespace ears {
 
@@ -14,6 +15,10 @@ struct sys_result {
     bool ok() const { return value >= 0; }
     static sys_result failure(int error_number) { return {-1, error_number}; }
 };
+
+// The line that gives a failure's error number, "errno = N" and LF: the
+// one way every message of the programs says it.
+inline std::string errno_line(int error) { return "errno = " + std::to_string(error) + "\n"; }
 
 // Whether a failed lookup, open or removal says only that the name is not
 // there: nothing of that name, or a name on its way that is no folder. No

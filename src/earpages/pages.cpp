@@ -86,7 +86,7 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
     // A browser's tabs and history tell the pages apart.
     if (owner.from_file) unit.add_text(", page " + std::to_string(page_count));
     unit.add_text("</TITLE>\n");
-    unit.add_text("</HEAD>\n<BODY BACKGROUND=\"BACKGROUND.jpg\" BGCOLOR=\"#000000\" "
+    unit.add_text("</HEAD>\n<BODY BACKGROUND=\"" + std::string(BACKGROUND_PICTURE) + "\" BGCOLOR=\"#000000\" "
               "TEXT=\"#C0C0C0\">\n<H2>");
     add_escaped_text(unit, owner.owner);
     unit.add_text("'s Trophyroll</H2>\n");
@@ -102,7 +102,8 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
     }
     unit.add_text("</H4>\n<P>&nbsp;</P>\n");
     unit.add_text("<H2>Page #" + std::to_string(page_count) + "</H2>\n");
-    unit.add_text("<TABLE>\n\t<TR>\n\t\t<TD><FONT SIZE=\"2\"><STRONG><IMG SRC=\"lu.jpg\"");
+    unit.add_text("<TABLE>\n\t<TR>\n\t\t<TD><FONT SIZE=\"2\"><STRONG><IMG SRC=\"" +
+                  std::string(LAST_UPDATE_PICTURE) + "\"");
     unit.add_text("ALT=\"Last Update\" ALIGN=\"baseline\" WIDTH=\"149\"\n");
     unit.add_text("\t\t\tHEIGHT=\"33\"></STRONG></FONT></TD>\n");
     unit.add_text("\t\t<TD><FONT SIZE=\"2\"><STRONG>");
@@ -282,9 +283,11 @@ bool write_page_header(run_state& run, int page_count, const std::string& name) 
     return write_unit(run, run.output, header);
 }
 
+void say_closing(run_state& run) { run.print_error("Closing " + run.output.shown() + "\n"); }
+
 bool write_page_footer(run_state& run, int page, std::string& prior_page_name, bool page_follows) {
     const std::string name = run.output.name;
-    run.print_error("Closing " + run.output.shown() + "\n");
+    say_closing(run);
     output_unit footer;
     add_page_footer(footer, run.settings, page, name, prior_page_name, page_follows);
     if (!write_unit(run, run.output, footer)) return false;
@@ -323,7 +326,7 @@ bool page_run::begin_next_page() {
         // Its footer waits until the number of pages is known. Its part
         // stays open, but only so many: a collection of any size must not
         // run out of descriptors.
-        run.print_error("Closing " + run.output.shown() + "\n");
+        say_closing(run);
         if (full_pages_.size() >= MAX_HELD_WAITING_PAGES) finish_output(run, run.output);
         full_pages_.push_back(std::move(run.output));
     } else if (!write_page_footer(run, page_count, prior_page_name, true)) {
@@ -337,7 +340,7 @@ bool page_run::begin_next_page() {
 }
 
 bool page_run::page_full() const {
-    const int ears_listed = run.ear_count - 1;
+    const int ears_listed = run.ears_listed();
     return ears_listed > 0 && ears_listed % EARS_PER_PAGE == 0 && page_begun_at_ != run.ear_count;
 }
 
@@ -358,7 +361,7 @@ void page_run::close_last_page() {
         const int page = static_cast<int>(i) + 1;
         (void)write_site_footer(run, full_pages_[i], page, page_count, true);
     }
-    run.print_error("Closing " + run.output.shown() + "\n");
+    say_closing(run);
     last_footer_written_ = write_site_footer(run, run.output, page_count, page_count, false);
 }
 
@@ -417,7 +420,7 @@ void page_run::publish() {
     const int removed = run.failed() ? 0 : remove_pages_after(run, page_count);
     // What the run made, in one line among the many of the items.
     run.print_error(count_text(page_count, "page", "pages") + " of " +
-                    count_text(run.ear_count - 1, "ear", "ears") + " in " +
+                    count_text(run.ears_listed(), "ear", "ears") + " in " +
                     run.shown_output_folder() + "; " +
                     count_text(removed, "old page", "old pages") + " removed, " +
                     count_text(added, "picture", "pictures") + " added\n");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/item_file.h"
@@ -16,6 +17,12 @@
 namespace ears {
 
 constexpr int EARS_PER_PAGE = 200;
+
+// The pictures every page shows, besides the ears of its classes: its
+// background and the heading's "Last Update".
+constexpr std::string_view BACKGROUND_PICTURE = "BACKGROUND.jpg";
+constexpr std::string_view LAST_UPDATE_PICTURE = "lu.jpg";
+constexpr std::string_view EVERY_PAGES_PICTURES[] = {BACKGROUND_PICTURE, LAST_UPDATE_PICTURE};
 
 extern const char* const EARPAGES_USAGE_HEAD;
 
@@ -52,6 +59,8 @@ bool write_ear_row(run_state& run, const item_block& block, const std::string& i
 // first), which becomes the run's output, or close the run's output. Both answer false when the page
 // file could not be opened, which ends the run.
 bool write_page_header(run_state& run, int page_count, const std::string& name);
+// "Closing PAGE": the run's page is finished with its footer.
+void say_closing(run_state& run);
 // Moves `prior_page_name` on to this page once its Prior Page link is
 // written.
 bool write_page_footer(run_state& run, int page, std::string& prior_page_name, bool page_follows);

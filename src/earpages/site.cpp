@@ -1,9 +1,11 @@
 #include "earpages/site.h"
 
 #include "earpages/page_name.h"
+#include "earpages/pages.h"
 #include "earpages/pictures.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -18,20 +20,12 @@ int remove_pages_after(run_state& run, int last_page) {
         run.fail_unreadable(shown_folder);
         return 0;
     }
-    // Every name is read before the first is removed: a folder changed
-    // while it is listed may have entries skipped or listed twice.
     std::vector<std::pair<int, std::string>> stale;
-    directory_entry entry;
-    for (;;) {
-        const listing_step step = listing->next(entry);
-        if (step == listing_step::end) break;
-        if (step == listing_step::failed) {
-            run.fail_unreadable(shown_folder);
-            return 0;
-        }
+    const bool read = read_whole_listing(run, *listing, shown_folder, [&](const directory_entry& entry) {
         const int page = page_number_of(entry.name);
         if (page > last_page) stale.emplace_back(page, entry.name);
-    }
+    });
+    if (!read) return 0;
     // The last first: a page of the earlier run that is still there keeps
     // the pages its links lead to.
     std::sort(stale.rbegin(), stale.rend());
@@ -50,7 +44,7 @@ int remove_pages_after(run_state& run, int last_page) {
 }
 
 std::vector<std::string_view> pictures_shown(const ear_tally& tally) {
-    std::vector<std::string_view> shown = {"BACKGROUND.jpg", "lu.jpg"};
+    std::vector<std::string_view> shown(std::begin(EVERY_PAGES_PICTURES), std::end(EVERY_PAGES_PICTURES));
     for (std::size_t i = 0; i < tallied_classes(EARPAGES_CLASSES); ++i) {
         if (tally.of_class[i] != 0) shown.push_back(class_at(EARPAGES_CLASSES, i).graphic_ear);
     }
