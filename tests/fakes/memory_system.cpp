@@ -353,30 +353,13 @@ sys_result memory_system::remove_file(ears::folder_id folder, const std::string&
     return {};
 }
 
-// As renameat2(2) with RENAME_NOREPLACE; the new name comes last in the
-// listing order. Counted on the new name.
-sys_result memory_system::rename_no_replace(ears::folder_id folder, const std::string& from_plain,
-                                            const std::string& to_plain) {
-    const std::string from = key(folder, from_plain);
-    const std::string to = key(folder, to_plain);
-    if (const fault* placed = count_call(call_kind::rename, to)) return sys_result::failure(placed->error);
-    const auto it = find(from);
-    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
-    if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
-    if (find(to) != entries_.end()) return sys_result::failure(ERROR_EXISTS);
-    const std::uint64_t number = it->second;
-    erase(it);
-    ++nodes_.at(number).links;
-    index_[to] = entries_.size();
-    entries_.emplace_back(to, number);
-    return {};
-}
-
-// As renameat(2): a name that is taken is replaced, a link itself; a
-// folder is not. In a sticky folder only the owner of the name replaced,
-// or of the folder, may replace it. Counted on the new name.
-sys_result memory_system::rename_replacing(ears::folder_id folder, const std::string& from_plain,
-                                           const std::string& to_plain) {
+// As renameat(2), or renameat2(2) with RENAME_NOREPLACE: the new name
+// comes last in the listing order. Replacing, a name that is taken is
+// replaced, a link itself, but a folder is not, and in a sticky folder only
+// the owner of the name replaced, or of the folder, may replace it.
+// Counted on the new name.
+sys_result memory_system::rename(ears::folder_id folder, const std::string& from_plain,
+                                 const std::string& to_plain, bool replace) {
     const std::string from = key(folder, from_plain);
     const std::string to = key(folder, to_plain);
     if (const fault* placed = count_call(call_kind::rename, to)) return sys_result::failure(placed->error);
@@ -384,6 +367,7 @@ sys_result memory_system::rename_replacing(ears::folder_id folder, const std::st
     if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
     const auto taken = find(to);
     if (taken != entries_.end()) {
+        if (!replace) return sys_result::failure(ERROR_EXISTS);
         const node& old = nodes_.at(taken->second);
         if (old.kind == node_kind::directory) return sys_result::failure(ERROR_IS_DIRECTORY);
         const auto held = open_folders_.find(folder);

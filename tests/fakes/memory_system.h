@@ -187,9 +187,13 @@ public:
                                    ears::name_facts& facts) override;
     ears::sys_result remove_file(ears::folder_id folder, const std::string& name) override;
     ears::sys_result rename_no_replace(ears::folder_id folder, const std::string& from,
-                                       const std::string& to) override;
+                                       const std::string& to) override {
+        return rename(folder, from, to, /*replace=*/false);
+    }
     ears::sys_result rename_replacing(ears::folder_id folder, const std::string& from,
-                                      const std::string& to) override;
+                                      const std::string& to) override {
+        return rename(folder, from, to, /*replace=*/true);
+    }
     // The current directory and the root are folders of their own, with
     // no entry: names in them are keyed as "name" and "/name".
     ears::sys_result open_path_start(const std::string& path, std::string& rest) override;
@@ -244,6 +248,7 @@ private:
     // `error`, when it leads nowhere.
     std::string walk(const std::string& path, int& error) const;
     int open_descriptor(const std::string& name, std::uint64_t number, bool writing);
+    ears::sys_result rename(ears::folder_id folder, const std::string& from, const std::string& to, bool replace);
     ears::sys_result open_reading(const std::string& name, ears::open_mode mode);
     ears::sys_result open_writing(const std::string& name, ears::open_mode mode);
     static ears::file_facts facts_of(const node& n);
