@@ -122,7 +122,6 @@ void check_short_write(const std::string& bytes) {
     std::string model_file, model_err;
     bool model_failed = false;
     bool text_said = false;  // a short text is said once a unit
-    int error_number = 0;
     std::size_t free = room;
     for (const piece& p : pieces) {
         std::string stored;
@@ -131,13 +130,14 @@ void check_short_write(const std::string& bytes) {
         model_file += stored.substr(0, n);
         free -= n;
         if (n == stored.size()) continue;
-        if (n == 0) error_number = ears_test::ERROR_NO_SPACE;
         model_failed = true;
         if (!p.is_field && text_said) continue;
         text_said = text_said || !p.is_field;
         const std::string what = p.is_field ? std::string(ears::field_message_name(p.which)) : "text";
+        // The disk's own error, learnt by writing the rest once more where
+        // a write stored only part.
         model_err += "\nError! writing " + what + " to p.htm\nerrno = " +
-                     std::to_string(error_number) + "\n";
+                     std::to_string(ears_test::ERROR_NO_SPACE) + "\n";
     }
 
     memory_system sys;
@@ -146,15 +146,15 @@ void check_short_write(const std::string& bytes) {
     output.name = "p.htm";
     ears::file_handle page = ears::open_output_file(run, output);
     sys.fail({ears_test::call_kind::write, "", 1, ears_test::ERROR_NO_SPACE, room});
-    for (int call = 2; call <= static_cast<int>(pieces.size()) + 1; ++call)
+    for (int call = 2; call <= static_cast<int>(pieces.size()) + 2; ++call)
         sys.fail({ears_test::call_kind::write, "", call, ears_test::ERROR_NO_SPACE, 0});
     write_unit_to(run, page, "p.htm", unit);
     check(sys.at("p.htm").content == model_file);
     check(sys.err == model_err);
     check(run.failed() == model_failed);
-    // No byte is written twice: one write of the whole, then at most one
-    // for each piece.
-    check(sys.calls_of(ears_test::call_kind::write) <= static_cast<int>(pieces.size()) + 1);
+    // No byte is written twice: one write of the whole, the rest once more
+    // when it stored part, then at most one for each piece.
+    check(sys.calls_of(ears_test::call_kind::write) <= static_cast<int>(pieces.size()) + 2);
 }
 
 }  // namespace
