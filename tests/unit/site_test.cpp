@@ -141,6 +141,29 @@ TEST(site_pages, a_page_that_cannot_be_begun_publishes_nothing) {
     EXPECT_EQ(sys.open_descriptors(), 0);
 }
 
+// A site of more pages than the run keeps open: past them a part is closed
+// once full and opened again by its own name for its footer; every page is
+// published whole, and no descriptor is left.
+TEST(site_pages, a_site_of_many_pages_is_published_whole) {
+    memory_system sys;
+    const int pages = 70;
+    add_ears(sys, EARS_PER_PAGE * (pages - 1) + 1);
+    sys.add_file("ears.ini", "summary = no\ncounter =\n");
+    ASSERT_EQ(run_pages(sys), RUN_DONE) << sys.err.substr(sys.err.size() - 300);
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const std::string& content = sys.at(page_file_name(page)).content;
+        const std::string footer =
+            ears_test::crlf(ears_test::page_footer_without_counter(page, page < pages, pages));
+        ASSERT_GE(content.size(), footer.size());
+        EXPECT_EQ(content.substr(content.size() - footer.size()), footer);
+    }
+    EXPECT_FALSE(sys.has(".earpages-ears_zek70.htm"));
+    EXPECT_EQ(sys.open_descriptors(), 0);
+    // The pages after the 64th were opened again for their footers.
+    EXPECT_EQ(sys.calls_of(call_kind::open_output, ".earpages-ears_zek66.htm"), 2);
+}
+
 // At its end a run with settings says in one line what it made: the
 // pictures are placed first, then the pages, then the pages of an earlier
 // run go, the last first.
