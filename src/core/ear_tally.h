@@ -1,6 +1,6 @@
 // What the ears of a run add up to, for the summary that ends the outputs
 // made with settings: kept as the rows are written, so that it costs no
-// call and no memory per item.
+// system call and no memory that grows with the items.
 #pragma once
 
 #include <cstddef>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/file_handle.h"
+#include "core/folder_handle.h"
 #include "core/sys_result.h"
 #include "core/system.h"
 
@@ -54,41 +55,6 @@ struct item_open {
 // not have someone else's file read and published through a link.
 [[nodiscard]] item_open open_for_reading(system_interface& sys, const directory_entry& entry,
                                   folder_id folder = CURRENT_FOLDER, lease_budget* leases = nullptr);
-
-// A folder that open_folder_checked() opened, closed with its holder.
-class folder_handle {
-public:
-    folder_handle() = default;
-    folder_handle(system_interface& sys, folder_id folder) : sys_(&sys), folder_(folder), held_(true) {}
-    folder_handle(const folder_handle&) = delete;
-    folder_handle& operator=(const folder_handle&) = delete;
-    folder_handle(folder_handle&& other) noexcept
-        : sys_(other.sys_), folder_(other.folder_), held_(std::exchange(other.held_, false)) {}
-    folder_handle& operator=(folder_handle&& other) noexcept {
-        if (this != &other) {
-            close();
-            sys_ = other.sys_;
-            folder_ = other.folder_;
-            held_ = std::exchange(other.held_, false);
-        }
-        return *this;
-    }
-    ~folder_handle() { close(); }
-
-    // Where names are made: the held folder, or the current directory when
-    // none is held.
-    folder_id id() const { return held_ ? folder_ : CURRENT_FOLDER; }
-
-private:
-    void close() {
-        if (held_) sys_->close_folder(folder_);
-        held_ = false;
-    }
-
-    system_interface* sys_ = nullptr;
-    folder_id folder_ = CURRENT_FOLDER;
-    bool held_ = false;
-};
 
 // The names of a path, in order, its separators and empty names left out
 // ("../a/./b/" gives "..", "a", "." and "b").

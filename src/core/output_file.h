@@ -20,16 +20,16 @@ file_handle open_output_file(run_record& run, output_target& output);
 // `shown`, with the error number, and marks the run failed.
 void close_output_file(run_record& run, file_handle& file, const std::string& shown);
 
-// Writes `unit` to the open `output`. When that one
-// write stores everything, the file holds exactly what separate writes of
-// its texts and fields would have stored. When it stores less, the text or
-// field in which it stopped counts as the short write, and the rest are
-// written one by one, so the file and the messages are what separate writes
-// could have given and no byte is written twice. A short field write is
-// reported naming the file as `shown`, with the field's message and
-// "errno = %d", the
-// first short text of the unit likewise as "text"; any short write marks
-// the run failed.
+// Writes `unit` to the open `output`. When that one write stores
+// everything, the file holds exactly what separate writes of its texts and
+// fields would have stored. When it stores part, the rest is written once
+// more, which either stores it or tells the system's own error; when still
+// short, the text or field in which it stopped counts as the short write,
+// and the rest are written one by one, so the file and the messages are
+// what separate writes could have given and no byte is written twice. A
+// short field write is reported naming the file as `shown`, with the
+// field's message and "errno = %d", the first short text of the unit
+// likewise as "text"; any short write marks the run failed.
 void write_unit_to(run_record& run, file_handle& output, const std::string& shown,
                    const output_unit& unit);
 

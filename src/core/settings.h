@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/opening.h"
+#include "core/folder_handle.h"
 #include "core/player_name.h"
 
 namespace ears {

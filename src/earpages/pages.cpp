@@ -192,8 +192,8 @@ void add_page_summary(output_unit& unit, const ear_tally& tally) {
 }
 
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
-                     const std::string& page_name, const std::string& prior_page_name,
-                     bool page_follows, int pages_in_all, const ear_tally* summary) {
+                     const std::string& page_name, bool page_follows, int pages_in_all,
+                     const ear_tally* summary) {
     unit.add_text("</TABLE>\n\n");
     if (summary != nullptr) add_page_summary(unit, *summary);
     unit.add_text("<P>&nbsp;</P>\n\n");
@@ -229,7 +229,7 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
         unit.add_text(numbers + "</H2>\n");
     }
     if (page >= 2) {
-        unit.add_text("\n<H2><A HREF=\"" + prior_page_name +
+        unit.add_text("\n<H2><A HREF=\"" + page_file_name(page - 1) +
                   "\" NAME=\"Prior Page\">Prior Page</A></H2>\n");
     }
     if (page_follows) {
@@ -285,15 +285,12 @@ bool write_page_header(run_state& run, int page_count, const std::string& name) 
 
 void say_closing(run_state& run) { run.print_error("Closing " + run.output.shown() + "\n"); }
 
-bool write_page_footer(run_state& run, int page, std::string& prior_page_name, bool page_follows) {
+bool write_page_footer(run_state& run, int page, bool page_follows) {
     const std::string name = run.output.name;
     say_closing(run);
     output_unit footer;
-    add_page_footer(footer, run.settings, page, name, prior_page_name, page_follows);
-    if (!write_unit(run, run.output, footer)) return false;
-    // The next Prior Page link points here, once this page has its footer.
-    if (page >= 2) prior_page_name = name;
-    return true;
+    add_page_footer(footer, run.settings, page, name, page_follows);
+    return write_unit(run, run.output, footer);
 }
 
 namespace {
@@ -305,8 +302,8 @@ bool write_site_footer(run_state& run, output_target& page_target, int page, int
                        bool page_follows) {
     output_unit footer;
     const bool summed = !page_follows && run.settings.summary;
-    add_page_footer(footer, run.settings, page, page_target.final_name(), page_file_name(page - 1),
-                    page_follows, pages_in_all, summed ? &run.tally : nullptr);
+    add_page_footer(footer, run.settings, page, page_target.final_name(), page_follows, pages_in_all,
+                    summed ? &run.tally : nullptr);
     const bool written = write_unit(run, page_target, footer);
     finish_output(run, page_target);
     return written;
@@ -329,7 +326,7 @@ bool page_run::begin_next_page() {
         say_closing(run);
         if (full_pages_.size() >= MAX_HELD_WAITING_PAGES) finish_output(run, run.output);
         full_pages_.push_back(std::move(run.output));
-    } else if (!write_page_footer(run, page_count, prior_page_name, true)) {
+    } else if (!write_page_footer(run, page_count, true)) {
         return false;
     }
     ++page_count;
@@ -354,7 +351,7 @@ bool page_run::page_due_before(const item_block& block) const {
 
 void page_run::close_last_page() {
     if (!run.settings.from_file) {
-        (void)write_page_footer(run, page_count, prior_page_name, false);
+        (void)write_page_footer(run, page_count, false);
         return;
     }
     for (std::size_t i = 0; i < full_pages_.size(); ++i) {

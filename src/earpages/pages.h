@@ -43,37 +43,37 @@ void add_index_page(output_unit& unit, const owner_settings& owner);
 void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
                      const local_time& now);
 void add_ear_row(output_unit& row, const ear_record& ear, int number);
-// `pages_in_all`, when not 0, has the footer show the numbers of all the
-// pages, each a link but this page's own; `summary`, when given, is shown
-// above the footer: how many ears, of each class, and the highest level.
+// The Prior Page link of page 2 on leads to the page before it, the Next
+// Page link to the page after. `pages_in_all`, when not 0, has the footer
+// show the numbers of all the pages, each a link but this page's own;
+// `summary`, when given, is shown above the footer: how many ears, of each
+// class, and the highest level.
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
-                     const std::string& page_name, const std::string& prior_page_name,
-                     bool page_follows, int pages_in_all = 0, const ear_tally* summary = nullptr);
+                     const std::string& page_name, bool page_follows, int pages_in_all = 0,
+                     const ear_tally* summary = nullptr);
 
 // The row writer of earpages: a row for an ear, a console note for
 // anything else; answers whether it listed an ear.
 bool write_ear_row(run_state& run, const item_block& block, const std::string& item_name,
                    file_handle& page);
 
-// Begin the page named `name` in the outputs' folder (its old file removed
-// first), which becomes the run's output, or close the run's output. Both answer false when the page
-// file could not be opened, which ends the run.
+// Begins the page named `name` in the outputs' folder (its old file, or
+// with settings its part, removed first), which becomes the run's output.
+// False when the page could not be opened: the run ends.
 bool write_page_header(run_state& run, int page_count, const std::string& name);
 // "Closing PAGE": the run's page is finished with its footer.
 void say_closing(run_state& run);
-// Moves `prior_page_name` on to this page once its Prior Page link is
-// written.
-bool write_page_footer(run_state& run, int page, std::string& prior_page_name, bool page_follows);
+// Without settings: the footer of the run's page, said as its closing.
+// False when the page could not be opened: the run ends.
+bool write_page_footer(run_state& run, int page, bool page_follows);
 
-// One run of earpages: what it owns besides the run's own state, and the
-// three steps it plugs into the scan.
+// One run of earpages: what it owns besides the run's own state, the steps
+// it plugs into the scan, and with settings the publishing of the site.
 struct page_run {
     explicit page_run(system_interface& sys);
 
     run_state run;
     int page_count = 1;  // the page being filled
-    // Where the next Prior Page link points.
-    std::string prior_page_name = page_file_name(1);
 
     // Once an item file has been found: page 1's header. False ends the run.
     bool begin_first_page();
