@@ -68,23 +68,6 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 // Returns whether the file existed.
 bool confirm_overwrite(run_state& run, const output_target& output);
 
-// Opens the current directory for listing. A run does this before
-// anything else, so that a directory it cannot list leaves every output as
-// it was: then ". could not be read" is said, the run is marked failed,
-// and the answer is null.
-std::unique_ptr<directory_listing> open_item_listing(run_state& run);
-
-// The name order: the letters A-Z compared as a-z and every other byte by
-// its value; names that differ only in case by their bytes.
-bool name_order_before(std::string_view a, std::string_view b);
-
-// What every run does first: opens the directory for listing, then reads
-// the owner's settings, opens the folder they name for the outputs, and,
-// for an order of the owner's choosing, reads the whole listing. Null,
-// with the run's exit status in `status`, when the run must end there,
-// having touched nothing.
-std::unique_ptr<directory_listing> start_run(run_state& run, int& status);
-
 // Visits every item file of `listing` in its order; prints the no-item
 // message when the directory holds none. A listing that fails part way
 // ends the scan as its end would, and is said and marks the run failed.

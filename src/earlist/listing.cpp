@@ -1,6 +1,7 @@
 #include "earlist/listing.h"
 
 #include "core/publishing.h"
+#include "core/run_start.h"
 #include "core/scan.h"
 
 namespace ears {

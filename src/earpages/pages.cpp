@@ -1,6 +1,7 @@
 #include "earpages/pages.h"
 
 #include "core/publishing.h"
+#include "core/run_start.h"
 #include "core/scan.h"
 #include "earpages/site.h"
 

@@ -1,5 +1,8 @@
 #include "core/scan.h"
 
+#include "core/item_order.h"
+#include "core/run_start.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,0 +1,26 @@
+// The start of every run: the collection's directory opened for listing,
+// the owner's settings read and their folder held, the items put in the
+// owner's order, and what an earlier run cut short left removed.
+#pragma once
+
+#include <memory>
+
+#include "core/run_state.h"
+#include "core/system.h"
+
+namespace ears {
+
+// Opens the current directory for listing. A run does this before
+// anything else, so that a directory it cannot list leaves every output as
+// it was: then ". could not be read" is said, the run is marked failed,
+// and the answer is null.
+std::unique_ptr<directory_listing> open_item_listing(run_state& run);
+
+// What every run does first: opens the directory for listing, then reads
+// the owner's settings, opens the folder they name for the outputs, and,
+// for an order of the owner's choosing, reads the whole listing. Null,
+// with the run's exit status in `status`, when the run must end there,
+// having touched nothing.
+std::unique_ptr<directory_listing> start_run(run_state& run, int& status);
+
+}  // namespace ears
