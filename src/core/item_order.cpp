@@ -4,14 +4,26 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/scan.h"
-
 namespace ears {
+
+namespace {
 
 // A byte with the letters A-Z as a-z, the one case folding of names.
 unsigned char folded(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+}  // namespace
+
+bool matches_item_pattern(std::string_view name) {
+    constexpr std::string_view extension = ".itm";
+    if (name.size() < extension.size()) return false;
+    const std::string_view tail = name.substr(name.size() - extension.size());
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        if (folded(tail[i]) != static_cast<unsigned char>(extension[i])) return false;
+    }
+    return true;
 }
 
 bool name_order_before(std::string_view a, std::string_view b) {

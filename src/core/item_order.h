@@ -1,5 +1,6 @@
-// The order in which a run takes the item files, when the owner chose one:
-// by name, or by the time each was collected.
+// The item files by their names: which names are items, and the order in
+// which a run takes them when the owner chose one (by name, or by the time
+// each was collected).
 #pragma once
 
 #include <memory>
@@ -11,8 +12,8 @@
 
 namespace ears {
 
-// A byte with the letters A-Z as a-z, the one case folding of names.
-unsigned char folded(char c);
+// True for names that match *.itm, letters compared without regard to case.
+bool matches_item_pattern(std::string_view name);
 
 // The name order: the letters A-Z compared as a-z and every other byte by
 // its value; names that differ only in case by their bytes.

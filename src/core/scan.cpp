@@ -7,15 +7,6 @@
 namespace ears {
 
 
-bool matches_item_pattern(std::string_view name) {
-    constexpr std::string_view extension = ".itm";
-    if (name.size() < extension.size()) return false;
-    const std::string_view tail = name.substr(name.size() - extension.size());
-    for (std::size_t i = 0; i < extension.size(); ++i) {
-        if (folded(tail[i]) != static_cast<unsigned char>(extension[i])) return false;
-    }
-    return true;
-}
 
 namespace {
 

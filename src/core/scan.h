@@ -51,9 +51,6 @@ enum class row_outcome {
     run_ended,   // the next output could not be begun: the run ends here
 };
 
-// True for names that match *.itm, letters compared without regard to case.
-bool matches_item_pattern(std::string_view name);
-
 // A program's run, answering its exit status.
 using program_run = std::function<int(system_interface& sys)>;
 
