@@ -172,71 +172,80 @@ std::string too_large() {
 
 }  // namespace
 
-settings_result parse_settings(std::string_view text) {
-    settings_result result;
-    if (text.size() > SETTINGS_MAX_BYTES) {
-        result.error = too_large();
-        return result;
-    }
+namespace {
+
+// The keys a file gave, by their place in KEYS.
+using given_keys = bool[KEY_COUNT];
+
+// What is wrong with the file as a whole (its size, its line ends, its
+// encoding), or empty; `text` loses its byte-order mark.
+std::string whole_file_problem(std::string_view& text) {
+    if (text.size() > SETTINGS_MAX_BYTES) return too_large();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     // A file saved with the line ends of old Macs is one line to a reader
     // of LF: say so, rather than find a control character in its first key.
-    if (text.find('\r') != std::string_view::npos && text.find('\n') == std::string_view::npos) {
-        result.error = problem("lines end in CR alone: save it with LF or CR LF line ends");
-        return result;
-    }
-    if (const std::size_t bad = first_line_not_utf8(text)) {
-        result.error = problem("not UTF-8 text", bad);
-        return result;
-    }
+    if (text.find('\r') != std::string_view::npos && text.find('\n') == std::string_view::npos)
+        return problem("lines end in CR alone: save it with LF or CR LF line ends");
+    if (const std::size_t bad = first_line_not_utf8(text)) return problem("not UTF-8 text", bad);
+    return {};
+}
+
+// The next line of `text`, without its LF or CR LF; `text` loses it.
+std::string_view take_line(std::string_view& text) {
+    const std::size_t end = text.find('\n');
+    std::string_view content = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    return content;
+}
+
+// Takes one line of the file, number `line`, into `settings`: blank lines
+// and comments give nothing; any other must be "key = value" with a known
+// key, given once, and a value that key takes. What is wrong, or empty.
+std::string take_setting(std::string_view content, std::size_t line, owner_settings& settings,
+                         given_keys& given) {
+    const std::string_view bare = trimmed(content);
+    if (bare.empty() || bare.front() == '#' || bare.front() == ';') return {};
+    const std::size_t equals = content.find('=');
+    if (equals == std::string_view::npos) return problem("not a \"key = value\" line", line);
+    const std::string_view key = trimmed(content.substr(0, equals));
+    const std::string_view value = trimmed(content.substr(equals + 1));
+    const std::size_t k = key_index(key);
+    if (k == KEY_COUNT) return problem("unknown key " + quoted(key), line);
+    if (given[k]) return problem(quoted(key) + " is given twice", line);
+    std::string wrong = value_problem(value);
+    if (wrong.empty()) wrong = KEYS[k].take(value, settings);
+    if (!wrong.empty()) return problem(quoted(key) + " " + wrong, line);
+    given[k] = true;
+    if (KEYS[k].name == "output") settings.output_folder_line = line;
+    return {};
+}
+
+// The owner's name stands in the longer descriptions too, unless the file
+// gives them; the example owner's dates and counter are no one else's: a
+// new owner's page says only what their file gives.
+void apply_owners_defaults(owner_settings& settings, const given_keys& given) {
+    if (!given[key_index("owner")]) return;
+    if (!given[key_index("listing_owner")]) settings.listing_owner = settings.owner;
+    if (!given[key_index("page_owner")]) settings.page_owner = settings.owner;
+    if (!given[key_index("since")]) settings.since.clear();
+    if (!given[key_index("counter")]) settings.counter.clear();
+    if (!given[key_index("counter_since")]) settings.counter_since.clear();
+}
+
+}  // namespace
+
+settings_result parse_settings(std::string_view text) {
+    settings_result result;
+    result.error = whole_file_problem(text);
+    if (!result.ok()) return result;
     result.settings.from_file = true;
-    bool given[KEY_COUNT] = {};
-    std::size_t line = 0;
-    while (!text.empty()) {
-        ++line;
-        const std::size_t end = text.find('\n');
-        std::string_view content = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-        const std::string_view bare = trimmed(content);
-        if (bare.empty() || bare.front() == '#' || bare.front() == ';') continue;
-        const std::size_t equals = content.find('=');
-        if (equals == std::string_view::npos) {
-            result.error = problem("not a \"key = value\" line", line);
-            return result;
-        }
-        const std::string_view key = trimmed(content.substr(0, equals));
-        const std::string_view value = trimmed(content.substr(equals + 1));
-        const std::size_t k = key_index(key);
-        if (k == KEY_COUNT) {
-            result.error = problem("unknown key " + quoted(key), line);
-            return result;
-        }
-        if (given[k]) {
-            result.error = problem(quoted(key) + " is given twice", line);
-            return result;
-        }
-        std::string wrong = value_problem(value);
-        if (wrong.empty()) wrong = KEYS[k].take(value, result.settings);
-        if (!wrong.empty()) {
-            result.error = problem(quoted(key) + " " + wrong, line);
-            return result;
-        }
-        given[k] = true;
-        if (KEYS[k].name == "output") result.settings.output_folder_line = line;
+    given_keys given = {};
+    for (std::size_t line = 1; !text.empty(); ++line) {
+        result.error = take_setting(take_line(text), line, result.settings, given);
+        if (!result.ok()) return result;
     }
-    // The owner's name stands in the longer descriptions too, unless the
-    // file gives them.
-    owner_settings& settings = result.settings;
-    if (given[key_index("owner")]) {
-        if (!given[key_index("listing_owner")]) settings.listing_owner = settings.owner;
-        if (!given[key_index("page_owner")]) settings.page_owner = settings.owner;
-        // The example owner's dates and counter are no one else's: a new
-        // owner's page says only what their file gives.
-        if (!given[key_index("since")]) settings.since.clear();
-        if (!given[key_index("counter")]) settings.counter.clear();
-        if (!given[key_index("counter_since")]) settings.counter_since.clear();
-    }
+    apply_owners_defaults(result.settings, given);
     return result;
 }
 
