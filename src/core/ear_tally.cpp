@@ -4,7 +4,9 @@ namespace ears {
 
 void ear_tally::add(const ear_record& ear) {
     ++ears;
-    if (ear.class_index < MAX_CLASSES) ++of_class[ear.class_index];
+    // A class's place is at most the largest table's size (Unknown), which
+    // MAX_CLASSES counts: proved where the tables are made.
+    ++of_class[ear.class_index];
     ++of_level_band[level_band_of(ear.level)];
     // The first of equals keeps the place: its number is the lowest.
     if (!has_highest || ear.level > highest_level) {

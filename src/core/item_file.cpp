@@ -18,8 +18,12 @@ constexpr ear_class CLASS_ROWS[] = {
     {22, "Plate", "pla_ear.gif", "Plates"},
 };
 constexpr ear_class UNKNOWN_CLASS = {0, "Unknown", "unk_ear.gif", "Unknown"};
-static_assert(sizeof CLASS_ROWS / sizeof CLASS_ROWS[0] <= MAX_NAMED_CLASSES,
+constexpr std::size_t CLASS_ROW_COUNT = sizeof CLASS_ROWS / sizeof CLASS_ROWS[0];
+constexpr unsigned char PLATE_CODE = 22;
+static_assert(CLASS_ROW_COUNT == MAX_NAMED_CLASSES,
               "every table is a part of these rows, and a tally counts them all");
+// earlist's own table is these rows but the last: Plate.
+static_assert(CLASS_ROWS[CLASS_ROW_COUNT - 1].code == PLATE_CODE, "Plate is the last row");
 
 struct file_reader {
     file_handle* file;
@@ -54,8 +58,8 @@ const ear_class& class_at(const class_table& classes, std::size_t index) {
     return index < classes.size ? classes.rows[index] : UNKNOWN_CLASS;
 }
 
-const class_table EARPAGES_CLASSES = {CLASS_ROWS, 4};
-const class_table EARLIST_CLASSES = {CLASS_ROWS, 3};
+const class_table EARPAGES_CLASSES = {CLASS_ROWS, CLASS_ROW_COUNT};
+const class_table EARLIST_CLASSES = {CLASS_ROWS, CLASS_ROW_COUNT - 1};
 
 int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* context) {
     // Most blocks hold no CR and no 0x1A: they are delivered whole, and the
