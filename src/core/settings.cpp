@@ -312,9 +312,8 @@ settings_result load_settings(system_interface& sys, lease_budget* leases) {
     if (!there.ok()) return bad_file(problem("could not be read"));
     // Opened as the lookup found it, without asking again: a regular
     // file at once, a link looked at through its lookup.
-    directory_entry entry{SETTINGS_PATH, entry_kind::unknown, {}};
-    if (facts.entry.kind == file_kind::regular) entry.kind = entry_kind::regular;
-    else if (facts.entry.kind != file_kind::link) entry.kind = entry_kind::other;
+    const directory_entry entry{SETTINGS_PATH, listing_kind_of(facts.entry.kind), {},
+                                facts.entry.identity.number};
     item_open item = open_for_reading(sys, entry, CURRENT_FOLDER, leases);
     if (item.turned_away()) return bad_file(problem("not a regular file (or a link to a file of another owner)"));
     if (item.status != item_status::opened) return bad_file(problem("could not be read"));

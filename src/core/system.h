@@ -86,6 +86,18 @@ struct file_facts {
     bool sticky = false;
 };
 
+// What a listing says of an entry of this kind: a link is the one kind a
+// listing leaves unclassified, since what it leads to is not its own.
+constexpr entry_kind listing_kind_of(file_kind kind) {
+    switch (kind) {
+        case file_kind::regular: return entry_kind::regular;
+        case file_kind::link: return entry_kind::unknown;
+        case file_kind::directory:
+        case file_kind::other: return entry_kind::other;
+    }
+    return entry_kind::unknown;
+}
+
 // What a name is: the entry itself and, when it is a link, what it leads
 // to, or why it leads nowhere.
 struct name_facts {

@@ -522,13 +522,6 @@ private:
     std::size_t at_ = 0;
 };
 
-entry_kind listed_kind(node_kind kind) {
-    switch (kind) {
-        case node_kind::file: return entry_kind::regular;
-        case node_kind::link: return entry_kind::unknown;
-        default: return entry_kind::other;
-    }
-}
 
 }  // namespace
 
@@ -553,7 +546,7 @@ std::unique_ptr<ears::directory_listing> memory_system::list_directory(ears::fol
         if (e.first.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string name = e.first.substr(prefix.size());
         if (name.find('/') != std::string::npos) continue;
-        listed.push_back({name, listing_says_kind ? listed_kind(nodes_.at(e.second).kind) : entry_kind::unknown,
+        listed.push_back({name, listing_says_kind ? ears::listing_kind_of(facts_of(nodes_.at(e.second)).kind) : entry_kind::unknown,
                           {}, e.second});
     }
     return std::make_unique<memory_listing>(*this, std::move(listed));
