@@ -546,8 +546,9 @@ std::unique_ptr<ears::directory_listing> memory_system::list_directory(ears::fol
         if (e.first.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string name = e.first.substr(prefix.size());
         if (name.find('/') != std::string::npos) continue;
+        const auto shown = shown_names.find(name);
         listed.push_back({name, listing_says_kind ? ears::listing_kind_of(facts_of(nodes_.at(e.second)).kind) : entry_kind::unknown,
-                          {}, e.second});
+                          shown == shown_names.end() ? std::string() : shown->second, e.second});
     }
     return std::make_unique<memory_listing>(*this, std::move(listed));
 }

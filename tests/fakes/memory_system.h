@@ -118,6 +118,9 @@ public:
     bool writable_directory = true;  // false: nothing can be created or removed
     bool listable_directory = true;  // false: the directory may be entered, not listed
     bool listing_says_kind = true;   // false: every entry is listed unclassified
+    // Names the listing shows otherwise than it names them, as Windows shows
+    // a name that is no valid UTF-16 (name -> as shown).
+    std::map<std::string, std::string> shown_names;
     unsigned creation_mask = 022;
 
     // The console.

@@ -530,3 +530,26 @@ TEST(scan_item_files, link_is_read_only_within_one_owner) {
 
 }  // namespace
 }  // namespace ears
+
+namespace ears {
+namespace {
+
+// A name the system shows otherwise than it names it (on Windows, one that
+// is no valid UTF-16) keeps both through a sorted order: the item is opened
+// by its own name, sorted and written by the name as shown.
+TEST(item_order, a_name_shown_otherwise_keeps_both_through_a_sorted_order) {
+    memory_system sys;
+    const std::string named = "b\xED\xA0\x80.itm";  // an unpaired surrogate, in WTF-8
+    const std::string shown = "b\xEF\xBF\xBD.itm";  // U+FFFD in its place
+    sys.add_file(named, BRAKK.bytes());
+    sys.shown_names[named] = shown;
+    sys.add_file("a.itm", SLY.bytes());
+    sys.add_file("ears.ini", "order = name\nsummary = no\n");
+    ASSERT_EQ(run_listing(sys), RUN_DONE) << sys.err;
+    EXPECT_EQ(sys.err, "Working on a.itm\n" + shown + "\n");
+    const std::string& listing = sys.at(LISTING_PATH).content;
+    EXPECT_NE(listing.find("2\t" + shown + "\t\tBrakk"), std::string::npos) << listing;
+}
+
+}  // namespace
+}  // namespace ears
