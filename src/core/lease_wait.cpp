@@ -6,15 +6,15 @@
 namespace ears {
 
 sys_result open_waiting_on_leases(system_interface& sys, folder_id folder, const std::string& name,
-                                  open_mode mode, lease_budget* budget, const std::string& shown) {
-    const auto busy = [](const sys_result& answer) { return !answer.ok() && turned_away_by_lease(answer.error); };
+                                  open_mode mode, lease_budget* leases, const std::string& shown) {
+    const auto busy = [](const sys_result& answer) { return !answer.ok() && leased_elsewhere(answer.error); };
     sys_result answer = sys.open(folder, name, mode);
     if (!busy(answer)) return answer;
     const std::optional<std::int64_t> lease_break = sys.lease_break_ms();
     if (!lease_break) return answer;
     const std::int64_t limit = *lease_break + LEASE_GRACE_MS;
     const std::int64_t start = sys.monotonic_ms();
-    const std::int64_t left = budget != nullptr ? std::max<std::int64_t>(limit - budget->spent_ms, 0) : limit;
+    const std::int64_t left = leases != nullptr ? std::max<std::int64_t>(limit - leases->spent_ms, 0) : limit;
     const std::int64_t deadline = start + left;
     bool said = false;
     for (;;) {
@@ -23,13 +23,13 @@ sys_result open_waiting_on_leases(system_interface& sys, folder_id folder, const
         answer = sys.open(folder, name, mode);
         const bool waiting = busy(answer) && !past_deadline;
         // A waiting run is not to be taken for a hung one.
-        if (waiting && !said && budget != nullptr && sys.monotonic_ms() - start >= LEASE_SAID_AFTER_MS) {
+        if (waiting && !said && leases != nullptr && sys.monotonic_ms() - start >= LEASE_SAID_AFTER_MS) {
             said = true;
             sys.write_console(console_stream::error, "Waiting for another program to let go of " + shown + "\n");
         }
         if (!waiting) break;
     }
-    if (budget != nullptr) budget->spent_ms += sys.monotonic_ms() - start;
+    if (leases != nullptr) leases->spent_ms += sys.monotonic_ms() - start;
     return answer;
 }
 

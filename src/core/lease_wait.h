@@ -35,20 +35,20 @@ struct lease_budget {
 };
 
 // Whether a failed open was turned away by a lease.
-constexpr bool turned_away_by_lease(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
+constexpr bool leased_elsewhere(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 
 // Opens `name` of `folder` as `mode` says, and tries again while another
 // process's lease turns the open away, pausing between tries, until the
 // system's lease-break time and LEASE_GRACE_MS have passed, less what the
-// run's earlier opens waited (`budget`, when given); on a system without
+// run's earlier opens waited (`leases`, when given); on a system without
 // leases, the first answer is final. Once the limit is seen to have
 // passed, it tries once more: a run that was stopped (Ctrl-Z) while it
 // waited may find the lease gone, and an open after the run's wait is
-// spent still gets that one more try. A run's wait (one with a budget)
+// spent still gets that one more try. A run's wait (one with `leases`)
 // that passes LEASE_SAID_AFTER_MS is said on standard error, naming the
 // file `shown`.
 [[nodiscard]] sys_result open_waiting_on_leases(system_interface& sys, folder_id folder,
                                                 const std::string& name, open_mode mode,
-                                                lease_budget* budget, const std::string& shown);
+                                                lease_budget* leases, const std::string& shown);
 
 }  // namespace ears

@@ -233,7 +233,7 @@ sys_result remove_old_output(system_interface& sys, output_target& output) {
     return removed;
 }
 
-file_handle open_output(system_interface& sys, output_target& output, sys_result& how,
+file_handle open_output_checked(system_interface& sys, output_target& output, sys_result& how,
                         lease_budget* leases) {
     // Checking the file after an open that may land on any file is not
     // enough: between the open and the check a neighbour can give the file

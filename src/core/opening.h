@@ -43,7 +43,7 @@ struct item_open {
 
     // Looked at and turned away: no regular file, or a link to another
     // owner's, rather than a name its permissions or the system refused.
-    bool turned_away() const { return status == item_status::not_a_file && error == 0; }
+    bool refused_by_rules() const { return status == item_status::not_a_file && error == 0; }
 };
 
 // Opens an entry for reading (an item as the listing gave it, or the
@@ -119,7 +119,7 @@ struct output_target {
 // removed); every later unit must land on that same file. Anything else,
 // or a name taken between the removal and the making, fails the open, and
 // nothing is written.
-[[nodiscard]] file_handle open_output(system_interface& sys, output_target& output,
+[[nodiscard]] file_handle open_output_checked(system_interface& sys, output_target& output,
                                       sys_result& how, lease_budget* leases = nullptr);
 
 }  // namespace ears

@@ -4,7 +4,7 @@ namespace ears {
 
 file_handle open_output_file(run_record& run, output_target& output) {
     sys_result how;
-    file_handle file = open_output(run.sys, output, how, &run.leases);
+    file_handle file = open_output_checked(run.sys, output, how, &run.leases);
     run.note(how);
     if (!file.is_open()) {
         run.print_error("\n unable to create ears file: " + output.shown() + "\n");
@@ -75,7 +75,7 @@ bool write_piece(run_record& run, file_handle& output, const std::string& path, 
 
 }  // namespace
 
-void write_unit_to(run_record& run, file_handle& output, const std::string& path,
+void write_unit_to(run_record& run, file_handle& output, const std::string& shown,
                    const output_unit& unit) {
     const std::string_view bytes = unit.bytes();
     const std::vector<output_unit::piece>& pieces = unit.pieces();
@@ -91,14 +91,14 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& path
     if (next < pieces.size() && (failed || pieces[next].begin < stored)) {
         // The write stopped inside this piece (or failed at its start): it
         // is the short or failed write.
-        report_short(run, path, pieces[next], said);
+        report_short(run, shown, pieces[next], said);
         run.fail();
         ++next;
     }
     // A stop between two pieces is no short write of either: the rest are
     // written as they would have been on their own.
     for (; next < pieces.size(); ++next) {
-        if (!write_piece(run, output, path, unit, pieces[next], said)) run.fail();
+        if (!write_piece(run, output, shown, unit, pieces[next], said)) run.fail();
     }
 }
 

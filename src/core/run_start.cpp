@@ -18,7 +18,7 @@ std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
     settings_result loaded = load_settings(run.sys, &run.leases);
     if (!loaded.ok()) {
         run.note_error(loaded.error_number);
-        run.print_error(loaded.error);
+        run.print_error(loaded.message);
         status = loaded.system_failure ? RUN_FAILED : RUN_BAD_SETTINGS;
         return nullptr;
     }

@@ -74,6 +74,6 @@ void scan_item_files(run_state& run, directory_listing& listing, const scan_step
 // the row writer (the next output begun first when `steps` say one is due);
 // answers what became of its row, and raises the run's `ear_count` when it
 // listed a record.
-row_outcome process_item_file(run_state& run, const directory_entry& item, const scan_steps& steps);
+row_outcome process_item_file(run_state& run, const directory_entry& entry, const scan_steps& steps);
 
 }  // namespace ears

@@ -237,12 +237,12 @@ void apply_owners_defaults(owner_settings& settings, const given_keys& given) {
 
 settings_result parse_settings(std::string_view text) {
     settings_result result;
-    result.error = whole_file_problem(text);
+    result.message = whole_file_problem(text);
     if (!result.ok()) return result;
     result.settings.from_file = true;
     given_keys given = {};
     for (std::size_t line = 1; !text.empty(); ++line) {
-        result.error = take_setting(take_line(text), line, result.settings, given);
+        result.message = take_setting(take_line(text), line, result.settings, given);
         if (!result.ok()) return result;
     }
     apply_owners_defaults(result.settings, given);
@@ -271,7 +271,7 @@ bool read_settings_text(file_handle& file, std::string& text, std::string& error
 
 settings_result bad_file(std::string message) {
     settings_result result;
-    result.error = std::move(message);
+    result.message = std::move(message);
     return result;
 }
 
@@ -315,7 +315,7 @@ settings_result load_settings(system_interface& sys, lease_budget* leases) {
     const directory_entry entry{SETTINGS_PATH, listing_kind_of(facts.entry.kind), {},
                                 facts.entry.identity.number};
     item_open item = open_for_reading(sys, entry, CURRENT_FOLDER, leases);
-    if (item.turned_away()) return bad_file(problem("not a regular file (or a link to a file of another owner)"));
+    if (item.refused_by_rules()) return bad_file(problem("not a regular file (or a link to a file of another owner)"));
     if (item.status != item_status::opened) return bad_file(problem("could not be read"));
     std::string text, error;
     if (!read_settings_text(item.file, text, error)) return bad_file(error);
@@ -324,7 +324,7 @@ settings_result load_settings(system_interface& sys, lease_budget* leases) {
     const sys_result opened = open_folder_checked(sys, result.settings.output_folder_path, result.output_folder);
     if (opened.ok()) return result;
     folder_problem why = output_folder_problem(result.settings, opened.error);
-    result.error = std::move(why.message);
+    result.message = std::move(why.message);
     result.system_failure = !why.bad_settings;
     result.error_number = opened.error;
     return result;

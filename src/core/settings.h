@@ -69,13 +69,13 @@ struct settings_result {
     // The folder `output` names, held for the whole run; none held when
     // the outputs go to the collection's own folder.
     folder_handle output_folder;
-    std::string error;  // empty when the file is good
+    std::string message;  // what is wrong; empty when the file is good
     // The folder could not be opened through a failure of the system (an
     // I/O error, say), no fault of the file; its error number.
     bool system_failure = false;
     int error_number = 0;
 
-    bool ok() const { return error.empty(); }
+    bool ok() const { return message.empty(); }
 };
 
 // Reads the text of a settings file: UTF-8, LF or CR LF, a byte-order mark

@@ -114,7 +114,7 @@ std::string error_name(int error) {
 // file holds.
 std::string unit_outcome(system_interface& sys, output_target& output) {
     sys_result how;
-    file_handle file = open_output(sys, output, how);
+    file_handle file = open_output_checked(sys, output, how);
     if (!file.is_open()) return "refused";
     const sys_result n = file.write("new", 3);
     const sys_result closed = file.close();

@@ -258,7 +258,7 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(parse_settings(c.text).error, c.message);
+        EXPECT_EQ(parse_settings(c.text).message, c.message);
     }
     EXPECT_TRUE(parse_settings("owner = " + std::string(200, 'x')).ok());
     EXPECT_TRUE(parse_settings(std::string(64 * 1024, '#')).ok());
