@@ -52,12 +52,13 @@ void add_escaped_text(output_unit& unit, std::string_view text) {
 
 namespace {
 
-// The style of a page made with settings. On a phone the ear table's
-// spacing cells (the &nbsp; ones of its rows of eleven) give their room to
-// the name.
+// The style of a page made with settings. In the ear table (its rows of
+// eleven cells) only a player's name may break, inside a word where it
+// must; elsewhere text breaks between words alone. On a phone the table's
+// spacing cells (its &nbsp; ones) give their room to the name.
 constexpr const char* PAGE_STYLE =
-    "\t<STYLE>TD { white-space: nowrap; } "
-    "TR + TR > TD:nth-child(3) { white-space: normal; overflow-wrap: anywhere; } "
+    "\t<STYLE>TD:first-child:nth-last-child(11), TD:first-child:nth-last-child(11) ~ TD { white-space: nowrap; } "
+    "TR + TR > TD:first-child:nth-last-child(11) ~ TD:nth-child(3) { white-space: normal; overflow-wrap: anywhere; } "
     "A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }\n"
     "\t@media (max-width: 480px) { TD:nth-child(2):nth-last-child(10), TD:nth-child(4):nth-last-child(8), "
     "TD:nth-child(6):nth-last-child(6), TD:nth-child(7):nth-last-child(5), TD:nth-child(9):nth-last-child(3), "

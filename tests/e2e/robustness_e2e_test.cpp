@@ -410,8 +410,9 @@ TEST_F(browser_test, a_page_fits_a_phones_width) {
 }
 
 // On a phone's screen a page made with settings breaks no word but a
-// player's name: every other cell (a number from 100 up, a class, a level,
-// a heading) is one line, and a name that fits its cell is one line too;
+// player's name: every other cell of the ear table (a number from 100 up, a
+// class, a level, a column's heading) is one line, and a name that fits
+// its cell is one line too;
 // its links, visited ones too, stand out from the page's dark background
 // by 4.5:1 or more; its title says its number. The page is served, and
 // shown in a frame 360 pixels wide (a headless window is never that
@@ -445,7 +446,7 @@ TEST_F(browser_test, on_a_phone_only_names_break_and_links_stand_out) {
                "  var d = frame.contentDocument, w = frame.contentWindow;\n"
                "  var broken = [], names = 0, rows = d.querySelectorAll('tr');\n"
                "  for (var r = 0; r < rows.length; ++r)\n"
-               "    for (var c = 0; c < rows[r].cells.length; ++c) {\n"
+               "    for (var c = 0; c < rows[r].cells.length && rows[r].cells.length == 11; ++c) {\n"
                "      var cell = rows[r].cells[c];\n"
                "      if (w.getComputedStyle(cell).display == 'none') continue;\n"
                "      if (c == 2 && rows[r].previousElementSibling) { if (lines(cell) > 1) ++names; continue; }\n"
