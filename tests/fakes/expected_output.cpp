@@ -92,15 +92,7 @@ std::string page_footer(int page, bool next) {
     return f + "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
 }
 
-const std::string META_UTF8 =
-    "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
-    "\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n"
-    "\t<STYLE>TD:first-child:nth-last-child(11), TD:first-child:nth-last-child(11) ~ TD { white-space: nowrap; } "
-    "TR + TR > TD:first-child:nth-last-child(11) ~ TD:nth-child(3) { white-space: normal; overflow-wrap: anywhere; } "
-    "A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }\n"
-    "\t@media (max-width: 480px) { TD:nth-child(2):nth-last-child(10), TD:nth-child(4):nth-last-child(8), "
-    "TD:nth-child(6):nth-last-child(6), TD:nth-child(7):nth-last-child(5), TD:nth-child(9):nth-last-child(3), "
-    "TD:nth-child(10):nth-last-child(2) { display: none; } }</STYLE>\n";
+const std::string META_UTF8 = PAGE_HEAD_LINES;
 
 const std::string DEFAULT_OWNER_PART =
     "\t<TITLE>ZeKaRoNN's Trophyroll</TITLE>\n"

@@ -40,6 +40,18 @@ std::string page_footer(int page, bool next);
 // (from the title to the "since" heading) as stated, the rest as always;
 // and a footer without the counter paragraph (as "counter =" leaves it
 // out), with the numbers of all `pages_in_all` pages.
+// The lines a page made with settings carries right after <HEAD>: its
+// character set, its width on a phone and its style. Constant, so that a
+// table of another file's static data may be made of it.
+constexpr const char* PAGE_HEAD_LINES =
+    "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
+    "\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n"
+    "\t<STYLE>TD:first-child:nth-last-child(11), TD:first-child:nth-last-child(11) ~ TD { white-space: nowrap; } "
+    "TR + TR > TD:first-child:nth-last-child(11) ~ TD:nth-child(3) { white-space: normal; overflow-wrap: anywhere; } "
+    "A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }\n"
+    "\t@media (max-width: 480px) { TD:nth-child(2):nth-last-child(10), TD:nth-child(4):nth-last-child(8), "
+    "TD:nth-child(6):nth-last-child(6), TD:nth-child(7):nth-last-child(5), TD:nth-child(9):nth-last-child(3), "
+    "TD:nth-child(10):nth-last-child(2) { display: none; } }</STYLE>\n";
 extern const std::string META_UTF8;
 std::string settings_page_header(int page, const std::string& owner_part);
 std::string page_footer_without_counter(int page, bool next, int pages_in_all = 1);

@@ -36,18 +36,8 @@ std::string header_from_page_number() {
 std::string row() { return ears_test::page_row(1, BRAKK); }
 std::string line() { return ears_test::listing_line(1, "a.itm", BRAKK); }
 const char* const PAGE_END = "\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n";
-// The lines a page made with settings carries right after <HEAD>: its
-// character set and its width on a phone (stated here: the table below is
-// made before another file's static data).
-const std::string META =
-    "\t<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
-    "\t<META NAME=\"viewport\" CONTENT=\"width=device-width, initial-scale=1\">\n"
-    "\t<STYLE>TD:first-child:nth-last-child(11), TD:first-child:nth-last-child(11) ~ TD { white-space: nowrap; } "
-    "TR + TR > TD:first-child:nth-last-child(11) ~ TD:nth-child(3) { white-space: normal; overflow-wrap: anywhere; } "
-    "A:link { color: #C0C0FF; } A:visited { color: #E0C0FF; }\n"
-    "\t@media (max-width: 480px) { TD:nth-child(2):nth-last-child(10), TD:nth-child(4):nth-last-child(8), "
-    "TD:nth-child(6):nth-last-child(6), TD:nth-child(7):nth-last-child(5), TD:nth-child(9):nth-last-child(3), "
-    "TD:nth-child(10):nth-last-child(2) { display: none; } }</STYLE>\n";
+// The lines a page made with settings carries right after <HEAD>.
+const std::string META = ears_test::PAGE_HEAD_LINES;
 
 // The example owner's heading, in the listing and on a page up to the
 // heading of the owner's line.
