@@ -13,16 +13,11 @@
 #include "core/settings.h"
 #include "core/system.h"
 #include "earpages/page_name.h"
+#include "earpages/pictures.h"
 
 namespace ears {
 
 constexpr int EARS_PER_PAGE = 200;
-
-// The pictures every page shows, besides the ears of its classes: its
-// background and the heading's "Last Update".
-constexpr std::string_view BACKGROUND_PICTURE = "BACKGROUND.jpg";
-constexpr std::string_view LAST_UPDATE_PICTURE = "lu.jpg";
-constexpr std::string_view EVERY_PAGES_PICTURES[] = {BACKGROUND_PICTURE, LAST_UPDATE_PICTURE};
 
 extern const char* const EARPAGES_USAGE_HEAD;
 

@@ -1,7 +1,6 @@
 #include "earpages/site.h"
 
 #include "earpages/page_name.h"
-#include "earpages/pages.h"
 #include "earpages/pictures.h"
 
 #include <algorithm>
