@@ -69,13 +69,14 @@ int publish_parts(run_state& run, const std::vector<output_target*>& outputs) {
     return published;
 }
 
-void remove_parts(run_state& run, const std::vector<output_target*>& outputs) {
-    for (output_target* output : outputs) {
-        output->writer = {};
-        output->held = {};
+void publish_nothing(run_state& run, const std::vector<output_target*>& parts) {
+    for (output_target* part : parts) {
+        part->writer = {};
+        part->held = {};
         // A name with the run's part prefix is the run's own, made or not.
-        (void)run.sys.remove_file(output->folder, output->name);
+        (void)run.sys.remove_file(part->folder, part->name);
     }
+    say_nothing_published(run, "the run failed");
 }
 
 void say_nothing_published(run_state& run, std::string_view why) {

@@ -30,8 +30,9 @@ bool can_publish(run_state& run, const std::vector<output_target*>& outputs);
 // rename that fails is said and fails the run.
 int publish_parts(run_state& run, const std::vector<output_target*>& outputs);
 
-// Removes the parts of a run that publishes nothing.
-void remove_parts(run_state& run, const std::vector<output_target*>& outputs);
+// A run that publishes nothing: its parts removed, and its closing line
+// said, "Nothing published: the run failed; ...".
+void publish_nothing(run_state& run, const std::vector<output_target*>& parts);
 
 // The closing line of a run that published nothing, and why:
 // "Nothing published: WHY; the site in FOLDER is as it was".

@@ -93,11 +93,10 @@ void publish_listing(run_state& run) {
     finish_output(run, run.output);
     const std::vector<output_target*> listing = {&run.output};
     if (run.failed() || !can_publish(run, listing)) {
-        remove_parts(run, listing);
-        say_nothing_published(run, "the run failed");
+        publish_nothing(run, listing);
         return;
     }
-    if (publish_parts(run, listing) == 0) say_nothing_published(run, "the run failed");
+    if (publish_parts(run, listing) == 0) publish_nothing(run, listing);
 }
 
 }  // namespace

@@ -278,7 +278,9 @@ bool write_ear_row(run_state& run, const item_block& block, const std::string&, 
 
 bool write_page_header(run_state& run, int page_count, const std::string& name) {
     run.output = run.output_to_publish(name);
-    run.note(remove_old_output(run.sys, run.output));
+    // A part's name was cleared at the start of the run, with every part
+    // an earlier run left.
+    if (!run.output.publishing()) run.note(remove_old_output(run.sys, run.output));
     run.print_error("Opening " + run.output.shown() + "\n");
     output_unit header;
     add_page_header(header, run.settings, page_count, run.sys.now());
@@ -403,8 +405,7 @@ void page_run::publish() {
     if (!last_footer_written_ || run.failed() || !can_publish(run, pages)) {
         std::vector<output_target*> parts = pages;
         for (output_target& picture : pictures) parts.push_back(&picture);
-        remove_parts(run, parts);
-        say_nothing_published(run, "the run failed");
+        publish_nothing(run, parts);
         return;
     }
     // The pictures first, then the pages, then the pages no page links to
@@ -412,8 +413,7 @@ void page_run::publish() {
     const int added = place_pictures(run, pictures);
     const int published = run.failed() ? 0 : publish_parts(run, pages);
     if (published == 0) {
-        remove_parts(run, pages);
-        say_nothing_published(run, "the run failed");
+        publish_nothing(run, pages);
         return;
     }
     const int removed = run.failed() ? 0 : remove_pages_after(run, page_count);
