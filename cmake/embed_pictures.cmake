@@ -1,12 +1,15 @@
-# Writes OUTPUT, a C++ source that holds the pictures the pages show (the
+# Writes OUTPUT, a C++ header that holds the pictures the pages show (the
 # .jpg and .gif files of FOLDER) as byte arrays, so that earpages carries
-# them wherever it is copied. Run at build time: cmake -DOUTPUT=...
-# -DFOLDER=... -P embed_pictures.cmake.
-set(source "// Made from pictures/ when earpages is built; not to be edited.\n")
-string(APPEND source "#include \"earpages/pictures.h\"\n\nnamespace ears {\n\nnamespace {\n\n")
+# them wherever it is copied. A table the compiler sees whole, so that a
+# picture a page names and pictures/ lacks stops the build. Run at build
+# time: cmake -DOUTPUT=... "-DPICTURES=a.jpg|b.gif|..." -P embed_pictures.cmake
+# (the files named on the command, so that a picture taken away changes
+# the command, which makes the header again).
+set(source "// Made from pictures/ when earpages is built; not to be edited.\n#pragma once\n\n")
+string(APPEND source "#include \"earpages/pictures.h\"\n\nnamespace ears::built_in {\n\n")
 set(table "")
 set(index 0)
-file(GLOB PICTURES ${FOLDER}/*.jpg ${FOLDER}/*.gif)
+string(REPLACE "|" ";" PICTURES "${PICTURES}")
 list(SORT PICTURES)
 foreach(picture IN LISTS PICTURES)
     get_filename_component(name ${picture} NAME)
@@ -22,13 +25,12 @@ foreach(picture IN LISTS PICTURES)
         string(APPEND bytes "    ${line}\n")
         math(EXPR at "${at} + 32")
     endwhile()
-    string(APPEND source "const char picture_${index}[${size}] = {\n${bytes}};\n\n")
+    string(APPEND source "inline constexpr char picture_${index}[${size}] = {\n${bytes}};\n\n")
     string(APPEND table "    {\"${name}\", {picture_${index}, sizeof picture_${index}}},\n")
     math(EXPR index "${index} + 1")
 endforeach()
-string(APPEND source "}  // namespace\n\nconst built_in_picture BUILT_IN_PICTURES[] = {\n${table}};\n")
-string(APPEND source "const std::size_t BUILT_IN_PICTURE_COUNT = sizeof BUILT_IN_PICTURES / sizeof BUILT_IN_PICTURES[0];\n")
-string(APPEND source "\n}  // namespace ears\n")
+string(APPEND source "inline constexpr built_in_picture PICTURES[] = {\n${table}};\n")
+string(APPEND source "\n}  // namespace ears::built_in\n")
 # Written only when it changes, so that a build with the same pictures
 # compiles nothing again.
 if(EXISTS ${OUTPUT})

@@ -11,20 +11,6 @@ constexpr unsigned char CR = 0x0D;
 constexpr unsigned char LF = 0x0A;
 constexpr unsigned char END_OF_TEXT = 0x1A;
 
-constexpr ear_class CLASS_ROWS[] = {
-    {19, "Sorcerer", "sor_ear.gif", "Sorcerers"},
-    {20, "Warrior", "war_ear.gif", "Warriors"},
-    {21, "Rogue", "rog_ear.gif", "Rogues"},
-    {22, "Plate", "pla_ear.gif", "Plates"},
-};
-constexpr ear_class UNKNOWN_CLASS = {0, "Unknown", "unk_ear.gif", "Unknown"};
-constexpr std::size_t CLASS_ROW_COUNT = sizeof CLASS_ROWS / sizeof CLASS_ROWS[0];
-constexpr unsigned char PLATE_CODE = 22;
-static_assert(CLASS_ROW_COUNT == MAX_NAMED_CLASSES,
-              "every table is a part of these rows, and a tally counts them all");
-// earlist's own table is these rows but the last: Plate.
-static_assert(CLASS_ROWS[CLASS_ROW_COUNT - 1].code == PLATE_CODE, "Plate is the last row");
-
 struct file_reader {
     file_handle* file;
     sys_result failed_read;  // the one-byte read, when it failed
@@ -53,13 +39,6 @@ int plain_prefix(const unsigned char* bytes, int raw) {
 bool is_ear_block(const item_block& block) {
     return block.bytes[OFFSET_TYPE] == EAR_TYPE_CODE && block.bytes[OFFSET_TYPE + 1] == 0;
 }
-
-const ear_class& class_at(const class_table& classes, std::size_t index) {
-    return index < classes.size ? classes.rows[index] : UNKNOWN_CLASS;
-}
-
-const class_table EARPAGES_CLASSES = {CLASS_ROWS, CLASS_ROW_COUNT};
-const class_table EARLIST_CLASSES = {CLASS_ROWS, CLASS_ROW_COUNT - 1};
 
 int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* context) {
     // Most blocks hold no CR and no 0x1A: they are delivered whole, and the

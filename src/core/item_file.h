@@ -55,10 +55,25 @@ struct class_table {
     std::size_t size;
 };
 
+// The classes, in the order they are tested; anything else is unknown.
+inline constexpr ear_class CLASS_ROWS[] = {
+    {19, "Sorcerer", "sor_ear.gif", "Sorcerers"},
+    {20, "Warrior", "war_ear.gif", "Warriors"},
+    {21, "Rogue", "rog_ear.gif", "Rogues"},
+    {22, "Plate", "pla_ear.gif", "Plates"},
+};
+inline constexpr ear_class UNKNOWN_CLASS = {0, "Unknown", "unk_ear.gif", "Unknown"};
+inline constexpr std::size_t CLASS_ROW_COUNT = sizeof CLASS_ROWS / sizeof CLASS_ROWS[0];
+inline constexpr unsigned char PLATE_CODE = 22;
+static_assert(CLASS_ROW_COUNT == MAX_NAMED_CLASSES,
+              "every table is a part of these rows, and a tally counts them all");
+// earlist's own table is these rows but the last: Plate.
+static_assert(CLASS_ROWS[CLASS_ROW_COUNT - 1].code == PLATE_CODE, "Plate is the last row");
+
 // earpages knows four classes; earlist, without settings, has never heard
 // of Plate (with them it knows the pages' table).
-extern const class_table EARPAGES_CLASSES;
-extern const class_table EARLIST_CLASSES;
+inline constexpr class_table EARPAGES_CLASSES = {CLASS_ROWS, CLASS_ROW_COUNT};
+inline constexpr class_table EARLIST_CLASSES = {CLASS_ROWS, CLASS_ROW_COUNT - 1};
 
 struct ear_record {
     std::string name;  // as the outputs write it
@@ -76,7 +91,9 @@ struct ear_record {
 
 // The class at `index` of the table, as ear_record::class_index gives it:
 // Unknown, which every table shares, at the table's size.
-const ear_class& class_at(const class_table& classes, std::size_t index);
+constexpr const ear_class& class_at(const class_table& classes, std::size_t index) {
+    return index < classes.size ? classes.rows[index] : UNKNOWN_CLASS;
+}
 
 // Whether the block holds an ear, by its type code.
 bool is_ear_block(const item_block& block);

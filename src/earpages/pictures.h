@@ -19,9 +19,6 @@ struct built_in_picture {
     std::string_view bytes;  // the whole file
 };
 
-extern const built_in_picture BUILT_IN_PICTURES[];
-extern const std::size_t BUILT_IN_PICTURE_COUNT;
-
 // The bytes of the picture of this name; null when earpages carries none.
 const built_in_picture* built_in_picture_named(std::string_view name);
 

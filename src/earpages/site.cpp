@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+// Made from pictures/ when earpages is built.
+#include "built_in_pictures.h"
+
 namespace ears {
 
 int remove_pages_after(run_state& run, int last_page) {
@@ -50,12 +53,30 @@ std::vector<std::string_view> pictures_shown(const ear_tally& tally) {
     return shown;
 }
 
-const built_in_picture* built_in_picture_named(std::string_view name) {
-    for (std::size_t i = 0; i < BUILT_IN_PICTURE_COUNT; ++i) {
-        if (BUILT_IN_PICTURES[i].name == name) return &BUILT_IN_PICTURES[i];
+namespace {
+
+constexpr const built_in_picture* carried_picture(std::string_view name) {
+    for (const built_in_picture& picture : built_in::PICTURES) {
+        if (picture.name == name) return &picture;
     }
     return nullptr;
 }
+
+constexpr bool carries_every_picture_a_page_names() {
+    for (const std::string_view name : EVERY_PAGES_PICTURES) {
+        if (carried_picture(name) == nullptr) return false;
+    }
+    for (std::size_t i = 0; i <= EARPAGES_CLASSES.size; ++i) {
+        if (carried_picture(class_at(EARPAGES_CLASSES, i).graphic_ear) == nullptr) return false;
+    }
+    return true;
+}
+// A page that names a picture earpages does not carry would show it broken.
+static_assert(carries_every_picture_a_page_names(), "a picture the pages name is missing from pictures/");
+
+}  // namespace
+
+const built_in_picture* built_in_picture_named(std::string_view name) { return carried_picture(name); }
 
 namespace {
 
