@@ -31,9 +31,9 @@ void check_line_ends(std::string_view stored) {
 void check_item(const std::string& bytes) {
     memory_system sys;
     sys.add_file("fuzz.itm", bytes);
-    ears::item_open item = ears::open_for_reading(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
+    ears::result<ears::file_handle> item = ears::open_for_reading(sys, {"fuzz.itm", ears::entry_kind::regular, {}});
     ears::item_block block;
-    const long delivered = ears::read_item_block(item.file, block).value;
+    const long delivered = ears::read_item_block(item.value(), block).value();
     const std::size_t raw = std::min<std::size_t>(bytes.size(), ears::ITEM_BLOCK_SIZE);
     check(delivered >= 0 && delivered <= ears::ITEM_BLOCK_SIZE);
     check(static_cast<std::size_t>(delivered) <= raw);

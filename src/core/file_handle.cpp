@@ -4,12 +4,11 @@
 
 namespace ears {
 
-file_handle file_handle::open(system_interface& sys, folder_id folder, const std::string& name,
-                              open_mode mode, sys_result& how, lease_budget* leases,
-                              const std::string& shown) {
-    how = open_waiting_on_leases(sys, folder, name, mode, leases, shown.empty() ? name : shown);
-    if (!how.ok()) return {};
-    return {sys, static_cast<int>(how.value)};
+result<file_handle> file_handle::open(system_interface& sys, folder_id folder, const std::string& name,
+                                      open_mode mode, lease_budget* leases, const std::string& shown) {
+    const sys_result opened = open_waiting_on_leases(sys, folder, name, mode, leases, shown.empty() ? name : shown);
+    if (!opened.ok()) return result<file_handle>::failure(opened.error());
+    return file_handle(sys, static_cast<int>(opened.value()));
 }
 
 file_handle& file_handle::operator=(file_handle&& other) noexcept {
@@ -21,29 +20,29 @@ file_handle& file_handle::operator=(file_handle&& other) noexcept {
     return *this;
 }
 
-sys_result file_handle::describe(file_facts& facts) {
-    if (fd_ < 0) return sys_result::failure(EBADF);
-    return sys_->describe(fd_, facts);
+result<file_facts> file_handle::describe() {
+    if (fd_ < 0) return result<file_facts>::failure(EBADF);
+    return sys_->files.describe(fd_);
 }
 
 sys_result file_handle::read(void* buffer, std::size_t size) {
     if (fd_ < 0) return sys_result::failure(EBADF);
-    return sys_->read(fd_, buffer, size);
+    return sys_->files.read(fd_, buffer, size);
 }
 
 sys_result file_handle::write(const void* data, std::size_t size) {
     if (fd_ < 0) return sys_result::failure(EBADF);
-    return sys_->write(fd_, data, size);
+    return sys_->files.write(fd_, data, size);
 }
 
 sys_result file_handle::empty() {
     if (fd_ < 0) return sys_result::failure(EBADF);
-    return sys_->empty_file(fd_);
+    return sys_->files.empty_file(fd_);
 }
 
 sys_result file_handle::close() {
     if (fd_ < 0) return {};
-    const sys_result result = sys_->close(fd_);
+    const sys_result result = sys_->files.close(fd_);
     fd_ = -1;
     return result;
 }

@@ -18,16 +18,15 @@ namespace ears {
 // make a handle of a descriptor, so no descriptor is ever without an owner.
 class file_handle {
 public:
-    // Opens `name` of `folder` as `mode` says (system_interface::open);
-    // `how` is the system's answer. Tried again while another process's
+    // Opens `name` of `folder` as `mode` says (system_interface::open):
+    // the open file, or the system's failed answer. Tried again while another process's
     // lease turns it away (lease_wait.h), within the run's `leases` when
     // given; a wait that is said names the file `shown`, or `name` when
     // that is empty. What may be opened is not decided here but in
     // opening.h.
-    [[nodiscard]] static file_handle open(system_interface& sys, folder_id folder,
-                                          const std::string& name, open_mode mode, sys_result& how,
-                                          lease_budget* leases = nullptr,
-                                          const std::string& shown = {});
+    static result<file_handle> open(system_interface& sys, folder_id folder, const std::string& name,
+                                    open_mode mode, lease_budget* leases = nullptr,
+                                    const std::string& shown = {});
 
     file_handle() = default;
     file_handle(const file_handle&) = delete;
@@ -40,16 +39,16 @@ public:
 
     // What the open file is. EBADF when the handle holds none, as for every
     // call below.
-    [[nodiscard]] sys_result describe(file_facts& facts);
+    result<file_facts> describe();
     // Raw byte transfers, no translation.
-    [[nodiscard]] sys_result read(void* buffer, std::size_t size);
-    [[nodiscard]] sys_result write(const void* data, std::size_t size);
+    sys_result read(void* buffer, std::size_t size);
+    sys_result write(const void* data, std::size_t size);
     // Cuts the file to nothing.
-    [[nodiscard]] sys_result empty();
+    sys_result empty();
 
     // Closes the descriptor; what the close answered (a success when there
     // was nothing to close).
-    [[nodiscard]] sys_result close();
+    sys_result close();
 
 private:
     file_handle(system_interface& sys, int fd) : sys_(&sys), fd_(fd) {}

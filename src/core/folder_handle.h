@@ -35,7 +35,7 @@ public:
 
 private:
     void close() {
-        if (held_) sys_->close_folder(folder_);
+        if (held_) sys_->files.close_folder(folder_);
         held_ = false;
     }
 

@@ -37,7 +37,7 @@ int translate_read(unsigned char* bytes, int raw, next_byte_reader next, void* c
 // Zero-fills the block, then asks the file for ITEM_BLOCK_SIZE bytes in one
 // read and translates them. Answers the delivered count (1..512), 0 at end
 // of file, or the failed read.
-[[nodiscard]] sys_result read_item_block(file_handle& item, item_block& block);
+sys_result read_item_block(file_handle& item, item_block& block);
 
 struct ear_class {
     unsigned char code;

@@ -129,14 +129,15 @@ std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_li
     if (order == item_order::collected) {
         for (item& packed : items) {
             const directory_entry timed_entry = names.entry_of(packed);
-            const sys_result timed = run.note(run.sys.modification_time(timed_entry, packed.time));
+            const result<file_time> timed = run.note(run.sys.files.modification_time(timed_entry));
             packed.has_time = timed.ok();
+            if (timed.ok()) packed.time = timed.value();
             // An entry gone since the listing gets its turn, last, and its
             // own open says so. Any other entry without a time still gets
             // its turn, last, but the ears after it in the collection are
             // numbered one less than they should be: said, and the run fails.
-            if (!timed.ok() && !name_is_gone(timed.error)) {
-                run.fail_with_error("The time of " + timed_entry.shown() + " could not be read", timed.error);
+            if (!timed.ok() && !name_is_gone(timed.error())) {
+                run.fail_with_error("The time of " + timed_entry.shown() + " could not be read", timed.error());
             }
         }
         std::sort(items.begin(), items.end(),

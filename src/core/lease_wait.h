@@ -47,7 +47,7 @@ constexpr bool leased_elsewhere(int error) { return error == EWOULDBLOCK || erro
 // spent still gets that one more try. A run's wait (one with `leases`)
 // that passes LEASE_SAID_AFTER_MS is said on standard error, naming the
 // file `shown`.
-[[nodiscard]] sys_result open_waiting_on_leases(system_interface& sys, folder_id folder,
+sys_result open_waiting_on_leases(system_interface& sys, folder_id folder,
                                                 const std::string& name, open_mode mode,
                                                 lease_budget* leases, const std::string& shown);
 

@@ -21,7 +21,8 @@ item_status item_status_of_error(int error_number) {
         case EPERM:
         case ENXIO:
         case ENODEV:
-        case EISDIR: return item_status::not_a_file;
+        case EISDIR:
+        case REFUSED_BY_RULES: return item_status::not_a_file;
         // Anything else is a failure of the system: no descriptors or memory
         // left, an I/O error, a file held by another process.
         default: return item_status::unreadable;
@@ -35,8 +36,10 @@ namespace {
 // written. An entry that is no link leads to itself.
 bool owned_by_links_owner(const file_facts& link, const file_facts& found) { return found.owner == link.owner; }
 
-item_open failed_item(int error) { return {item_status_of_error(error), error, {}}; }
-item_open no_file() { return {item_status::not_a_file, 0, {}}; }
+using item_open = result<file_handle>;
+
+item_open failed_item(int error) { return item_open::failure(error); }
+item_open no_file() { return item_open::failure(REFUSED_BY_RULES); }
 
 // What was opened is what counts, not what was listed or looked at: the
 // entry may have been swapped for a FIFO, a directory or another file
@@ -44,27 +47,29 @@ item_open no_file() { return {item_status::not_a_file, 0, {}}; }
 // `looked_at` is the file the lookup found, when there was one.
 item_open checked_item(file_handle file, const file_facts* link, const file_facts* looked_at,
                        std::uint64_t listed_number = 0) {
-    file_facts facts;
-    const sys_result described = file.describe(facts);
-    if (!described.ok()) return {item_status::unreadable, described.error, {}};
+    const result<file_facts> described = file.describe();
+    if (!described.ok()) return failed_item(described.error());
+    const file_facts& facts = described.value();
     if (facts.kind != file_kind::regular) return no_file();
     if (link != nullptr && !owned_by_links_owner(*link, facts)) return no_file();
     if (looked_at != nullptr && facts.identity != looked_at->identity) return no_file();
     if (listed_number != 0 && facts.identity.number != listed_number) return no_file();
-    return {item_status::opened, 0, std::move(file)};
+    return file;
 }
 
-// Looks a name up: its facts, and `found`, what it leads to (the entry
-// itself, or the file a link leads to, which counts only when it has the
-// link's owner). A link that leads nowhere fails as its target's lookup.
-sys_result look_up(system_interface& sys, folder_id folder, const std::string& name,
-                   name_facts& facts, const file_facts*& found) {
-    const sys_result looked = sys.describe_name(folder, name, facts);
-    if (!looked.ok()) return looked;
-    const bool link = facts.entry.kind == file_kind::link;
-    if (link && facts.target_error != 0) return sys_result::failure(facts.target_error);
-    found = link ? &facts.target : &facts.entry;
-    return {};
+// What a name leads to: the entry itself, or the file a link leads to
+// (which counts only when it has the link's owner).
+const file_facts& found_by(const name_facts& facts) {
+    return facts.entry.kind == file_kind::link ? facts.target : facts.entry;
+}
+
+// Looks a name up: its facts; a link that leads nowhere fails as its
+// target's lookup.
+result<name_facts> look_up(system_interface& sys, folder_id folder, const std::string& name) {
+    result<name_facts> looked = sys.files.describe_name(folder, name);
+    if (looked.ok() && looked->entry.kind == file_kind::link && looked->target_error != 0)
+        return result<name_facts>::failure(looked->target_error);
+    return looked;
 }
 
 // An entry the listing did not call a regular file, or one swapped for a
@@ -73,22 +78,19 @@ sys_result look_up(system_interface& sys, folder_id folder, const std::string& n
 // the open, the name must still be that same link.
 item_open open_looked_up(system_interface& sys, folder_id folder, const std::string& name,
                           lease_budget* leases) {
-    name_facts facts;
-    const file_facts* found = nullptr;
-    const sys_result looked = look_up(sys, folder, name, facts, found);
-    if (!looked.ok()) return failed_item(looked.error);
+    const result<name_facts> looked = look_up(sys, folder, name);
+    if (!looked.ok()) return failed_item(looked.error());
+    const name_facts& facts = looked.value();
+    const file_facts& found = found_by(facts);
     const bool link = facts.entry.kind == file_kind::link;
-    if (found->kind != file_kind::regular || !owned_by_links_owner(facts.entry, *found)) return no_file();
-    sys_result how;
-    file_handle file =
-        file_handle::open(sys, folder, name, link ? open_mode::read_through_link : open_mode::read, how,
-                          leases);
-    if (!file.is_open()) return failed_item(how.error);
-    item_open opened = checked_item(std::move(file), link ? &facts.entry : nullptr, found);
-    if (!link || opened.status != item_status::opened) return opened;
-    name_facts again;
-    if (!sys.describe_name(folder, name, again).ok() || again.entry.kind != file_kind::link ||
-        again.entry.identity != facts.entry.identity)
+    if (found.kind != file_kind::regular || !owned_by_links_owner(facts.entry, found)) return no_file();
+    result<file_handle> file =
+        file_handle::open(sys, folder, name, link ? open_mode::read_through_link : open_mode::read, leases);
+    if (!file.ok()) return failed_item(file.error());
+    item_open opened = checked_item(file.take(), link ? &facts.entry : nullptr, &found);
+    if (!link || !opened.ok()) return opened;
+    const result<name_facts> again = sys.files.describe_name(folder, name);
+    if (!again.ok() || again->entry.kind != file_kind::link || again->entry.identity != facts.entry.identity)
         return no_file();
     return opened;
 }
@@ -100,12 +102,12 @@ item_open open_looked_up(system_interface& sys, folder_id folder, const std::str
 // (a file kept from an old run may not be readable); without it, only that
 // reuse goes unseen.
 file_handle hold_output(system_interface& sys, const output_target& output, lease_budget* leases) {
-    sys_result how;
-    file_handle held = file_handle::open(sys, output.folder, output.name, open_mode::hold, how, leases,
-                                         output.shown());
-    file_facts facts;
-    if (!held.is_open() || !held.describe(facts).ok() || facts.identity != output.identity) return {};
-    return held;
+    result<file_handle> held = file_handle::open(sys, output.folder, output.name, open_mode::hold, leases,
+                                                 output.shown());
+    if (!held.ok()) return {};
+    const result<file_facts> facts = held->describe();
+    if (!facts.ok() || facts->identity != output.identity) return {};
+    return held.take();
 }
 
 }  // namespace
@@ -116,12 +118,11 @@ item_open open_for_reading(system_interface& sys, const directory_entry& entry, 
     if (entry.kind == entry_kind::regular) {
         // Not through a link: an entry swapped for one since it was listed
         // is looked at as a link below, never simply followed.
-        sys_result how;
-        file_handle file = file_handle::open(sys, folder, entry.name, open_mode::read, how, leases);
+        result<file_handle> file = file_handle::open(sys, folder, entry.name, open_mode::read, leases);
         // The listing's number is its look at the entry: a regular file
         // swapped in since is not the item that was listed.
-        if (file.is_open()) return checked_item(std::move(file), nullptr, nullptr, entry.number);
-        if (how.error != ELOOP) return failed_item(how.error);
+        if (file.ok()) return checked_item(file.take(), nullptr, nullptr, entry.number);
+        if (file.error() != ELOOP) return failed_item(file.error());
     }
     return open_looked_up(sys, folder, entry.name, leases);
 }
@@ -145,96 +146,90 @@ namespace {
 // lookups do.
 constexpr int MAX_LINKS_FOLLOWED = 40;
 
-sys_result walk_names(system_interface& sys, folder_handle start, std::string_view path, int& links_left,
-                      folder_handle& reached);
+using folder_result = result<folder_handle>;
+
+folder_result walk_names(system_interface& sys, folder_handle start, std::string_view path, int& links_left);
+
+// Where a walk from `from` to `target` begins: the root for a target
+// that starts there, `from` itself otherwise.
+result<path_start> start_of(system_interface& sys, const folder_handle& from, const std::string& target) {
+    if (starts_at_root(sys, target)) return sys.files.open_path_start(target);
+    const sys_result here = sys.files.open_folder_step(from.id(), ".");
+    if (!here.ok()) return result<path_start>::failure(here.error());
+    return path_start{static_cast<folder_id>(here.value()), target};
+}
 
 // Follows the link `name` of `from`: judged on the link itself, its
 // target read through the same descriptor that told its owner, then
 // walked from the folder that holds the link (or from the root). The
 // folder it leads to counts only when it is the link's owner's.
-sys_result follow_link(system_interface& sys, const folder_handle& from, const std::string& name,
-                       int& links_left, folder_handle& reached) {
-    file_facts link;
-    std::string target;
-    const sys_result looked = sys.read_link(from.id(), name, link, target);
-    if (!looked.ok()) return looked;
-    if (link.kind != file_kind::link || target.empty()) return sys_result::failure(ENOTDIR);
-    if (--links_left < 0) return sys_result::failure(ELOOP);
-    const bool from_root = starts_at_root(sys, target);
-    std::string rest = target;
-    const sys_result start =
-        from_root ? sys.open_path_start(target, rest) : sys.open_folder_step(from.id(), ".");
-    if (!start.ok()) return start;
-    folder_handle led_to;
-    const sys_result walked =
-        walk_names(sys, folder_handle(sys, static_cast<folder_id>(start.value)), rest, links_left, led_to);
-    if (!walked.ok()) return walked;
-    file_facts found;
-    const sys_result described = sys.describe_folder(led_to.id(), found);
-    if (!described.ok()) return described;
-    if (!owned_by_links_owner(link, found)) return sys_result::failure(EACCES);
-    reached = std::move(led_to);
-    return {};
+folder_result follow_link(system_interface& sys, const folder_handle& from, const std::string& name,
+                          int& links_left) {
+    const result<link_facts> looked = sys.files.read_link(from.id(), name);
+    if (!looked.ok()) return folder_result::failure(looked.error());
+    const link_facts& link = looked.value();
+    if (link.facts.kind != file_kind::link || link.target.empty()) return folder_result::failure(ENOTDIR);
+    if (--links_left < 0) return folder_result::failure(ELOOP);
+    const result<path_start> start = start_of(sys, from, link.target);
+    if (!start.ok()) return folder_result::failure(start.error());
+    folder_result led_to = walk_names(sys, folder_handle(sys, start->folder), start->rest, links_left);
+    if (!led_to.ok()) return led_to;
+    const result<file_facts> found = sys.files.describe_folder(led_to->id());
+    if (!found.ok()) return folder_result::failure(found.error());
+    if (!owned_by_links_owner(link.facts, found.value())) return folder_result::failure(EACCES);
+    return led_to;
 }
 
 // Walks `path` name by name from the held `start`, each name opened in the
 // folder the step before holds: nothing is looked up again by a path, so a
 // link swapped after its step leads nowhere new.
-sys_result walk_names(system_interface& sys, folder_handle start, std::string_view path, int& links_left,
-                      folder_handle& reached) {
+folder_result walk_names(system_interface& sys, folder_handle start, std::string_view path, int& links_left) {
     folder_handle here = std::move(start);
-    for (const std::string& name : path_names(path, sys.path_separators())) {
-        const sys_result opened = sys.open_folder_step(here.id(), name);
-        folder_handle next;
+    for (const std::string& name : path_names(path, sys.files.path_separators())) {
+        const sys_result opened = sys.files.open_folder_step(here.id(), name);
         if (opened.ok()) {
-            next = folder_handle(sys, static_cast<folder_id>(opened.value));
-        } else if (opened.error == ENOTDIR || opened.error == ELOOP) {
-            const sys_result followed = follow_link(sys, here, name, links_left, next);
+            here = folder_handle(sys, static_cast<folder_id>(opened.value()));
+        } else if (opened.error() == ENOTDIR || opened.error() == ELOOP) {
+            folder_result followed = follow_link(sys, here, name, links_left);
             if (!followed.ok()) return followed;
+            here = followed.take();
         } else {
-            return opened;
+            return folder_result::failure(opened.error());
         }
-        here = std::move(next);
     }
-    reached = std::move(here);
-    return {};
+    return here;
 }
 
 }  // namespace
 
 bool starts_at_root(system_interface& sys, std::string_view path) {
-    const std::string_view separators = sys.path_separators();
+    const std::string_view separators = sys.files.path_separators();
     if (path.empty()) return false;
     if (separators.find(path[0]) != std::string_view::npos) return true;
     // On Windows a drive ("C:") starts from its own root too.
     return separators.size() > 1 && path.size() >= 2 && path[1] == ':';
 }
 
-sys_result open_folder_checked(system_interface& sys, const std::string& path, folder_handle& folder) {
-    std::string rest;
-    const sys_result start = sys.open_path_start(path, rest);
-    if (!start.ok()) return start;
+result<folder_handle> open_folder_checked(system_interface& sys, const std::string& path) {
+    const result<path_start> start = sys.files.open_path_start(path);
+    if (!start.ok()) return folder_result::failure(start.error());
     int links_left = MAX_LINKS_FOLLOWED;
-    folder_handle reached;
-    const sys_result walked =
-        walk_names(sys, folder_handle(sys, static_cast<folder_id>(start.value)), rest, links_left, reached);
-    if (!walked.ok()) return walked;
+    folder_result reached = walk_names(sys, folder_handle(sys, start->folder), start->rest, links_left);
+    if (!reached.ok()) return reached;
     // A folder the run could not make its files in is refused before
     // anything is touched, not at its first output.
-    const sys_result usable = sys.check_folder_use(reached.id());
-    if (!usable.ok()) return usable;
-    folder = std::move(reached);
-    return {};
+    const sys_result usable = sys.files.check_folder_use(reached->id());
+    if (!usable.ok()) return folder_result::failure(usable.error());
+    return reached;
 }
 
 sys_result remove_old_output(system_interface& sys, output_target& output) {
-    const sys_result removed = sys.remove_file(output.folder, output.name);
-    output.old_file_unremovable = !removed.ok() && !name_is_gone(removed.error);
+    const sys_result removed = sys.files.remove_file(output.folder, output.name);
+    output.old_file_unremovable = !removed.ok() && !name_is_gone(removed.error());
     return removed;
 }
 
-file_handle open_output_checked(system_interface& sys, output_target& output, sys_result& how,
-                        lease_budget* leases) {
+result<file_handle> open_output_checked(system_interface& sys, output_target& output, lease_budget* leases) {
     // Checking the file after an open that may land on any file is not
     // enough: between the open and the check a neighbour can give the file
     // a second name and take it away again. So the first unit makes the
@@ -244,19 +239,16 @@ file_handle open_output_checked(system_interface& sys, output_target& output, sy
     const open_mode mode = !first ? open_mode::append
                            : output.old_file_unremovable && !output.publishing() ? open_mode::append_or_create
                                                                                  : open_mode::create_new;
-    file_handle file =
-        file_handle::open(sys, output.folder, output.name, mode, how, leases, output.shown());
-    if (!file.is_open()) return {};
-    file_facts facts;
-    how = file.describe(facts);
-    if (!how.ok()) return {};
+    using answer = result<file_handle>;
+    answer file = file_handle::open(sys, output.folder, output.name, mode, leases, output.shown());
+    if (!file.ok()) return file;
+    const result<file_facts> described = file->describe();
+    if (!described.ok()) return answer::failure(described.error());
+    const file_facts& facts = described.value();
     // A FIFO with a reader or a device opens, and must not be handed the
     // rows; a file with a second name may lie outside the directory.
     const bool the_runs_own = first || facts.identity == output.identity;
-    if (facts.kind != file_kind::regular || facts.names != 1 || !the_runs_own) {
-        how = sys_result::failure(EACCES);
-        return {};
-    }
+    if (facts.kind != file_kind::regular || facts.names != 1 || !the_runs_own) return answer::failure(EACCES);
     // An old file that could not be removed never keeps its old content;
     // it is emptied only once it has been seen to be the run's to write:
     // still, after the open, the one file of its name and that name its
@@ -264,15 +256,13 @@ file_handle open_output_checked(system_interface& sys, output_target& output, sy
     // not remove it) and unlinked from it again around the open is left
     // alone, wherever its other name is.
     if (first && output.old_file_unremovable) {
-        name_facts now;
-        const bool owners_ok = !output.only_runs_own_old_file || facts.owner == sys.run_user();
-        if (!owners_ok || !sys.describe_name(output.folder, output.name, now).ok() ||
-            now.entry.identity != facts.identity || now.entry.names != 1) {
-            how = sys_result::failure(EACCES);
-            return {};
-        }
-        how = file.empty();
-        if (!how.ok()) return {};
+        const bool owners_ok = !output.only_runs_own_old_file || facts.owner == sys.files.run_user();
+        const result<name_facts> now = owners_ok ? sys.files.describe_name(output.folder, output.name)
+                                                 : result<name_facts>::failure(EACCES);
+        if (!now.ok() || now->entry.identity != facts.identity || now->entry.names != 1)
+            return answer::failure(EACCES);
+        const sys_result emptied = file->empty();
+        if (!emptied.ok()) return answer::failure(emptied.error());
     }
     if (first) {
         output.begun = true;

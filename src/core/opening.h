@@ -34,17 +34,10 @@ enum class item_status { opened, missing, not_a_file, unreadable };
 // numbers first.
 item_status item_status_of_error(int error_number);
 
-// A file opened for reading (an item file, or the settings file), or why
-// it was not.
-struct item_open {
-    item_status status = item_status::missing;
-    int error = 0;     // the error number of a failed lookup, open or description
-    file_handle file;  // open when `status` is opened
-
-    // Looked at and turned away: no regular file, or a link to another
-    // owner's, rather than a name its permissions or the system refused.
-    bool refused_by_rules() const { return status == item_status::not_a_file && error == 0; }
-};
+// The failure of an open that was looked at and turned away (no regular
+// file, or a link to another owner's), rather than refused by the system
+// or its permissions: no system's error number.
+constexpr int REFUSED_BY_RULES = -1;
 
 // Opens an entry for reading (an item as the listing gave it, or the
 // settings file as its lookup found it), waiting on a lease as lease_wait.h
@@ -52,9 +45,11 @@ struct item_open {
 // is turned away unopened, and a link or an unclassified entry is looked
 // at first and opened only when it is a regular file or a link to one of
 // the link's own owner. A neighbour who may write into the directory must
-// not have someone else's file read and published through a link.
-[[nodiscard]] item_open open_for_reading(system_interface& sys, const directory_entry& entry,
-                                  folder_id folder = CURRENT_FOLDER, lease_budget* leases = nullptr);
+// not have someone else's file read and published through a link. The
+// file opened, or the failed lookup, open or description, or
+// REFUSED_BY_RULES.
+result<file_handle> open_for_reading(system_interface& sys, const directory_entry& entry,
+                                     folder_id folder = CURRENT_FOLDER, lease_budget* leases = nullptr);
 
 // The names of a path, in order, its separators and empty names left out
 // ("../a/./b/" gives "..", "a", "." and "b").
@@ -72,8 +67,7 @@ bool starts_at_root(system_interface& sys, std::string_view path);
 // check otherwise (ENOTDIR for anything but a folder, EACCES for another
 // owner's folder through a link or for the folder's permissions, EROFS
 // for a read-only file system).
-[[nodiscard]] sys_result open_folder_checked(system_interface& sys, const std::string& path,
-                                             folder_handle& folder);
+result<folder_handle> open_folder_checked(system_interface& sys, const std::string& path);
 
 // An output of the run (the listing, a page) and what the run knows of it.
 struct output_target {
@@ -112,14 +106,14 @@ struct output_target {
 
 // Removes an old output before its first unit, and remembers whether it
 // could not be removed.
-[[nodiscard]] sys_result remove_old_output(system_interface& sys, output_target& output);
+sys_result remove_old_output(system_interface& sys, output_target& output);
 
 // Opens the output for one unit of writing at its end. The first unit
 // makes the file (or opens and empties the old file that could not be
 // removed); every later unit must land on that same file. Anything else,
 // or a name taken between the removal and the making, fails the open, and
 // nothing is written.
-[[nodiscard]] file_handle open_output_checked(system_interface& sys, output_target& output,
-                                      sys_result& how, lease_budget* leases = nullptr);
+result<file_handle> open_output_checked(system_interface& sys, output_target& output,
+                                        lease_budget* leases = nullptr);
 
 }  // namespace ears

@@ -3,14 +3,12 @@
 namespace ears {
 
 file_handle open_output_file(run_record& run, output_target& output) {
-    sys_result how;
-    file_handle file = open_output_checked(run.sys, output, how, &run.leases);
-    run.note(how);
-    if (!file.is_open()) {
-        run.print_error("\n unable to create ears file: " + output.shown() + "\n");
-        run.fail();
-    }
-    return file;
+    result<file_handle> file = open_output_checked(run.sys, output, &run.leases);
+    if (file.ok()) return file.take();
+    run.note_error(file.error());
+    run.print_error("\n unable to create ears file: " + output.shown() + "\n");
+    run.fail();
+    return {};
 }
 
 void close_output_file(run_record& run, file_handle& file, const std::string& shown) {
@@ -18,7 +16,7 @@ void close_output_file(run_record& run, file_handle& file, const std::string& sh
     if (closed.ok()) return;
     // A network file system tells of a failed write-back only here: the
     // file may be incomplete, and the user must know which.
-    run.fail_with_error("Error! closing " + shown, closed.error);
+    run.fail_with_error("Error! closing " + shown, closed.error());
 }
 
 namespace {
@@ -55,10 +53,10 @@ std::size_t write_stored(run_record& run, file_handle& output, const char* data,
     const sys_result n = run.note(output.write(data, size));
     failed = !n.ok();
     if (failed) return 0;
-    std::size_t stored = static_cast<std::size_t>(n.value);
+    std::size_t stored = static_cast<std::size_t>(n.value());
     if (stored < size) {
         const sys_result again = run.note(output.write(data + stored, size - stored));
-        if (again.ok()) stored += static_cast<std::size_t>(again.value);
+        if (again.ok()) stored += static_cast<std::size_t>(again.value());
     }
     return stored;
 }

@@ -7,21 +7,21 @@ namespace ears {
 
 void remove_left_parts(run_state& run) {
     if (run.part_prefix.empty()) return;
-    const folder_id folder = run.output_folder.id();
-    const std::unique_ptr<directory_listing> listing = run.sys.list_directory(folder);
+    const folder_id folder = run.outputs.id();
+    const std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(folder);
     if (!listing) {
-        run.fail_unreadable(run.shown_output_folder());
+        run.fail_unreadable(run.outputs.shown());
         return;
     }
     std::vector<std::string> left;
-    const bool read = read_whole_listing(run, *listing, run.shown_output_folder(), [&](const directory_entry& entry) {
+    const bool read = read_whole_listing(run, *listing, run.outputs.shown(), [&](const directory_entry& entry) {
         if (entry.name.compare(0, run.part_prefix.size(), run.part_prefix) == 0) left.push_back(entry.name);
     });
     if (!read) return;
     for (const std::string& name : left) {
-        const sys_result removed = run.note(run.sys.remove_file(folder, name));
-        if (!removed.ok() && !name_is_gone(removed.error))
-            run.fail_with_error(run.output_named(name).shown() + " could not be removed", removed.error);
+        const sys_result removed = run.note(run.sys.files.remove_file(folder, name));
+        if (!removed.ok() && !name_is_gone(removed.error()))
+            run.fail_with_error(run.output_named(name).shown() + " could not be removed", removed.error());
     }
 }
 
@@ -29,16 +29,14 @@ namespace {
 
 // Why a name cannot be replaced by a rename, or 0 when it can.
 int why_not_replaceable(run_state& run, const output_target& output) {
-    name_facts there;
-    const sys_result looked = run.sys.describe_name(output.folder, output.published_name, there);
-    if (!looked.ok()) return name_is_gone(looked.error) ? 0 : looked.error;
-    if (there.entry.kind == file_kind::directory) return EISDIR;
-    const std::optional<std::uint32_t> user = run.sys.run_user();
-    if (there.entry.owner == user) return 0;
-    file_facts folder;
-    const sys_result described = run.sys.describe_folder(output.folder, folder);
-    if (!described.ok()) return described.error;
-    return folder.sticky && folder.owner != user ? EPERM : 0;
+    const result<name_facts> there = run.sys.files.describe_name(output.folder, output.published_name);
+    if (!there.ok()) return name_is_gone(there.error()) ? 0 : there.error();
+    if (there->entry.kind == file_kind::directory) return EISDIR;
+    const std::optional<std::uint32_t> user = run.sys.files.run_user();
+    if (there->entry.owner == user) return 0;
+    const result<file_facts> folder = run.sys.files.describe_folder(output.folder);
+    if (!folder.ok()) return folder.error();
+    return folder->sticky && folder->owner != user ? EPERM : 0;
 }
 
 }  // namespace
@@ -59,9 +57,9 @@ int publish_parts(run_state& run, const std::vector<output_target*>& outputs) {
     for (auto it = outputs.rbegin(); it != outputs.rend(); ++it) {
         output_target& output = **it;
         const sys_result renamed =
-            run.note(run.sys.rename_replacing(output.folder, output.name, output.published_name));
+            run.note(run.sys.files.rename_replacing(output.folder, output.name, output.published_name));
         if (!renamed.ok()) {
-            run.fail_with_error(output.shown() + " could not be published", renamed.error);
+            run.fail_with_error(output.shown() + " could not be published", renamed.error());
             continue;
         }
         ++published;
@@ -74,7 +72,7 @@ void publish_nothing(run_state& run, const std::vector<output_target*>& parts) {
         part->writer = {};
         part->held = {};
         // A name with the run's part prefix is the run's own, made or not.
-        (void)run.sys.remove_file(part->folder, part->name);
+        (void)run.sys.files.remove_file(part->folder, part->name);
     }
     say_nothing_published(run, "the run failed");
 }
@@ -82,7 +80,7 @@ void publish_nothing(run_state& run, const std::vector<output_target*>& parts) {
 void say_nothing_published(run_state& run, std::string_view why) {
     std::string line = "Nothing published: ";
     line += why;
-    line += "; the site in " + run.shown_output_folder() + " is as it was\n";
+    line += "; the site in " + run.outputs.shown() + " is as it was\n";
     run.print_error(line);
 }
 

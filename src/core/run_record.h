@@ -12,9 +12,6 @@
 
 namespace ears {
 
-// The collection's folder, the current directory, as messages name it.
-constexpr std::string_view COLLECTION_FOLDER = ".";
-
 // The exit status of a run.
 constexpr int RUN_DONE = 0;          // the run did its job
 constexpr int RUN_FAILED = 1;        // something is missing, and a message says what
@@ -45,12 +42,13 @@ public:
     int error_number() const { return error_number_; }
 
     // Keeps the error number of a failed call; returns the result.
-    sys_result note(sys_result result) {
-        if (!result.ok()) note_error(result.error);
-        return result;
+    template <class T>
+    result<T> note(result<T> answer) {
+        if (!answer.ok()) note_error(answer.error());
+        return answer;
     }
     void note_error(int error) {
-        if (error != 0) error_number_ = error;
+        if (error > 0) error_number_ = error;
     }
 
     // The one way a run says that something failed through the system:
@@ -75,8 +73,8 @@ public:
         fail();
     }
 
-    void print_output(std::string_view text) { sys.write_console(console_stream::output, text); }
-    void print_error(std::string_view text) { sys.write_console(console_stream::error, text); }
+    void print_output(std::string_view text) { sys.console.write_console(console_stream::output, text); }
+    void print_error(std::string_view text) { sys.console.write_console(console_stream::error, text); }
 
 private:
     bool failed_ = false;

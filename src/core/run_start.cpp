@@ -6,31 +6,30 @@
 namespace ears {
 
 std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
-    std::unique_ptr<directory_listing> listing = run.sys.list_directory(CURRENT_FOLDER);
+    std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(CURRENT_FOLDER);
     if (!listing) run.fail_unreadable(COLLECTION_FOLDER);
     return listing;
 }
 
-std::unique_ptr<directory_listing> start_run(run_state& run, int& status) {
+result<std::unique_ptr<directory_listing>> start_run(run_state& run) {
+    using answer = result<std::unique_ptr<directory_listing>>;
     std::unique_ptr<directory_listing> listing = open_item_listing(run);
-    status = RUN_FAILED;
-    if (!listing) return nullptr;
-    settings_result loaded = load_settings(run.sys, &run.leases);
+    if (!listing) return answer::failure(RUN_FAILED);
+    result<loaded_settings, settings_error> loaded = load_settings(run.sys, &run.leases);
     if (!loaded.ok()) {
-        run.note_error(loaded.error_number);
-        run.print_error(loaded.message);
-        status = loaded.system_failure ? RUN_FAILED : RUN_BAD_SETTINGS;
-        return nullptr;
+        const settings_error& error = loaded.error();
+        run.note_error(error.system_error);
+        run.print_error(settings_message(error));
+        return answer::failure(error.system_error != 0 ? RUN_FAILED : RUN_BAD_SETTINGS);
     }
-    run.settings = std::move(loaded.settings);
-    run.output_folder = std::move(loaded.output_folder);
+    run.settings = std::move(loaded->settings);
+    run.outputs = std::move(loaded->outputs);
     if (run.settings.order != item_order::directory) {
         listing = listing_in_order(run, *listing, run.settings.order);
-        if (!listing) return nullptr;
+        if (!listing) return answer::failure(RUN_FAILED);
     }
     // What an earlier run cut short left goes before anything is written.
     if (run.settings.from_file) remove_left_parts(run);
-    status = RUN_DONE;
     return listing;
 }
 

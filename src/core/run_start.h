@@ -18,9 +18,9 @@ std::unique_ptr<directory_listing> open_item_listing(run_state& run);
 
 // What every run does first: opens the directory for listing, then reads
 // the owner's settings, opens the folder they name for the outputs, and,
-// for an order of the owner's choosing, reads the whole listing. Null,
-// with the run's exit status in `status`, when the run must end there,
+// for an order of the owner's choosing, reads the whole listing. The
+// listing of the items; or the run's exit status when it must end there,
 // having touched nothing.
-std::unique_ptr<directory_listing> start_run(run_state& run, int& status);
+result<std::unique_ptr<directory_listing>> start_run(run_state& run);
 
 }  // namespace ears

@@ -5,6 +5,7 @@
 
 #include "core/ear_tally.h"
 #include "core/opening.h"
+#include "core/output_folder.h"
 #include "core/run_record.h"
 #include "core/settings.h"
 #include "core/system.h"
@@ -18,15 +19,9 @@ struct run_state : run_record {
     output_target output;     // the output file being filled
     owner_settings settings;  // the owner's texts, from ears.ini or the programs' own
     // The folder the owner named for the outputs, held for the whole run;
-    // the current directory when they named none.
-    folder_handle output_folder;
+    // the collection's own when they named none.
+    output_folder outputs;
     ear_tally tally;          // what the ears listed so far add up to
-
-    // The outputs' folder as messages name it: as the owner wrote it, or
-    // "." for the collection's own.
-    std::string shown_output_folder() const {
-        return settings.output_folder_path.empty() ? std::string(COLLECTION_FOLDER) : settings.output_folder_path;
-    }
 
     // How many ears the run has listed so far.
     int ears_listed() const { return ear_count - 1; }
@@ -51,18 +46,10 @@ struct run_state : run_record {
     output_target output_named(const std::string& name) const {
         output_target target;
         target.name = name;
-        target.folder = output_folder.id();
+        target.folder = outputs.id();
         target.only_runs_own_old_file = settings.from_file;
-        if (!settings.output_folder_path.empty()) {
-            // Joined as the owner wrote the folder: with a backslash where
-            // they wrote only backslashes, as on Windows.
-            const std::string& folder = settings.output_folder_path;
-            const char last = folder.back();
-            const bool backslashes = folder.find('/') == std::string::npos &&
-                                     folder.find('\\') != std::string::npos;
-            const char* separator = last == '/' || last == '\\' ? "" : backslashes ? "\\" : "/";
-            target.shown_path = folder + separator + name;
-        }
+        const std::string shown = outputs.shown_name(name);
+        if (shown != name) target.shown_path = shown;
         return target;
     }
 };

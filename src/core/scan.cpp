@@ -25,7 +25,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
         line += " ";
         line += EARS_VERSION_TEXT;
         line += "\n";
-        sys.write_console(console_stream::output, line);
+        sys.console.write_console(console_stream::output, line);
         return 0;
     }
     // "/?" is how a Windows user asks.
@@ -36,7 +36,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
         std::string usage(usage_head);
         usage += "\nusage: " + program + "\n   or: " + program +
                  " -R (recursively works on subdirectories)\n\n";
-        sys.write_console(console_stream::output, usage);
+        sys.console.write_console(console_stream::output, usage);
         return 0;
     }
     return run(sys);
@@ -44,11 +44,10 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 
 bool confirm_overwrite(run_state& run, const output_target& output) {
     // A link counts as there, whether or not it leads anywhere.
-    name_facts facts;
-    if (!run.note(run.sys.describe_name(output.folder, output.final_name(), facts)).ok()) return false;
+    if (!run.note(run.sys.files.describe_name(output.folder, output.final_name())).ok()) return false;
     run.print_error("\nears file exists: " + output.shown() + "\n");
     run.print_error("This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n");
-    run.sys.wait_for_enter();
+    run.sys.console.wait_for_enter();
     return true;
 }
 
@@ -93,9 +92,9 @@ row_outcome write_row_of(run_state& run, const item_block& block, const std::str
 }  // namespace
 
 row_outcome process_item_file(run_state& run, const directory_entry& entry, const scan_steps& steps) {
-    item_open item = open_for_reading(run.sys, entry, CURRENT_FOLDER, &run.leases);
-    run.note_error(item.error);
-    switch (item.status) {
+    result<file_handle> item = open_for_reading(run.sys, entry, CURRENT_FOLDER, &run.leases);
+    run.note_error(item.error());
+    switch (item.ok() ? item_status::opened : item_status_of_error(item.error())) {
         case item_status::opened: break;
         case item_status::missing:
             run.print_error("Problem locating file!\n");
@@ -113,15 +112,15 @@ row_outcome process_item_file(run_state& run, const directory_entry& entry, cons
         if (!opened.is_open()) return row_outcome::not_listed;
     }
     item_block block;
-    const sys_result delivered = run.note(read_item_block(item.file, block));
+    const sys_result delivered = run.note(read_item_block(item.value(), block));
     // An empty item gives no row and no message; a read that failed is no
     // empty item.
     row_outcome outcome = row_outcome::not_listed;
     if (!delivered.ok()) run.fail_unreadable(entry.shown());
-    else if (delivered.value > 0) outcome = write_row_of(run, block, entry.shown(), opened, steps);
+    else if (delivered.value() > 0) outcome = write_row_of(run, block, entry.shown(), opened, steps);
     // The number is taken, whether or not the row's writes succeeded.
     if (outcome == row_outcome::listed) ++run.ear_count;
-    run.note(item.file.close());
+    (void)run.note(item->close());
     close_output_file(run, opened, run.output.shown());
     return outcome;
 }

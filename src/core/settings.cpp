@@ -11,15 +11,7 @@ namespace ears {
 
 namespace {
 
-std::string problem(std::string_view what, std::size_t line = 0) {
-    std::string message = "\n";
-    message += SETTINGS_PATH;
-    if (line > 0) message += ":" + std::to_string(line);
-    message += ": ";
-    message += what;
-    message += "\n";
-    return message;
-}
+settings_error problem(std::string what, std::size_t line = 0) { return {std::move(what), line, 0}; }
 
 // Characters that take no room on a console: a key that holds one would
 // show as another key (a byte-order mark, a zero-width space, the marks
@@ -166,7 +158,7 @@ std::string value_problem(std::string_view value) {
     return {};
 }
 
-std::string too_large() {
+settings_error too_large() {
     return problem("larger than " + std::to_string(SETTINGS_MAX_BYTES / 1024) + " KiB");
 }
 
@@ -177,17 +169,20 @@ namespace {
 // The keys a file gave, by their place in KEYS.
 using given_keys = bool[KEY_COUNT];
 
-// What is wrong with the file as a whole (its size, its line ends, its
-// encoding), or empty; `text` loses its byte-order mark.
-std::string whole_file_problem(std::string_view& text) {
-    if (text.size() > SETTINGS_MAX_BYTES) return too_large();
+using text_check = result<std::string_view, settings_error>;
+using line_check = result<nothing, settings_error>;
+
+// The file's lines without its byte-order mark, or what is wrong with the
+// file as a whole (its size, its line ends, its encoding).
+text_check lines_of_file(std::string_view text) {
+    if (text.size() > SETTINGS_MAX_BYTES) return text_check::failure(too_large());
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     // A file saved with the line ends of old Macs is one line to a reader
     // of LF: say so, rather than find a control character in its first key.
     if (text.find('\r') != std::string_view::npos && text.find('\n') == std::string_view::npos)
-        return problem("lines end in CR alone: save it with LF or CR LF line ends");
-    if (const std::size_t bad = first_line_not_utf8(text)) return problem("not UTF-8 text", bad);
-    return {};
+        return text_check::failure(problem("lines end in CR alone: save it with LF or CR LF line ends"));
+    if (const std::size_t bad = first_line_not_utf8(text)) return text_check::failure(problem("not UTF-8 text", bad));
+    return text;
 }
 
 // The next line of `text`, without its LF or CR LF; `text` loses it.
@@ -201,21 +196,22 @@ std::string_view take_line(std::string_view& text) {
 
 // Takes one line of the file, number `line`, into `settings`: blank lines
 // and comments give nothing; any other must be "key = value" with a known
-// key, given once, and a value that key takes. What is wrong, or empty.
-std::string take_setting(std::string_view content, std::size_t line, owner_settings& settings,
-                         given_keys& given) {
+// key, given once, and a value that key takes.
+line_check take_setting(std::string_view content, std::size_t line, owner_settings& settings,
+                        given_keys& given) {
+    const auto wrong_line = [line](std::string what) { return line_check::failure(problem(std::move(what), line)); };
     const std::string_view bare = trimmed(content);
     if (bare.empty() || bare.front() == '#' || bare.front() == ';') return {};
     const std::size_t equals = content.find('=');
-    if (equals == std::string_view::npos) return problem("not a \"key = value\" line", line);
+    if (equals == std::string_view::npos) return wrong_line("not a \"key = value\" line");
     const std::string_view key = trimmed(content.substr(0, equals));
     const std::string_view value = trimmed(content.substr(equals + 1));
     const std::size_t k = key_index(key);
-    if (k == KEY_COUNT) return problem("unknown key " + quoted(key), line);
-    if (given[k]) return problem(quoted(key) + " is given twice", line);
+    if (k == KEY_COUNT) return wrong_line("unknown key " + quoted(key));
+    if (given[k]) return wrong_line(quoted(key) + " is given twice");
     std::string wrong = value_problem(value);
     if (wrong.empty()) wrong = KEYS[k].take(value, settings);
-    if (!wrong.empty()) return problem(quoted(key) + " " + wrong, line);
+    if (!wrong.empty()) return wrong_line(quoted(key) + " " + wrong);
     given[k] = true;
     if (KEYS[k].name == "output") settings.output_folder_line = line;
     return {};
@@ -235,59 +231,53 @@ void apply_owners_defaults(owner_settings& settings, const given_keys& given) {
 
 }  // namespace
 
-settings_result parse_settings(std::string_view text) {
-    settings_result result;
-    result.message = whole_file_problem(text);
-    if (!result.ok()) return result;
-    result.settings.from_file = true;
+std::string settings_message(const settings_error& error) {
+    std::string message = "\n";
+    message += SETTINGS_PATH;
+    if (error.line > 0) message += ":" + std::to_string(error.line);
+    message += ": " + error.what + "\n";
+    if (error.system_error != 0) message += errno_line(error.system_error);
+    return message;
+}
+
+result<owner_settings, settings_error> parse_settings(std::string_view text) {
+    using answer = result<owner_settings, settings_error>;
+    const text_check lines = lines_of_file(text);
+    if (!lines.ok()) return answer::failure(lines.error());
+    std::string_view rest = lines.value();
+    owner_settings settings;
+    settings.from_file = true;
     given_keys given = {};
-    for (std::size_t line = 1; !text.empty(); ++line) {
-        result.message = take_setting(take_line(text), line, result.settings, given);
-        if (!result.ok()) return result;
+    for (std::size_t line = 1; !rest.empty(); ++line) {
+        const line_check taken = take_setting(take_line(rest), line, settings, given);
+        if (!taken.ok()) return answer::failure(taken.error());
     }
-    apply_owners_defaults(result.settings, given);
-    return result;
+    apply_owners_defaults(settings, given);
+    return settings;
 }
 
 namespace {
 
-// The whole file, or the message that says why it cannot be had.
-bool read_settings_text(file_handle& file, std::string& text, std::string& error) {
+// The whole file, or what keeps it from being had.
+result<std::string, settings_error> read_settings_text(file_handle& file) {
+    using answer = result<std::string, settings_error>;
+    std::string text;
     char buffer[16 * 1024];
     for (;;) {
         const sys_result n = file.read(buffer, sizeof buffer);
-        if (!n.ok()) {
-            error = problem("could not be read");
-            return false;
-        }
-        if (n.value == 0) return true;
-        text.append(buffer, static_cast<std::size_t>(n.value));
-        if (text.size() > SETTINGS_MAX_BYTES) {
-            error = too_large();
-            return false;
-        }
+        if (!n.ok()) return answer::failure(problem("could not be read"));
+        if (n.value() == 0) return text;
+        text.append(buffer, static_cast<std::size_t>(n.value()));
+        if (text.size() > SETTINGS_MAX_BYTES) return answer::failure(too_large());
     }
 }
 
-settings_result bad_file(std::string message) {
-    settings_result result;
-    result.message = std::move(message);
-    return result;
-}
-
-// Why the run could not open the output folder, and whether the settings
-// file is to blame: a folder that is not there or is no folder the run may
-// use is a bad settings file; a failure of the system is not.
-struct folder_problem {
-    std::string message;
-    bool bad_settings = true;
-};
-
-folder_problem output_folder_problem(const owner_settings& settings, int error) {
+// Why the run could not open the output folder. A folder that is not
+// there or is no folder the run may use is a bad settings file; a failure
+// of the system is not, and keeps its error number.
+settings_error output_folder_problem(const owner_settings& settings, int error) {
     const std::string folder = "\"output\" folder \"" + settings.output_folder_path + "\"";
-    const auto bad = [&settings](const std::string& what) -> folder_problem {
-        return {problem(what, settings.output_folder_line), true};
-    };
+    const auto bad = [&settings](std::string what) { return problem(std::move(what), settings.output_folder_line); };
     switch (error) {
         case ENOENT:
         case ELOOP: return bad(folder + " does not exist");
@@ -295,39 +285,48 @@ folder_problem output_folder_problem(const owner_settings& settings, int error) 
         case EACCES:
         case EPERM: return bad(folder + " may not be used (its permissions, or a link to another owner's)");
         case EROFS: return bad(folder + " is on a read-only file system");
-        default:
-            return {problem(folder + " could not be opened", settings.output_folder_line) + errno_line(error),
-                    false};
+        default: return {folder + " could not be opened", settings.output_folder_line, error};
     }
+}
+
+// The settings file, opened as its lookup found it, without asking again:
+// a regular file at once, a link looked at through its lookup. None when
+// there is no file.
+result<file_handle, settings_error> open_settings_file(system_interface& sys, lease_budget* leases) {
+    using answer = result<file_handle, settings_error>;
+    const result<name_facts> there = sys.files.describe_name(CURRENT_FOLDER, SETTINGS_PATH);
+    // A lookup that fails otherwise than by finding nothing is no proof
+    // that there is no file.
+    if (!there.ok() && name_is_gone(there.error())) return {};
+    if (!there.ok()) return answer::failure(problem("could not be read"));
+    const directory_entry entry{SETTINGS_PATH, listing_kind_of(there->entry.kind), {},
+                                there->entry.identity.number};
+    result<file_handle> opened = open_for_reading(sys, entry, CURRENT_FOLDER, leases);
+    if (opened.ok()) return opened.take();
+    if (opened.error() == REFUSED_BY_RULES)
+        return answer::failure(problem("not a regular file (or a link to a file of another owner)"));
+    return answer::failure(problem("could not be read"));
 }
 
 }  // namespace
 
-settings_result load_settings(system_interface& sys, lease_budget* leases) {
-    name_facts facts;
-    const sys_result there = sys.describe_name(CURRENT_FOLDER, SETTINGS_PATH, facts);
-    // No file: the programs' own texts. A lookup that fails otherwise is
-    // no proof that there is none.
-    if (!there.ok() && name_is_gone(there.error)) return {};
-    if (!there.ok()) return bad_file(problem("could not be read"));
-    // Opened as the lookup found it, without asking again: a regular
-    // file at once, a link looked at through its lookup.
-    const directory_entry entry{SETTINGS_PATH, listing_kind_of(facts.entry.kind), {},
-                                facts.entry.identity.number};
-    item_open item = open_for_reading(sys, entry, CURRENT_FOLDER, leases);
-    if (item.refused_by_rules()) return bad_file(problem("not a regular file (or a link to a file of another owner)"));
-    if (item.status != item_status::opened) return bad_file(problem("could not be read"));
-    std::string text, error;
-    if (!read_settings_text(item.file, text, error)) return bad_file(error);
-    settings_result result = parse_settings(text);
-    if (!result.ok() || result.settings.output_folder_path.empty()) return result;
-    const sys_result opened = open_folder_checked(sys, result.settings.output_folder_path, result.output_folder);
-    if (opened.ok()) return result;
-    folder_problem why = output_folder_problem(result.settings, opened.error);
-    result.message = std::move(why.message);
-    result.system_failure = !why.bad_settings;
-    result.error_number = opened.error;
-    return result;
+result<loaded_settings, settings_error> load_settings(system_interface& sys, lease_budget* leases) {
+    using answer = result<loaded_settings, settings_error>;
+    result<file_handle, settings_error> file = open_settings_file(sys, leases);
+    if (!file.ok()) return answer::failure(file.error());
+    // No file: the programs' own texts.
+    if (!file->is_open()) return {};
+    const result<std::string, settings_error> text = read_settings_text(file.value());
+    if (!text.ok()) return answer::failure(text.error());
+    result<owner_settings, settings_error> parsed = parse_settings(text.value());
+    if (!parsed.ok()) return answer::failure(parsed.error());
+    loaded_settings loaded{parsed.take(), {}};
+    const std::string& path = loaded.settings.output_folder_path;
+    if (path.empty()) return loaded;
+    result<folder_handle> folder = open_folder_checked(sys, path);
+    if (!folder.ok()) return answer::failure(output_folder_problem(loaded.settings, folder.error()));
+    loaded.outputs = output_folder(path, folder.take());
+    return loaded;
 }
 
 }  // namespace ears

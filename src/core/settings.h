@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/folder_handle.h"
+#include "core/output_folder.h"
 #include "core/player_name.h"
+#include "core/result.h"
 
 namespace ears {
 
@@ -61,33 +62,37 @@ struct owner_settings {
     name_text names() const { return from_file ? name_text::utf8 : name_text::as_stored; }
 };
 
-// What reading a settings file gave: the settings and the output folder
-// they name, opened and held; or the one message (with its leading and
-// trailing LF) that says what is wrong.
-struct settings_result {
-    owner_settings settings;
-    // The folder `output` names, held for the whole run; none held when
-    // the outputs go to the collection's own folder.
-    folder_handle output_folder;
-    std::string message;  // what is wrong; empty when the file is good
-    // The folder could not be opened through a failure of the system (an
-    // I/O error, say), no fault of the file; its error number.
-    bool system_failure = false;
-    int error_number = 0;
+// What is wrong with a settings file, after which the run must end with
+// nothing touched.
+struct settings_error {
+    std::string what;
+    std::size_t line = 0;  // the line it is on; 0 for the file as a whole
+    // The system's error number when the system failed (the output folder
+    // could not be opened through an I/O error, say), no fault of the file.
+    int system_error = 0;
+};
 
-    bool ok() const { return message.empty(); }
+// The one message that says what is wrong, with its leading and trailing
+// LF: "ears.ini:LINE: what", and the error number's line when the system
+// failed.
+std::string settings_message(const settings_error& error);
+
+// The settings a run takes, and the folder they hand its outputs to,
+// opened and held.
+struct loaded_settings {
+    owner_settings settings;
+    output_folder outputs;
 };
 
 // Reads the text of a settings file: UTF-8, LF or CR LF, a byte-order mark
 // ignored; blank lines and lines starting with # or ; ignored; every other
 // line "key = value".
-settings_result parse_settings(std::string_view text);
+result<owner_settings, settings_error> parse_settings(std::string_view text);
 
 // Reads ears.ini when the current directory holds one, with the care given
 // to an item file, and opens the output folder it names (open_folder_checked):
 // the settings (the programs' own when there is no file) with their folder,
-// or the one message that says what is wrong, after which the run must end
-// with nothing touched.
-settings_result load_settings(system_interface& sys, lease_budget* leases = nullptr);
+// or what is wrong.
+result<loaded_settings, settings_error> load_settings(system_interface& sys, lease_budget* leases = nullptr);
 
 }  // namespace ears

@@ -22,7 +22,7 @@ static_assert(sizeof(std::time_t) >= 8, "dates past 2038 need a 64-bit time_t");
 
 namespace {
 
-sys_result answer(long value) { return value >= 0 ? sys_result{value, 0} : sys_result::failure(errno); }
+sys_result answer(long value) { return value >= 0 ? sys_result(value) : sys_result::failure(errno); }
 
 // The system's lease-break time, after which it breaks another process's
 // lease (a file server's oplock, an NFS delegation) itself. Read once,
@@ -155,7 +155,7 @@ constexpr int LOOK_ONLY = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 #endif
 constexpr int FOLDER_STEP = LOOK_ONLY | O_DIRECTORY;
 
-sys_result held_folder(int fd) { return fd >= 0 ? sys_result{fd, 0} : sys_result::failure(errno); }
+sys_result held_folder(int fd) { return fd >= 0 ? sys_result(fd) : sys_result::failure(errno); }
 
 // An open that a signal interrupted is made again.
 int open_at(folder_id folder, const char* name, int flags, mode_t mode = 0) {
@@ -165,17 +165,18 @@ int open_at(folder_id folder, const char* name, int flags, mode_t mode = 0) {
     return fd;
 }
 
-class posix_system final : public system_interface {
+class posix_file_system final : public file_system {
 public:
     sys_result open(folder_id folder, const std::string& name, open_mode mode) override {
         const int fd = open_at(folder, name.c_str(), flags_of(mode), 0664);
-        return fd >= 0 ? sys_result{fd, 0} : sys_result::failure(errno);
+        return fd >= 0 ? sys_result(fd) : sys_result::failure(errno);
     }
 
-    sys_result open_path_start(const std::string& path, std::string& rest) override {
-        rest = path;
+    result<path_start> open_path_start(const std::string& path) override {
         const char* start = !path.empty() && path[0] == '/' ? "/" : ".";
-        return held_folder(open_at(CURRENT_FOLDER, start, FOLDER_STEP));
+        const int fd = open_at(CURRENT_FOLDER, start, FOLDER_STEP);
+        if (fd < 0) return result<path_start>::failure(errno);
+        return path_start{fd, path};
     }
 
     sys_result open_folder_step(folder_id from, const std::string& name) override {
@@ -183,41 +184,40 @@ public:
         return held_folder(open_at(from, name.c_str(), FOLDER_STEP | O_NOFOLLOW));
     }
 
-    sys_result read_link(folder_id from, const std::string& name, file_facts& facts,
-                         std::string& target) override {
+    result<link_facts> read_link(folder_id from, const std::string& name) override {
         // One descriptor of the entry itself tells its owner and gives its
         // target: a link swapped between the two is never mixed up.
         const int fd = open_at(from, name.c_str(), LOOK_ONLY | O_NOFOLLOW);
-        if (fd < 0) return sys_result::failure(errno);
+        if (fd < 0) return result<link_facts>::failure(errno);
         struct stat st {};
-        sys_result answer_ {};
+        link_facts link;
+        int error = 0;
         if (::fstat(fd, &st) != 0) {
-            answer_ = sys_result::failure(errno);
+            error = errno;
         } else {
-            facts = facts_of(st);
-            target.clear();
-            if (facts.kind == file_kind::link) {
+            link.facts = facts_of(st);
+            if (link.facts.kind == file_kind::link) {
                 char text[4096];
                 const ssize_t n = ::readlinkat(fd, "", text, sizeof text);
-                if (n < 0) answer_ = sys_result::failure(errno);
-                else if (static_cast<std::size_t>(n) == sizeof text) answer_ = sys_result::failure(ENAMETOOLONG);
-                else target.assign(text, static_cast<std::size_t>(n));
+                if (n < 0) error = errno;
+                else if (static_cast<std::size_t>(n) == sizeof text) error = ENAMETOOLONG;
+                else link.target.assign(text, static_cast<std::size_t>(n));
             }
         }
         ::close(fd);
-        return answer_;
+        if (error != 0) return result<link_facts>::failure(error);
+        return link;
     }
 
     sys_result rename_replacing(folder_id folder, const std::string& from, const std::string& to) override {
         return answer(::renameat(at(folder), from.c_str(), at(folder), to.c_str()));
     }
 
-    sys_result describe_folder(folder_id folder, file_facts& facts) override {
-        if (folder != CURRENT_FOLDER) return describe(folder, facts);
+    result<file_facts> describe_folder(folder_id folder) override {
+        if (folder != CURRENT_FOLDER) return describe(folder);
         struct stat st {};
-        if (::fstatat(AT_FDCWD, ".", &st, 0) != 0) return sys_result::failure(errno);
-        facts = facts_of(st);
-        return {};
+        if (::fstatat(AT_FDCWD, ".", &st, 0) != 0) return result<file_facts>::failure(errno);
+        return facts_of(st);
     }
 
     sys_result check_folder_use(folder_id folder) override {
@@ -233,24 +233,23 @@ public:
 
     std::optional<std::uint32_t> run_user() override { return static_cast<std::uint32_t>(::geteuid()); }
 
-    sys_result describe(int fd, file_facts& facts) override {
+    result<file_facts> describe(int fd) override {
         struct stat st {};
-        if (::fstat(fd, &st) != 0) return sys_result::failure(errno);
-        facts = facts_of(st);
-        return {};
+        if (::fstat(fd, &st) != 0) return result<file_facts>::failure(errno);
+        return facts_of(st);
     }
 
-    sys_result describe_name(folder_id folder, const std::string& name, name_facts& facts) override {
+    result<name_facts> describe_name(folder_id folder, const std::string& name) override {
         struct stat st {};
         if (::fstatat(at(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return sys_result::failure(errno);
-        facts = {};
+            return result<name_facts>::failure(errno);
+        name_facts facts;
         facts.entry = facts_of(st);
         if (facts.entry.kind == file_kind::link) {
             if (::fstatat(at(folder), name.c_str(), &st, 0) == 0) facts.target = facts_of(st);
             else facts.target_error = errno;
         }
-        return {};
+        return facts;
     }
 
     sys_result remove_file(folder_id folder, const std::string& name) override {
@@ -283,11 +282,10 @@ public:
         return ::close(fd) == 0 || errno == EINTR ? sys_result{} : sys_result::failure(errno);
     }
 
-    sys_result modification_time(const directory_entry& entry, file_time& time) override {
+    result<file_time> modification_time(const directory_entry& entry) override {
         struct stat st {};
-        if (::lstat(entry.name.c_str(), &st) != 0) return sys_result::failure(errno);
-        time = {static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
-        return {};
+        if (::lstat(entry.name.c_str(), &st) != 0) return result<file_time>::failure(errno);
+        return file_time{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
     }
 
     std::unique_ptr<directory_listing> list_directory(folder_id folder) override {
@@ -301,7 +299,10 @@ public:
         }
         return std::make_unique<posix_listing>(dir);
     }
+};
 
+class posix_console final : public console_interface {
+public:
     void write_console(console_stream stream, std::string_view text) override {
         const int fd = stream == console_stream::output ? STDOUT_FILENO : STDERR_FILENO;
         const char* data = text.data();
@@ -323,7 +324,10 @@ public:
                await_ready(STDIN_FILENO, errno, /*writing=*/false)) {
         }
     }
+};
 
+class posix_clock final : public clock_interface {
+public:
     std::int64_t monotonic_ms() override {
         timespec t {};
         ::clock_gettime(CLOCK_MONOTONIC, &t);
@@ -375,10 +379,13 @@ void prepare_console() {
 }  // namespace
 
 system_interface& real_system() {
-    static posix_system& system = [] () -> posix_system& {
+    static system_interface& system = []() -> system_interface& {
         prepare_console();
-        static posix_system instance;
-        return instance;
+        static posix_file_system files;
+        static posix_console console;
+        static posix_clock clock;
+        static system_interface parts{files, console, clock};
+        return parts;
     }();
     return system;
 }

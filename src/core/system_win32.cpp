@@ -36,7 +36,7 @@ static_assert(sizeof(unsigned) == 4 && sizeof(long) == 4, "counts of the C runti
 
 namespace {
 
-sys_result answer(long value) { return value >= 0 ? sys_result{value, 0} : sys_result::failure(errno); }
+sys_result answer(long value) { return value >= 0 ? sys_result(value) : sys_result::failure(errno); }
 
 std::wstring wide(std::string_view text) {
     const std::u16string units = utf16_from_wtf8(text);
@@ -103,6 +103,9 @@ const held_folder* folder_of(folder_id folder) {
 
 sys_result failure_of(DWORD error) { return sys_result::failure(error_number_of(error)); }
 
+// The error number of the thread's last Windows error.
+int last_error() { return error_number_of(GetLastError()); }
+
 // The handle as a descriptor of the C runtime, which owns it from then on.
 int descriptor_of(HANDLE handle, int flags) {
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
@@ -144,7 +147,7 @@ sys_result hold_folder(HANDLE handle) {
         return sys_result::failure(ENOTDIR);
     }
     held_folders().push_back({handle});
-    return {static_cast<long>(held_folders().size() - 1), 0};
+    return sys_result(static_cast<long>(held_folders().size() - 1));
 }
 
 // A path the owner wrote, made whole by the system: "C:\\a\\b" or
@@ -362,7 +365,7 @@ sys_result rename_in(folder_id folder, const std::string& from, const std::strin
     return {};
 }
 
-class win32_system final : public system_interface {
+class win32_file_system final : public file_system {
 public:
     sys_result open(folder_id folder, const std::string& name, open_mode mode) override {
         const bool follow = mode == open_mode::read_through_link;
@@ -387,33 +390,35 @@ public:
         }
         const int fd = descriptor_of(handle, reading ? _O_RDONLY : _O_WRONLY | _O_APPEND);
         if (fd < 0) return sys_result::failure(EMFILE);
-        return {fd, 0};
+        return sys_result(fd);
     }
 
-    sys_result describe(int fd, file_facts& facts) override {
+    result<file_facts> describe(int fd) override {
         const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-        if (handle == INVALID_HANDLE_VALUE) return sys_result::failure(EBADF);
-        if (!facts_of_handle(handle, facts)) return failure_of(GetLastError());
-        return {};
+        if (handle == INVALID_HANDLE_VALUE) return result<file_facts>::failure(EBADF);
+        file_facts facts;
+        if (!facts_of_handle(handle, facts)) return result<file_facts>::failure(last_error());
+        return facts;
     }
 
-    sys_result open_path_start(const std::string& path, std::string& rest) override {
+    result<path_start> open_path_start(const std::string& path) override {
         // Made whole as Windows itself makes a path whole: relative to the
         // current directory, "." and ".." taken out by their text. The walk
         // then starts at the drive or share and opens each name through the
         // handle of the folder before it.
         const std::wstring whole = whole_path(path);
         const std::size_t root_end = root_length(whole);
-        if (root_end == 0) return sys_result::failure(ENOENT);
+        if (root_end == 0) return result<path_start>::failure(ENOENT);
         const std::wstring root = whole.substr(0, root_end);
         const std::u16string names(whole.begin() + static_cast<std::ptrdiff_t>(root_end), whole.end());
-        rest = wtf8_from_utf16(names);
         const std::wstring long_root =
             root.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + root.substr(2) : L"\\\\?\\" + root;
         const HANDLE handle = CreateFileW(long_root.c_str(), FOLDER_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
-        return hold_folder(handle);
+        if (handle == INVALID_HANDLE_VALUE) return result<path_start>::failure(last_error());
+        const sys_result held = hold_folder(handle);
+        if (!held.ok()) return result<path_start>::failure(held.error());
+        return path_start{static_cast<folder_id>(held.value()), wtf8_from_utf16(names)};
     }
 
     // Files have no owners here, so the rule on links has nothing to judge
@@ -437,23 +442,23 @@ public:
         return hold_folder(handle);
     }
 
-    sys_result read_link(folder_id from, const std::string& name, file_facts& facts,
-                         std::string& target) override {
+    result<link_facts> read_link(folder_id from, const std::string& name) override {
         const scoped_handle entry {open_to_describe(from, name, /*follow=*/false)};
-        if (entry.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
-        if (!facts_of_handle(entry.handle, facts)) return failure_of(GetLastError());
-        target.clear();
+        if (entry.handle == INVALID_HANDLE_VALUE) return result<link_facts>::failure(last_error());
+        link_facts link;
+        if (!facts_of_handle(entry.handle, link.facts)) return result<link_facts>::failure(last_error());
         // The step follows links itself: one it could not follow leads
         // nowhere.
-        if (facts.kind == file_kind::link) return sys_result::failure(ENOENT);
-        return {};
+        if (link.facts.kind == file_kind::link) return result<link_facts>::failure(ENOENT);
+        return link;
     }
 
-    sys_result describe_folder(folder_id folder, file_facts& facts) override {
+    result<file_facts> describe_folder(folder_id folder) override {
         const held_folder* held = folder_of(folder);
-        if (held == nullptr) return sys_result::failure(EBADF);
-        if (!facts_of_handle(held->handle, facts)) return failure_of(GetLastError());
-        return {};
+        if (held == nullptr) return result<file_facts>::failure(EBADF);
+        file_facts facts;
+        if (!facts_of_handle(held->handle, facts)) return result<file_facts>::failure(last_error());
+        return facts;
     }
 
     // A folder's access list is the file system's to judge, at each open:
@@ -471,18 +476,18 @@ public:
         held.handle = INVALID_HANDLE_VALUE;
     }
 
-    sys_result describe_name(folder_id folder, const std::string& name, name_facts& facts) override {
+    result<name_facts> describe_name(folder_id folder, const std::string& name) override {
         const scoped_handle entry {open_to_describe(folder, name, /*follow=*/false)};
-        if (entry.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
-        facts = {};
-        if (!facts_of_handle(entry.handle, facts.entry)) return failure_of(GetLastError());
+        if (entry.handle == INVALID_HANDLE_VALUE) return result<name_facts>::failure(last_error());
+        name_facts facts;
+        if (!facts_of_handle(entry.handle, facts.entry)) return result<name_facts>::failure(last_error());
         if (facts.entry.kind == file_kind::link) {
             const scoped_handle target {open_to_describe(folder, name, /*follow=*/true)};
             if (target.handle == INVALID_HANDLE_VALUE ||
                 !facts_of_handle(target.handle, facts.target))
-                facts.target_error = error_number_of(GetLastError());
+                facts.target_error = last_error();
         }
-        return {};
+        return facts;
     }
 
     // DeleteFileW removes a symbolic link itself, never what it points to;
@@ -524,28 +529,19 @@ public:
 
     sys_result close(int fd) override { return answer(_close(fd)); }
 
-    std::int64_t monotonic_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
-
-    void pause_ms(int ms) override { Sleep(static_cast<DWORD>(ms)); }
-
-    // Windows has no leases that turn an open away for a while: a file
-    // held by another process is a sharing violation, never waited for.
-    std::optional<std::int64_t> lease_break_ms() override { return std::nullopt; }
-
     // Files have no owners here (file_facts::owner).
     std::optional<std::uint32_t> run_user() override { return std::nullopt; }
 
     // GetFileAttributesExW looks at a link itself, not at what it leads to.
-    sys_result modification_time(const directory_entry& entry, file_time& time) override {
+    result<file_time> modification_time(const directory_entry& entry) override {
         WIN32_FILE_ATTRIBUTE_DATA data {};
         if (!GetFileAttributesExW(full_path(entry.name).c_str(), GetFileExInfoStandard, &data))
-            return failure_of(GetLastError());
+            return result<file_time>::failure(last_error());
         // 100-nanosecond ticks since 1601.
         const std::int64_t ticks =
             (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
             data.ftLastWriteTime.dwLowDateTime;
-        time = {ticks / 10000000, (ticks % 10000000) * 100};
-        return {};
+        return file_time{ticks / 10000000, (ticks % 10000000) * 100};
     }
 
     std::unique_ptr<directory_listing> list_directory(folder_id folder) override {
@@ -558,7 +554,10 @@ public:
         if (listing->could_not_start()) return nullptr;
         return listing;
     }
+};
 
+class win32_console final : public console_interface {
+public:
     // Names are UTF-8, as on Linux. A real console is given them through
     // its wide-character call, so that they show as they were typed; a
     // file or a pipe takes the UTF-8 bytes.
@@ -589,6 +588,18 @@ public:
         char line[512];
         (void)_read(0, line, sizeof line);
     }
+
+};
+
+class win32_clock final : public clock_interface {
+public:
+    std::int64_t monotonic_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
+
+    void pause_ms(int ms) override { Sleep(static_cast<DWORD>(ms)); }
+
+    // Windows has no leases that turn an open away for a while: a file
+    // held by another process is a sharing violation, never waited for.
+    std::optional<std::int64_t> lease_break_ms() override { return std::nullopt; }
 
     // The 64-bit calls, whatever width time_t has: a 32-bit build's own
     // time_t ends in 2038.
@@ -634,10 +645,13 @@ int error_number_of(unsigned long error) {
 }
 
 system_interface& real_system() {
-    static win32_system& system = [] () -> win32_system& {
+    static system_interface& system = []() -> system_interface& {
         prepare_console();
-        static win32_system instance;
-        return instance;
+        static win32_file_system files;
+        static win32_console console;
+        static win32_clock clock;
+        static system_interface parts{files, console, clock};
+        return parts;
     }();
     return system;
 }

@@ -104,16 +104,16 @@ void publish_listing(run_state& run) {
 int run_listing(system_interface& sys) {
     run_state run(sys);
     run.part_prefix = ".earlist-";
-    int status = RUN_DONE;
-    const std::unique_ptr<directory_listing> items = start_run(run, status);
-    if (!items) return status;
+    result<std::unique_ptr<directory_listing>> started = start_run(run);
+    if (!started.ok()) return started.error();
+    const std::unique_ptr<directory_listing> items = started.take();
     run.output = run.output_to_publish(LISTING_PATH);
     // With settings the old listing stays until the new one replaces it.
     if (confirm_overwrite(run, run.output) && !run.output.publishing())
-        run.note(remove_old_output(sys, run.output));
+        (void)run.note(remove_old_output(sys, run.output));
 
     output_unit header;
-    add_listing_header(header, run.settings, run.sys.now());
+    add_listing_header(header, run.settings, run.sys.clock.now());
     if (!write_unit(run, run.output, header)) {
         if (run.output.publishing()) say_nothing_published(run, "the run failed");
         return RUN_FAILED;

@@ -280,10 +280,10 @@ bool write_page_header(run_state& run, int page_count, const std::string& name) 
     run.output = run.output_to_publish(name);
     // A part's name was cleared at the start of the run, with every part
     // an earlier run left.
-    if (!run.output.publishing()) run.note(remove_old_output(run.sys, run.output));
+    if (!run.output.publishing()) (void)run.note(remove_old_output(run.sys, run.output));
     run.print_error("Opening " + run.output.shown() + "\n");
     output_unit header;
-    add_page_header(header, run.settings, page_count, run.sys.now());
+    add_page_header(header, run.settings, page_count, run.sys.clock.now());
     return write_unit(run, run.output, header);
 }
 
@@ -420,7 +420,7 @@ void page_run::publish() {
     // What the run made, in one line among the many of the items.
     run.print_error(count_text(page_count, "page", "pages") + " of " +
                     count_text(run.ears_listed(), "ear", "ears") + " in " +
-                    run.shown_output_folder() + "; " +
+                    run.outputs.shown() + "; " +
                     count_text(removed, "old page", "old pages") + " removed, " +
                     count_text(added, "picture", "pictures") + " added\n");
 }
@@ -428,9 +428,9 @@ void page_run::publish() {
 int run_pages(system_interface& sys) {
     page_run pages(sys);
     run_state& run = pages.run;
-    int status = RUN_DONE;
-    const std::unique_ptr<directory_listing> items = start_run(run, status);
-    if (!items) return status;
+    result<std::unique_ptr<directory_listing>> started = start_run(run);
+    if (!started.ok()) return started.error();
+    const std::unique_ptr<directory_listing> items = started.take();
     run.print_error("Starting page_count is " + std::to_string(pages.page_count) +
                     ", ear_count is " + std::to_string(run.ear_count) + "\n");
     confirm_overwrite(run, run.output_to_publish(page_file_name(1)));

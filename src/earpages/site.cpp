@@ -15,9 +15,9 @@
 namespace ears {
 
 int remove_pages_after(run_state& run, int last_page) {
-    const folder_id folder = run.output_folder.id();
-    const std::unique_ptr<directory_listing> listing = run.sys.list_directory(folder);
-    const std::string shown_folder = run.shown_output_folder();
+    const folder_id folder = run.outputs.id();
+    const std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(folder);
+    const std::string shown_folder = run.outputs.shown();
     if (!listing) {
         run.fail_unreadable(shown_folder);
         return 0;
@@ -34,12 +34,12 @@ int remove_pages_after(run_state& run, int last_page) {
     int removed_pages = 0;
     for (const auto& page : stale) {
         const output_target target = run.output_named(page.second);
-        const sys_result removed = run.note(run.sys.remove_file(target.folder, target.name));
+        const sys_result removed = run.note(run.sys.files.remove_file(target.folder, target.name));
         if (removed.ok()) {
             ++removed_pages;
             run.print_error("Removed " + target.shown() + "\n");
-        } else if (!name_is_gone(removed.error)) {
-            run.fail_with_error(target.shown() + " could not be removed", removed.error);
+        } else if (!name_is_gone(removed.error())) {
+            run.fail_with_error(target.shown() + " could not be removed", removed.error());
         }
     }
     return removed_pages;
@@ -86,18 +86,17 @@ void say_not_copied(run_state& run, const output_target& target, int error) {
 
 // Writes the whole picture into its part, a file the write makes itself.
 sys_result write_part(run_state& run, output_target& part, std::string_view bytes) {
-    sys_result how;
-    file_handle file =
-        file_handle::open(run.sys, part.folder, part.name, open_mode::create_new, how, &run.leases, part.shown());
-    if (!file.is_open()) return how;
+    result<file_handle> file =
+        file_handle::open(run.sys, part.folder, part.name, open_mode::create_new, &run.leases, part.shown());
+    if (!file.ok()) return sys_result::failure(file.error());
     part.begun = true;
     while (!bytes.empty()) {
-        const sys_result written = file.write(bytes.data(), bytes.size());
+        const sys_result written = file->write(bytes.data(), bytes.size());
         if (!written.ok()) return written;
-        if (written.value == 0) return sys_result::failure(ENOSPC);
-        bytes.remove_prefix(static_cast<std::size_t>(written.value));
+        if (written.value() == 0) return sys_result::failure(ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(written.value()));
     }
-    return file.close();
+    return file->close();
 }
 
 }  // namespace
@@ -106,12 +105,12 @@ std::vector<output_target> write_missing_pictures(run_state& run) {
     std::vector<output_target> parts;
     for (const std::string_view name : pictures_shown(run.tally)) {
         output_target part = run.output_to_publish(std::string(name));
-        name_facts facts;
-        const sys_result there = run.sys.describe_name(part.folder, part.published_name, facts);
+        const result<name_facts> there = run.sys.files.describe_name(part.folder, part.published_name);
         // Whatever stands under the name is the owner's: a link or a
         // folder as well as their own picture. One that shows no picture
         // is said, so that the owner knows why the pages miss it.
         if (there.ok()) {
+            const name_facts& facts = there.value();
             const bool a_picture = facts.entry.kind == file_kind::regular ||
                                    (facts.entry.kind == file_kind::link && facts.target_error == 0 &&
                                     facts.target.kind == file_kind::regular);
@@ -121,16 +120,16 @@ std::vector<output_target> write_missing_pictures(run_state& run) {
             }
             continue;
         }
-        if (!name_is_gone(there.error)) {
-            say_not_copied(run, part, there.error);
+        if (!name_is_gone(there.error())) {
+            say_not_copied(run, part, there.error());
             continue;
         }
         run.print_error("Copying " + part.shown() + "\n");
         const sys_result written = write_part(run, part, built_in_picture_named(name)->bytes);
         if (written.ok()) parts.push_back(std::move(part));
         else {
-            if (part.begun) (void)run.sys.remove_file(part.folder, part.name);
-            say_not_copied(run, part, written.error);
+            if (part.begun) (void)run.sys.files.remove_file(part.folder, part.name);
+            say_not_copied(run, part, written.error());
         }
     }
     return parts;
@@ -139,13 +138,13 @@ std::vector<output_target> write_missing_pictures(run_state& run) {
 int place_pictures(run_state& run, std::vector<output_target>& pictures) {
     int placed = 0;
     for (output_target& picture : pictures) {
-        const sys_result renamed = run.sys.rename_no_replace(picture.folder, picture.name, picture.published_name);
+        const sys_result renamed = run.sys.files.rename_no_replace(picture.folder, picture.name, picture.published_name);
         if (renamed.ok()) {
             ++placed;
             continue;
         }
-        (void)run.sys.remove_file(picture.folder, picture.name);
-        if (renamed.error != EEXIST) say_not_copied(run, picture, renamed.error);
+        (void)run.sys.files.remove_file(picture.folder, picture.name);
+        if (renamed.error() != EEXIST) say_not_copied(run, picture, renamed.error());
     }
     return placed;
 }

@@ -8,6 +8,7 @@ namespace ears_test {
 
 using ears::entry_kind;
 using ears::listing_step;
+using ears::result;
 using ears::sys_result;
 
 memory_system& memory_system::add_node(const std::string& name, const node& n) {
@@ -241,12 +242,12 @@ std::uint64_t memory_system::parent_of(std::uint64_t number) const {
 sys_result memory_system::hold(std::uint64_t number) {
     const ears::folder_id id = next_folder_++;
     open_folders_[id] = number;
-    return {id, 0};
+    return sys_result(id);
 }
 
-sys_result memory_system::open_path_start(const std::string& path, std::string& rest) {
-    rest = path;
-    return hold(!path.empty() && path[0] == '/' ? ROOT_NUMBER : CURRENT_NUMBER);
+result<ears::path_start> memory_system::open_path_start(const std::string& path) {
+    const sys_result held = hold(!path.empty() && path[0] == '/' ? ROOT_NUMBER : CURRENT_NUMBER);
+    return ears::path_start{static_cast<ears::folder_id>(held.value()), path};
 }
 
 sys_result memory_system::open_folder_step(ears::folder_id from, const std::string& name) {
@@ -266,19 +267,18 @@ sys_result memory_system::open_folder_step(ears::folder_id from, const std::stri
     return hold(it->second);
 }
 
-sys_result memory_system::read_link(ears::folder_id from, const std::string& name, ears::file_facts& facts,
-                                    std::string& target) {
+result<ears::link_facts> memory_system::read_link(ears::folder_id from, const std::string& name) {
+    using answer = result<ears::link_facts>;
     const std::string asked = key(from, name);
-    if (asked.empty()) return sys_result::failure(EBADF);
-    if (const fault* placed = count_call(call_kind::look_up, asked)) return sys_result::failure(placed->error);
+    if (asked.empty()) return answer::failure(EBADF);
+    if (const fault* placed = count_call(call_kind::look_up, asked)) return answer::failure(placed->error);
     const auto it = find(asked);
-    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    if (it == entries_.end()) return answer::failure(ERROR_NO_ENTRY);
     const node& n = nodes_.at(it->second);
-    facts = facts_of(n);
-    target = n.kind == node_kind::link ? n.target : std::string();
+    ears::link_facts link{facts_of(n), n.kind == node_kind::link ? n.target : std::string()};
     // Another process acts between this look and the next step.
     if (after_look) after_look(asked);
-    return {};
+    return link;
 }
 
 ears::file_facts memory_system::folder_facts(std::uint64_t number) const {
@@ -300,27 +300,22 @@ sys_result memory_system::check_folder_use(ears::folder_id folder) {
     return (mode & 0600) == 0600 ? sys_result{} : sys_result::failure(ERROR_ACCESS);
 }
 
-sys_result memory_system::describe_folder(ears::folder_id folder, ears::file_facts& facts) {
-    if (folder == ears::CURRENT_FOLDER) {
-        facts = folder_facts(CURRENT_NUMBER);
-        return {};
-    }
+result<ears::file_facts> memory_system::describe_folder(ears::folder_id folder) {
+    if (folder == ears::CURRENT_FOLDER) return folder_facts(CURRENT_NUMBER);
     const auto it = open_folders_.find(folder);
-    if (it == open_folders_.end()) return sys_result::failure(EBADF);
-    facts = folder_facts(it->second);
-    return {};
+    if (it == open_folders_.end()) return result<ears::file_facts>::failure(EBADF);
+    return folder_facts(it->second);
 }
 
-sys_result memory_system::describe_name(ears::folder_id folder, const std::string& plain,
-                                        ears::name_facts& facts) {
+result<ears::name_facts> memory_system::describe_name(ears::folder_id folder, const std::string& plain) {
+    using answer = result<ears::name_facts>;
     const std::string asked = key(folder, plain);
-    if (const fault* placed = count_call(call_kind::look_up, asked))
-        return sys_result::failure(placed->error);
+    if (const fault* placed = count_call(call_kind::look_up, asked)) return answer::failure(placed->error);
     int walk_error = ERROR_NO_ENTRY;
     const std::string name = folder == ears::CURRENT_FOLDER ? walk(asked, walk_error) : asked;
     const auto it = find(name);
-    if (it == entries_.end()) return sys_result::failure(walk_error);
-    facts = {};
+    if (it == entries_.end()) return answer::failure(walk_error);
+    ears::name_facts facts;
     const node& n = nodes_.at(it->second);
     facts.entry = facts_of(n);
     if (n.kind == node_kind::link) {
@@ -329,16 +324,16 @@ sys_result memory_system::describe_name(ears::folder_id folder, const std::strin
         if (target != nullptr) facts.target = facts_of(*target);
         else facts.target_error = error;
     }
-    return {};
+    return facts;
 }
 
-sys_result memory_system::describe(int fd, ears::file_facts& facts) {
+result<ears::file_facts> memory_system::describe(int fd) {
+    using answer = result<ears::file_facts>;
     const auto it = open_.find(fd);
-    if (it == open_.end()) return sys_result::failure(EBADF);
+    if (it == open_.end()) return answer::failure(EBADF);
     if (const fault* placed = count_call(call_kind::describe, it->second.name))
-        return sys_result::failure(placed->error);
-    facts = facts_of(nodes_.at(it->second.number));
-    return {};
+        return answer::failure(placed->error);
+    return facts_of(nodes_.at(it->second.number));
 }
 
 sys_result memory_system::remove_file(ears::folder_id folder, const std::string& plain) {
@@ -398,7 +393,7 @@ sys_result memory_system::open_reading(const std::string& name, ears::open_mode 
     }
     if (n->kind == node_kind::socket) return sys_result::failure(ERROR_NO_READER);
     if (n->kind == node_kind::file && (n->mode & 0400) == 0) return sys_result::failure(ERROR_ACCESS);
-    return {open_descriptor(name, n->number, false), 0};
+    return sys_result(open_descriptor(name, n->number, false));
 }
 
 // As a non-blocking open(2) with O_NOFOLLOW: a FIFO without a reader
@@ -412,7 +407,7 @@ sys_result memory_system::open_writing(const std::string& name, ears::open_mode 
         created.mode = 0664 & ~creation_mask;
         created.owner = user;
         append(name, created);
-        return {open_descriptor(name, find(name)->second, true), 0};
+        return sys_result(open_descriptor(name, find(name)->second, true));
     }
     if (mode == ears::open_mode::create_new) return sys_result::failure(ERROR_EXISTS);
     const node& n = nodes_.at(it->second);
@@ -425,7 +420,7 @@ sys_result memory_system::open_writing(const std::string& name, ears::open_mode 
         case node_kind::file: break;
     }
     if ((n.mode & 0200) == 0) return sys_result::failure(ERROR_ACCESS);
-    return {open_descriptor(name, n.number, true), 0};
+    return sys_result(open_descriptor(name, n.number, true));
 }
 
 sys_result memory_system::open(ears::folder_id folder, const std::string& plain, ears::open_mode mode) {
@@ -464,7 +459,7 @@ sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
     const std::size_t n = std::min(size, content.size() - offset);
     if (n > 0) std::memcpy(buffer, content.data() + offset, n);
     it->second.offset = offset + n;
-    return {static_cast<long>(n), 0};
+    return sys_result(static_cast<long>(n));
 }
 
 sys_result memory_system::write(int fd, const void* data, std::size_t size) {
@@ -481,7 +476,7 @@ sys_result memory_system::write(int fd, const void* data, std::size_t size) {
     if (n == 0 && size > 0) return sys_result::failure(ERROR_NO_SPACE);
     space_left -= n;
     nodes_.at(it->second.number).content.append(static_cast<const char*>(data), n);
-    return {static_cast<long>(n), 0};
+    return sys_result(static_cast<long>(n));
 }
 
 sys_result memory_system::close(int fd) {
@@ -525,14 +520,12 @@ private:
 
 }  // namespace
 
-sys_result memory_system::modification_time(const ears::directory_entry& entry,
-                                            ears::file_time& time) {
-    if (const fault* placed = count_call(call_kind::time, entry.name))
-        return sys_result::failure(placed->error);
+result<ears::file_time> memory_system::modification_time(const ears::directory_entry& entry) {
+    using answer = result<ears::file_time>;
+    if (const fault* placed = count_call(call_kind::time, entry.name)) return answer::failure(placed->error);
     const auto it = find(entry.name);
-    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
-    time = nodes_.at(it->second).modified;
-    return {};
+    if (it == entries_.end()) return answer::failure(ERROR_NO_ENTRY);
+    return nodes_.at(it->second).modified;
 }
 
 std::unique_ptr<ears::directory_listing> memory_system::list_directory(ears::folder_id folder) {

@@ -92,9 +92,18 @@ struct fault {
     int fired = 0;  // how often it made a call fail
 };
 
-class memory_system final : public ears::system_interface {
+// One object in memory is all three parts of a system, since they meet
+// there: a lease ends by the clock, and a prompt's Enter may come after
+// another process changed the files. It is also the run's system_interface,
+// whose parts are itself.
+class memory_system final : public ears::file_system,
+                            public ears::console_interface,
+                            public ears::clock_interface,
+                            public ears::system_interface {
 public:
-    memory_system() = default;
+    memory_system() : ears::system_interface{*this, *this, *this} {}
+    memory_system(const memory_system&) = delete;
+    memory_system& operator=(const memory_system&) = delete;
 
     // The directory, in listing order. Adding a name that is there replaces
     // its entry in place.
@@ -128,7 +137,7 @@ public:
     std::string input;        // standard input; each wait takes one line
     int waits = 0;
     std::function<void()> on_wait;  // runs while the prompt waits
-    ears::local_time clock{126, 11, 5, 6, 9, 7, 3};  // CLOCK_STAMP
+    ears::local_time local_now{126, 11, 5, 6, 9, 7, 3};  // CLOCK_STAMP
 
     // The clock of waits, in milliseconds, which only pauses move on; the
     // system's lease-break time; what a pause does besides (as if the run
@@ -183,11 +192,10 @@ public:
     // folder under any path, "/programs/pictures" say.
     std::string inside(const std::string& folder, const std::string& name) const;
 
-    // The system interface.
+    // The files and folders.
     ears::sys_result open(ears::folder_id folder, const std::string& name, ears::open_mode mode) override;
-    ears::sys_result describe(int fd, ears::file_facts& facts) override;
-    ears::sys_result describe_name(ears::folder_id folder, const std::string& name,
-                                   ears::name_facts& facts) override;
+    ears::result<ears::file_facts> describe(int fd) override;
+    ears::result<ears::name_facts> describe_name(ears::folder_id folder, const std::string& name) override;
     ears::sys_result remove_file(ears::folder_id folder, const std::string& name) override;
     ears::sys_result rename_no_replace(ears::folder_id folder, const std::string& from,
                                        const std::string& to) override {
@@ -199,14 +207,13 @@ public:
     }
     // The current directory and the root are folders of their own, with
     // no entry: names in them are keyed as "name" and "/name".
-    ears::sys_result open_path_start(const std::string& path, std::string& rest) override;
+    ears::result<ears::path_start> open_path_start(const std::string& path) override;
     ears::sys_result open_folder_step(ears::folder_id from, const std::string& name) override;
-    ears::sys_result read_link(ears::folder_id from, const std::string& name, ears::file_facts& facts,
-                               std::string& target) override;
+    ears::result<ears::link_facts> read_link(ears::folder_id from, const std::string& name) override;
     // Runs with a name's key once read_link() has looked at it, as if
     // another process changed it before the next step.
     std::function<void(const std::string&)> after_look;
-    ears::sys_result describe_folder(ears::folder_id folder, ears::file_facts& facts) override;
+    ears::result<ears::file_facts> describe_folder(ears::folder_id folder) override;
     // A folder may be used when its mode lets it be read and written.
     ears::sys_result check_folder_use(ears::folder_id folder) override;
     std::string_view path_separators() override { return "/"; }
@@ -219,12 +226,13 @@ public:
     ears::sys_result write(int fd, const void* data, std::size_t size) override;
     ears::sys_result empty_file(int fd) override;
     ears::sys_result close(int fd) override;
-    ears::sys_result modification_time(const ears::directory_entry& entry,
-                                       ears::file_time& time) override;
+    ears::result<ears::file_time> modification_time(const ears::directory_entry& entry) override;
     std::unique_ptr<ears::directory_listing> list_directory(ears::folder_id folder) override;
+    // The console.
     void write_console(ears::console_stream stream, std::string_view text) override;
     void wait_for_enter() override;
-    ears::local_time now() override { return clock; }
+    // The clock.
+    ears::local_time now() override { return local_now; }
     std::int64_t monotonic_ms() override { return clock_ms; }
     void pause_ms(int ms) override;
     std::optional<std::int64_t> lease_break_ms() override { return lease_break_seconds * 1000LL; }

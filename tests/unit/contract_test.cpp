@@ -83,16 +83,16 @@ world_entry link(const std::string& name, const std::string& target, unsigned ow
 
 // What an item's open came to, and the first bytes it reads.
 std::string open_item_outcome(system_interface& sys, const std::string& name, entry_kind kind) {
-    item_open opened = open_for_reading(sys, {name, kind, {}});
-    switch (opened.status) {
+    result<file_handle> opened = open_for_reading(sys, {name, kind, {}});
+    switch (opened.ok() ? item_status::opened : item_status_of_error(opened.error())) {
         case item_status::missing: return "missing";
         case item_status::not_a_file: return "not_a_file";
         case item_status::unreadable: return "unreadable";
         case item_status::opened: break;
     }
     char bytes[16];
-    const sys_result n = opened.file.read(bytes, sizeof bytes);
-    return "opened:" + std::string(bytes, n.ok() ? static_cast<std::size_t>(n.value) : 0);
+    const sys_result n = opened->read(bytes, sizeof bytes);
+    return "opened:" + std::string(bytes, n.ok() ? static_cast<std::size_t>(n.value()) : 0);
 }
 
 // The name of an error number the rows meet.
@@ -113,12 +113,11 @@ std::string error_name(int error) {
 // Opens an output for one unit, stores "new" and closes it; then what the
 // file holds.
 std::string unit_outcome(system_interface& sys, output_target& output) {
-    sys_result how;
-    file_handle file = open_output_checked(sys, output, how);
-    if (!file.is_open()) return "refused";
-    const sys_result n = file.write("new", 3);
-    const sys_result closed = file.close();
-    if (!n.ok() || n.value != 3 || !closed.ok()) return "short";
+    result<file_handle> file = open_output_checked(sys, output);
+    if (!file.ok()) return "refused";
+    const sys_result n = file->write("new", 3);
+    const sys_result closed = file->close();
+    if (!n.ok() || n.value() != 3 || !closed.ok()) return "short";
     return "written:" + open_item_outcome(sys, output.name, entry_kind::regular).substr(7);
 }
 
@@ -133,7 +132,7 @@ const char* kind_name(file_kind kind) {
 }
 
 std::string listing_outcome(system_interface& sys) {
-    const std::unique_ptr<directory_listing> listing = sys.list_directory(CURRENT_FOLDER);
+    const std::unique_ptr<directory_listing> listing = sys.files.list_directory(CURRENT_FOLDER);
     if (!listing) return "unlistable";
     std::vector<std::string> seen;
     directory_entry entry;
@@ -168,16 +167,14 @@ std::function<std::string(system_interface&)> open_item_op(std::string name, ent
 }
 std::function<std::string(system_interface&)> exists_op(std::string name) {
     return [=](system_interface& sys) {
-        name_facts facts;
-        return sys.describe_name(CURRENT_FOLDER, name, facts).ok() ? "yes" : "no";
+        return sys.files.describe_name(CURRENT_FOLDER, name).ok() ? "yes" : "no";
     };
 }
 std::function<std::string(system_interface&)> remove_op(std::string name) {
     return [=](system_interface& sys) {
-        const bool removed = sys.remove_file(CURRENT_FOLDER, name).ok();
-        name_facts facts;
+        const bool removed = sys.files.remove_file(CURRENT_FOLDER, name).ok();
         return std::string(removed ? "removed" : "refused") + ", then " +
-               (sys.describe_name(CURRENT_FOLDER, name, facts).ok() ? "there" : "gone");
+               (sys.files.describe_name(CURRENT_FOLDER, name).ok() ? "there" : "gone");
     };
 }
 // The first unit of an output; `kept`: its old file could not be removed.
@@ -203,17 +200,16 @@ std::function<std::string(system_interface&)> later_unit_op(
 // An open as the system is told, and nothing more.
 std::function<std::string(system_interface&)> open_op(std::string name, open_mode mode) {
     return [=](system_interface& sys) {
-        sys_result how;
-        file_handle file = file_handle::open(sys, CURRENT_FOLDER, name, mode, how);
-        return file.is_open() ? std::string("opened") : error_name(how.error);
+        const result<file_handle> file = file_handle::open(sys, CURRENT_FOLDER, name, mode);
+        return file.ok() ? std::string("opened") : error_name(file.error());
     };
 }
 // What the system says of a name.
 std::function<std::string(system_interface&)> facts_op(std::string name) {
     return [=](system_interface& sys) -> std::string {
-        name_facts facts;
-        const sys_result looked = sys.describe_name(CURRENT_FOLDER, name, facts);
-        if (!looked.ok()) return error_name(looked.error);
+        const result<name_facts> looked = sys.files.describe_name(CURRENT_FOLDER, name);
+        if (!looked.ok()) return error_name(looked.error());
+        const name_facts& facts = looked.value();
         std::string out = kind_name(facts.entry.kind);
         // A directory's names are its own business (its "." among them).
         if (facts.entry.kind != file_kind::directory)
@@ -227,14 +223,14 @@ std::function<std::string(system_interface&)> facts_op(std::string name) {
 // Whether two names, the first also as an open descriptor, are one file.
 std::function<std::string(system_interface&)> same_file_op(std::string a, std::string b) {
     return [=](system_interface& sys) -> std::string {
-        name_facts fa, fb;
-        file_facts opened;
-        sys_result how;
-        file_handle file = file_handle::open(sys, CURRENT_FOLDER, a, open_mode::read, how);
-        if (!file.is_open() || !file.describe(opened).ok()) return "not opened";
-        if (!sys.describe_name(CURRENT_FOLDER, a, fa).ok() || !sys.describe_name(CURRENT_FOLDER, b, fb).ok()) return "not there";
-        if (opened.identity != fa.entry.identity) return "the descriptor is another file";
-        return fa.entry.identity == fb.entry.identity ? "one file" : "two files";
+        result<file_handle> file = file_handle::open(sys, CURRENT_FOLDER, a, open_mode::read);
+        const result<file_facts> opened = file.ok() ? file->describe() : result<file_facts>::failure(file.error());
+        if (!opened.ok()) return "not opened";
+        const result<name_facts> fa = sys.files.describe_name(CURRENT_FOLDER, a);
+        const result<name_facts> fb = sys.files.describe_name(CURRENT_FOLDER, b);
+        if (!fa.ok() || !fb.ok()) return "not there";
+        if (opened->identity != fa->entry.identity) return "the descriptor is another file";
+        return fa->entry.identity == fb->entry.identity ? "one file" : "two files";
     };
 }
 std::function<std::string(system_interface&)> list_op() { return listing_outcome; }
@@ -242,33 +238,33 @@ std::function<std::string(system_interface&)> list_op() { return listing_outcome
 // and not here, listed there, and removed there.
 std::function<std::string(system_interface&)> folder_op(std::string path) {
     return [=](system_interface& sys) -> std::string {
-        folder_handle folder;
-        const sys_result opened = open_folder_checked(sys, path, folder);
-        if (!opened.ok()) return error_name(opened.error);
-        sys_result how;
-        file_handle made = file_handle::open(sys, folder.id(), "o.txt", open_mode::create_new, how);
-        if (!made.is_open() || !made.close().ok()) return "not made: " + error_name(how.error);
-        name_facts facts;
-        std::string out = sys.describe_name(folder.id(), "o.txt", facts).ok() ? "there" : "not there";
-        out += sys.describe_name(CURRENT_FOLDER, "o.txt", facts).ok() ? ", and here" : ", not here";
-        const std::unique_ptr<directory_listing> listing = sys.list_directory(folder.id());
+        const result<folder_handle> opened = open_folder_checked(sys, path);
+        if (!opened.ok()) return error_name(opened.error());
+        const folder_handle& folder = opened.value();
+        result<file_handle> made = file_handle::open(sys, folder.id(), "o.txt", open_mode::create_new);
+        if (!made.ok()) return "not made: " + error_name(made.error());
+        if (!made->close().ok()) return "not made";
+        std::string out = sys.files.describe_name(folder.id(), "o.txt").ok() ? "there" : "not there";
+        out += sys.files.describe_name(CURRENT_FOLDER, "o.txt").ok() ? ", and here" : ", not here";
+        const std::unique_ptr<directory_listing> listing = sys.files.list_directory(folder.id());
         if (!listing) return out + ", unlistable";
         out += ", listed:";
         directory_entry entry;
         while (listing->next(entry) == listing_step::entry) {
             if (entry.name != "." && entry.name != "..") out += " " + entry.name;
         }
-        return out + (sys.remove_file(folder.id(), "o.txt").ok() ? ", removed" : ", kept");
+        return out + (sys.files.remove_file(folder.id(), "o.txt").ok() ? ", removed" : ", kept");
     };
 }
 // Which of two entries was modified first, by their own times.
 std::function<std::string(system_interface&)> older_op(std::string a, std::string b) {
     return [=](system_interface& sys) -> std::string {
-        file_time ta, tb;
-        if (!sys.modification_time({a, entry_kind::unknown, {}}, ta).ok()) return "no time: " + a;
-        if (!sys.modification_time({b, entry_kind::unknown, {}}, tb).ok()) return "no time: " + b;
-        if (ta < tb) return a + " first";
-        if (tb < ta) return b + " first";
+        const result<file_time> ta = sys.files.modification_time({a, entry_kind::unknown, {}});
+        if (!ta.ok()) return "no time: " + a;
+        const result<file_time> tb = sys.files.modification_time({b, entry_kind::unknown, {}});
+        if (!tb.ok()) return "no time: " + b;
+        if (ta.value() < tb.value()) return a + " first";
+        if (tb.value() < ta.value()) return b + " first";
         return "same time";
     };
 }
@@ -385,10 +381,9 @@ const std::vector<contract_row>& rows() {
                        [](system_interface& sys) {
                            // A file system may give the removed file's number
                            // to the next one made: the run's hold prevents it.
-                           (void)sys.remove_file(CURRENT_FOLDER, "o.txt");
-                           sys_result how;
-                           file_handle made = file_handle::open(sys, CURRENT_FOLDER, "o.txt",
-                                                                open_mode::create_new, how);
+                           (void)sys.files.remove_file(CURRENT_FOLDER, "o.txt");
+                           const result<file_handle> made =
+                               file_handle::open(sys, CURRENT_FOLDER, "o.txt", open_mode::create_new);
                        }),
          // Windows lets no one remove a held file: the run's stays and
          // takes the unit.
@@ -619,6 +614,26 @@ void run_real_rows(bool with_root) {
 }
 
 TEST(contract, the_real_system_answers_as_stated) { run_real_rows(false); }
+
+// The clock part: the clock of waits never goes back, and a pause moves it
+// on by at least the pause; the local time is a date. Bounds from below
+// only, which a busy machine cannot break.
+std::string clock_outcome(clock_interface& clock) {
+    const std::int64_t before = clock.monotonic_ms();
+    clock.pause_ms(20);
+    const std::int64_t after = clock.monotonic_ms();
+    if (after < before + 20) return "the pause was not waited: " + std::to_string(after - before) + " ms";
+    const local_time t = clock.now();
+    const bool a_date = t.month >= 0 && t.month <= 11 && t.day >= 1 && t.day <= 31 && t.weekday >= 0 &&
+                        t.weekday <= 6 && t.hour >= 0 && t.hour <= 23 && t.years_since_1900 >= 100;
+    return a_date ? "waited, and a date" : "no date";
+}
+
+TEST(contract, both_clocks_answer_as_stated) {
+    memory_system in_memory;
+    EXPECT_EQ(clock_outcome(in_memory.clock), "waited, and a date");
+    EXPECT_EQ(clock_outcome(real_system().clock), "waited, and a date");
+}
 
 TEST(contract, the_real_system_answers_as_stated_for_other_owners) {
     if (ON_WINDOWS) return;  // its files have no owners: every row ran above

@@ -16,7 +16,7 @@ using ears_test::memory_system;
 // An item file of these bytes, opened in a memory system.
 file_handle open_item_of(memory_system& sys, const std::string& bytes) {
     sys.add_file("a.itm", bytes);
-    return open_for_reading(sys, {"a.itm", entry_kind::regular, {}}).file;
+    return open_for_reading(sys, {"a.itm", entry_kind::regular, {}}).take();
 }
 
 // Reads the block of an item file of these bytes.
@@ -58,7 +58,7 @@ TEST(read_item_block, translates_line_ends_and_end_of_text) {
         memory_system sys;
         file_handle fd = open_item_of(sys, c.file);
         item_block block;
-        EXPECT_EQ(read_item_block(fd, block).value, c.delivered);
+        EXPECT_EQ(read_item_block(fd, block).value(), c.delivered);
         EXPECT_EQ(block.count, c.delivered);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes), c.delivered_bytes.size()),
                   c.delivered_bytes);
@@ -68,11 +68,11 @@ TEST(read_item_block, translates_line_ends_and_end_of_text) {
 TEST(read_item_block, asks_for_one_more_byte_only_after_a_final_cr) {
     memory_system plain;
     item_block block;
-    read_block_of(plain, std::string(600, 'x'), block);
+    (void)read_block_of(plain, std::string(600, 'x'), block);
     EXPECT_EQ(plain.calls_of(ears_test::call_kind::read), 1);
 
     memory_system split;
-    read_block_of(split, with(std::string(600, 'x'), 511, "\r\n"), block);
+    (void)read_block_of(split, with(std::string(600, 'x'), 511, "\r\n"), block);
     EXPECT_EQ(split.calls_of(ears_test::call_kind::read), 2);
     // The dropped CR keeps its raw place past the delivered count.
     EXPECT_EQ(block.bytes[511], '\r');
@@ -85,7 +85,7 @@ TEST(read_item_block, failed_read_answers_its_error) {
     item_block block;
     const sys_result result = read_item_block(fd, block);
     EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.error, ears_test::ERROR_IO);
+    EXPECT_EQ(result.error(), ears_test::ERROR_IO);
 }
 
 TEST(read_item_block, bytes_past_the_delivered_count_stay_raw_and_the_rest_is_zero) {
@@ -94,7 +94,7 @@ TEST(read_item_block, bytes_past_the_delivered_count_stay_raw_and_the_rest_is_ze
     file_handle fd = open_item_of(sys, "ab\x1A\r\ncd");
     item_block block;
     std::memset(block.bytes, 0x55, sizeof block.bytes);
-    ASSERT_EQ(read_item_block(fd, block).value, 2);
+    ASSERT_EQ(read_item_block(fd, block).value(), 2);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes), 7), "ab\x1A\r\ncd");
     EXPECT_EQ(block.bytes[7], 0);
     EXPECT_EQ(block.bytes[511], 0);
@@ -143,7 +143,7 @@ TEST(decode_ear_record, fields_follow_the_translated_bytes) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         item_block block;
-        EXPECT_EQ(read_block_of(sys, c.file, block).value, c.delivered);
+        EXPECT_EQ(read_block_of(sys, c.file, block).value(), c.delivered);
         const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES);
         EXPECT_EQ(ear.name, c.name);
         EXPECT_EQ(ear.class_name, "Warrior");

@@ -141,7 +141,7 @@ TEST(lease_wait, tries_once_more_after_the_bound) {
     sys.add_file("a.itm", BRAKK.bytes());
     sys.leased_until_ms["a.itm"] = LEASED_FOREVER;
     const sys_result opened = open_waiting_on_leases(sys, CURRENT_FOLDER, "a.itm", open_mode::read, nullptr, "a.itm");
-    EXPECT_EQ(opened.error, ears_test::ERROR_LEASED);
+    EXPECT_EQ(opened.error(), ears_test::ERROR_LEASED);
     EXPECT_EQ(sys.clock_ms, LEASE_GRACE_MS);
     EXPECT_EQ(sys.pauses, LEASE_GRACE_MS / LEASE_PAUSE_MS);
     EXPECT_EQ(sys.calls_of(ears_test::call_kind::open_for_reading, "a.itm"), 1 + sys.pauses + 1);

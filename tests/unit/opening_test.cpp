@@ -149,11 +149,10 @@ TEST(output_race, a_name_taken_after_the_removal_is_not_written) {
 TEST(file_handle, a_handle_without_a_file_answers_ebadf) {
     file_handle none;
     char byte = 0;
-    file_facts facts;
-    EXPECT_EQ(none.read(&byte, 1).error, EBADF);
-    EXPECT_EQ(none.write(&byte, 1).error, EBADF);
-    EXPECT_EQ(none.describe(facts).error, EBADF);
-    EXPECT_EQ(none.empty().error, EBADF);
+    EXPECT_EQ(none.read(&byte, 1).error(), EBADF);
+    EXPECT_EQ(none.write(&byte, 1).error(), EBADF);
+    EXPECT_EQ(none.describe().error(), EBADF);
+    EXPECT_EQ(none.empty().error(), EBADF);
     EXPECT_TRUE(none.close().ok());
 }
 

@@ -249,7 +249,9 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(parse_settings(c.text).message, c.message);
+        const auto parsed = parse_settings(c.text);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(settings_message(parsed.error()), c.message);
     }
     EXPECT_TRUE(parse_settings("owner = " + std::string(200, 'x')).ok());
     EXPECT_TRUE(parse_settings(std::string(64 * 1024, '#')).ok());

@@ -189,11 +189,15 @@ std::vector<fault> ways_to_fail(call_kind kind, int call) {
 
 TEST_P(sweep_test, every_call_fails_once_and_nothing_is_lost_in_silence) {
     const swept_program& p = GetParam();
+    const auto fill = [&p](memory_system& sys) {
+        p.fill(sys);
+        // A close that fails must be seen: the bytes it would have written are lost.
+        sys.failed_close_loses_writes = true;
+    };
     memory_system collection;
-    p.fill(collection);
-    // A close that fails must be seen: the bytes it would have written are lost.
-    collection.failed_close_loses_writes = true;
-    memory_system clean = collection;
+    fill(collection);
+    memory_system clean;
+    fill(clean);
     ASSERT_EQ(p.run(clean), RUN_DONE) << clean.err;
     ASSERT_EQ(clean.open_descriptors(), 0);
     const std::vector<call_kind> calls = clean.call_log();
@@ -206,7 +210,8 @@ TEST_P(sweep_test, every_call_fails_once_and_nothing_is_lost_in_silence) {
     for (int call = 1; call <= static_cast<int>(calls.size()); ++call) {
         const call_kind kind = calls[static_cast<std::size_t>(call - 1)];
         for (const fault& way : ways_to_fail(kind, call)) {
-            memory_system sys = collection;
+            memory_system sys;
+            fill(sys);
             sys.fail(way);
             const bool ok = p.run(sys) == RUN_DONE;
             ++runs;

@@ -28,15 +28,14 @@ TEST(win32_folder, a_held_folder_cannot_be_renamed_until_it_is_let_go) {
     const std::string www = (base / "www").string();
     std::error_code renamed;
     {
-        folder_handle held;
-        ASSERT_TRUE(open_folder_checked(real_system(), www, held).ok());
+        const result<folder_handle> held = open_folder_checked(real_system(), www);
+        ASSERT_TRUE(held.ok());
         std::filesystem::rename(base / "www", base / "moved", renamed);
         EXPECT_TRUE(renamed) << "renamed while held";
         // Its names are still made in it.
-        sys_result how;
-        file_handle made = file_handle::open(real_system(), held.id(), "o.txt", open_mode::create_new, how);
-        ASSERT_TRUE(made.is_open());
-        EXPECT_TRUE(made.close().ok());
+        result<file_handle> made = file_handle::open(real_system(), held->id(), "o.txt", open_mode::create_new);
+        ASSERT_TRUE(made.ok());
+        EXPECT_TRUE(made->close().ok());
     }
     EXPECT_TRUE(std::filesystem::exists(base / "www" / "o.txt"));
     std::filesystem::rename(base / "www", base / "moved", renamed);
