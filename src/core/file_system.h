@@ -79,7 +79,7 @@ struct file_facts {
     file_kind kind = file_kind::other;
     // Its owner's user id; none on a system whose files have no owners.
     std::optional<std::uint32_t> owner;
-    std::uint64_t names = 1;  // its hard links
+    std::uint64_t hard_links = 1;
     file_identity identity;
     // A folder in which only a name's owner (or the folder's) may remove or
     // replace it: POSIX's sticky bit.

@@ -78,7 +78,7 @@ sys_result read_item_block(file_handle& item, item_block& block) {
 }
 
 ear_record decode_ear_record(const item_block& block, const class_table& classes,
-                             name_text names) {
+                             name_text writing) {
     const unsigned char* b = block.bytes;
     ear_record record{};
 
@@ -87,7 +87,7 @@ ear_record decode_ear_record(const item_block& block, const class_table& classes
     const std::size_t room = ITEM_BLOCK_SIZE - OFFSET_NAME;
     const void* zero = std::memchr(name, 0, room);
     const std::string_view stored(name, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - name) : room);
-    if (names == name_text::utf8) {
+    if (writing == name_text::utf8) {
         record.name = player_name_utf8(stored);
         record.name_width = character_count(record.name);
     } else {

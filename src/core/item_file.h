@@ -98,8 +98,8 @@ constexpr const ear_class& class_at(const class_table& classes, std::size_t inde
 // Whether the block holds an ear, by its type code.
 bool is_ear_block(const item_block& block);
 
-// The ear record of a block, its name written as `names` says.
+// The ear record of a block, its name written as `writing` says.
 ear_record decode_ear_record(const item_block& block, const class_table& classes,
-                             name_text names = name_text::as_stored);
+                             name_text writing = name_text::as_stored);
 
 }  // namespace ears

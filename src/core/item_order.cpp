@@ -124,11 +124,11 @@ std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_li
     });
     if (!read) return nullptr;
     std::vector<ordered_listing::item>& items = ordered->items();
-    const ordered_listing& names = *ordered;
+    const ordered_listing& listed = *ordered;
     using item = ordered_listing::item;
     if (order == item_order::collected) {
         for (item& packed : items) {
-            const directory_entry timed_entry = names.entry_of(packed);
+            const directory_entry timed_entry = listed.entry_of(packed);
             const result<file_time> timed = run.note(run.sys.files.modification_time(timed_entry));
             packed.has_time = timed.ok();
             if (timed.ok()) packed.time = timed.value();
@@ -141,10 +141,10 @@ std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_li
             }
         }
         std::sort(items.begin(), items.end(),
-                  [&names](const item& a, const item& b) { return names.collected_before(a, b); });
+                  [&listed](const item& a, const item& b) { return listed.collected_before(a, b); });
     } else {
         std::sort(items.begin(), items.end(),
-                  [&names](const item& a, const item& b) { return names.named_before(a, b); });
+                  [&listed](const item& a, const item& b) { return listed.named_before(a, b); });
     }
     return ordered;
 }

@@ -248,7 +248,7 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
     // A FIFO with a reader or a device opens, and must not be handed the
     // rows; a file with a second name may lie outside the directory.
     const bool the_runs_own = first || facts.identity == output.identity;
-    if (facts.kind != file_kind::regular || facts.names != 1 || !the_runs_own) return answer::failure(EACCES);
+    if (facts.kind != file_kind::regular || facts.hard_links != 1 || !the_runs_own) return answer::failure(EACCES);
     // An old file that could not be removed never keeps its old content;
     // it is emptied only once it has been seen to be the run's to write:
     // still, after the open, the one file of its name and that name its
@@ -259,7 +259,7 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
         const bool owners_ok = !output.only_runs_own_old_file || facts.owner == sys.files.run_user();
         const result<name_facts> now = owners_ok ? sys.files.describe_name(output.folder, output.name)
                                                  : result<name_facts>::failure(EACCES);
-        if (!now.ok() || now->entry.identity != facts.identity || now->entry.names != 1)
+        if (!now.ok() || now->entry.identity != facts.identity || now->entry.hard_links != 1)
             return answer::failure(EACCES);
         const sys_result emptied = file->empty();
         if (!emptied.ok()) return answer::failure(emptied.error());

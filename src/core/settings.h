@@ -59,7 +59,7 @@ struct owner_settings {
 
     // How player names are written: as UTF-8 when the run read a settings
     // file, byte for byte otherwise.
-    name_text names() const { return from_file ? name_text::utf8 : name_text::as_stored; }
+    name_text name_writing() const { return from_file ? name_text::utf8 : name_text::as_stored; }
 };
 
 // What is wrong with a settings file, after which the run must end with

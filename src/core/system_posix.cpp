@@ -117,7 +117,7 @@ file_facts facts_of(const struct stat& st) {
     file_facts facts;
     facts.kind = kind_of_mode(st.st_mode);
     facts.owner = static_cast<std::uint32_t>(st.st_uid);
-    facts.names = static_cast<std::uint64_t>(st.st_nlink);
+    facts.hard_links = static_cast<std::uint64_t>(st.st_nlink);
     facts.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     facts.sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
     return facts;

@@ -129,7 +129,7 @@ bool facts_of_handle(HANDLE handle, file_facts& facts) {
     facts.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? file_kind::link
                  : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0  ? file_kind::directory
                                                                   : file_kind::regular;
-    facts.names = info.nNumberOfLinks;
+    facts.hard_links = info.nNumberOfLinks;
     facts.identity = {info.dwVolumeSerialNumber,
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return true;

@@ -62,7 +62,7 @@ const class_table& listing_classes(const owner_settings& owner) {
 bool write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
                         file_handle& listing) {
     // Every item is listed, ear or not.
-    const ear_record ear = decode_ear_record(block, listing_classes(run.settings), run.settings.names());
+    const ear_record ear = decode_ear_record(block, listing_classes(run.settings), run.settings.name_writing());
     if (ear.is_ear) run.tally.add(ear);
     output_unit line;
     // With settings the listing is UTF-8 as a whole: a file name that is

@@ -264,7 +264,7 @@ void add_ear_row(output_unit& row, const ear_record& ear, int number) {
 }
 
 bool write_ear_row(run_state& run, const item_block& block, const std::string&, file_handle& page) {
-    const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES, run.settings.names());
+    const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES, run.settings.name_writing());
     if (!ear.is_ear) {
         run.print_error("\nNOT AN EAR! count=" + std::to_string(run.ear_count) + "\n");
         return false;

@@ -170,7 +170,7 @@ ears::file_facts memory_system::facts_of(const node& n) {
         default: facts.kind = ears::file_kind::other;
     }
     facts.owner = n.owner;
-    facts.names = static_cast<std::uint64_t>(n.links);
+    facts.hard_links = static_cast<std::uint64_t>(n.links);
     facts.identity = {1, n.number};
     facts.sticky = n.kind == node_kind::directory && (n.mode & 01000) != 0;
     return facts;

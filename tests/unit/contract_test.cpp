@@ -213,7 +213,7 @@ std::function<std::string(system_interface&)> facts_op(std::string name) {
         std::string out = kind_name(facts.entry.kind);
         // A directory's names are its own business (its "." among them).
         if (facts.entry.kind != file_kind::directory)
-            out += ", " + std::to_string(facts.entry.names) + (facts.entry.names == 1 ? " name" : " names");
+            out += ", " + std::to_string(facts.entry.hard_links) + (facts.entry.hard_links == 1 ? " name" : " names");
         if (facts.entry.kind != file_kind::link) return out;
         if (facts.target_error != 0) return out + ", to nowhere: " + error_name(facts.target_error);
         out += std::string(", to ") + kind_name(facts.target.kind);
