@@ -15,7 +15,7 @@
 
 namespace ears {
 
-class system_interface;
+struct system_interface;
 struct lease_budget;
 
 constexpr const char* SETTINGS_PATH = "ears.ini";
