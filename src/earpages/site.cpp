@@ -55,19 +55,23 @@ std::vector<std::string_view> pictures_shown(const ear_tally& tally) {
 
 namespace {
 
-constexpr const built_in_picture* carried_picture(std::string_view name) {
-    for (const built_in_picture& picture : built_in::PICTURES) {
-        if (picture.name == name) return &picture;
-    }
-    return nullptr;
+constexpr std::size_t CARRIED_PICTURES = sizeof built_in::PICTURES / sizeof built_in::PICTURES[0];
+
+// The place of the picture of this name in the table, or CARRIED_PICTURES
+// when earpages carries none. A place, not an address: an address is no
+// constant under the sanitizers.
+constexpr std::size_t place_of_picture(std::string_view name) {
+    std::size_t at = 0;
+    while (at < CARRIED_PICTURES && built_in::PICTURES[at].name != name) ++at;
+    return at;
 }
 
 constexpr bool carries_every_picture_a_page_names() {
     for (const std::string_view name : EVERY_PAGES_PICTURES) {
-        if (carried_picture(name) == nullptr) return false;
+        if (place_of_picture(name) == CARRIED_PICTURES) return false;
     }
     for (std::size_t i = 0; i <= EARPAGES_CLASSES.size; ++i) {
-        if (carried_picture(class_at(EARPAGES_CLASSES, i).graphic_ear) == nullptr) return false;
+        if (place_of_picture(class_at(EARPAGES_CLASSES, i).graphic_ear) == CARRIED_PICTURES) return false;
     }
     return true;
 }
@@ -76,7 +80,10 @@ static_assert(carries_every_picture_a_page_names(), "a picture the pages name is
 
 }  // namespace
 
-const built_in_picture* built_in_picture_named(std::string_view name) { return carried_picture(name); }
+const built_in_picture* built_in_picture_named(std::string_view name) {
+    const std::size_t at = place_of_picture(name);
+    return at < CARRIED_PICTURES ? &built_in::PICTURES[at] : nullptr;
+}
 
 namespace {
 
