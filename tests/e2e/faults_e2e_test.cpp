@@ -466,28 +466,58 @@ TEST_F(faults_posix_test, failed_writes_and_closes_of_an_output_are_said) {
 
 // The lease-break time of the system, shortened for a test and put back
 // as it was afterwards (it is the machine's own setting), also when the test
-// fails. The setting itself is locked meanwhile (flock on its file), so that
-// a second test run on the machine waits, and reads the value as it was
-// rather than as this run shortened it.
+// fails and also when the test process is killed: a keeper process of its
+// own session holds the old value and writes it back once the test's end
+// of a pipe closes, however the test ended. The setting itself is locked
+// meanwhile (flock on its file, held by the keeper too), so that a second
+// test run on the machine waits, and reads the value as it was rather than
+// as this run shortened it.
 class shortened_lease_break_time {
 public:
-    explicit shortened_lease_break_time(int seconds)
-        : lock_(::open(FILE_NAME, O_RDONLY | O_CLOEXEC)) {
+    explicit shortened_lease_break_time(int seconds) : lock_(::open(FILE_NAME, O_RDONLY | O_CLOEXEC)) {
         if (lock_ >= 0) ::flock(lock_, LOCK_EX);
-        saved_ = read_file(FILE_NAME);
+        const std::string saved = read_file(FILE_NAME);
+        int ends[2];
+        if (saved.empty() || ::pipe2(ends, O_CLOEXEC) != 0) return;
+        keeper_ = ::fork();
+        if (keeper_ == 0) keep(saved, ends);
+        ::close(ends[0]);
+        if (keeper_ < 0) {
+            ::close(ends[1]);
+            return;
+        }
+        open_end_ = ends[1];
         write_file(FILE_NAME, std::to_string(seconds) + "\n");
     }
     ~shortened_lease_break_time() {
-        write_file(FILE_NAME, saved_);
+        if (open_end_ >= 0) ::close(open_end_);  // the keeper writes the old value back
+        if (keeper_ > 0) ::waitpid(keeper_, nullptr, 0);
         if (lock_ >= 0) ::close(lock_);  // and with it the lock
     }
     shortened_lease_break_time(const shortened_lease_break_time&) = delete;
     shortened_lease_break_time& operator=(const shortened_lease_break_time&) = delete;
 
 private:
+    // In the child: out of the test's session, so that what stops the test
+    // does not stop it, and with calls that are safe after a fork.
+    [[noreturn]] static void keep(const std::string& saved, const int ends[2]) {
+        ::setsid();
+        ::close(ends[1]);
+        char byte;
+        while (::read(ends[0], &byte, 1) != 0 && errno == EINTR) {
+        }
+        const int fd = ::open(FILE_NAME, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)!::write(fd, saved.data(), saved.size());
+            ::close(fd);
+        }
+        ::_exit(0);
+    }
+
     static constexpr const char* FILE_NAME = "/proc/sys/fs/lease-break-time";
     int lock_;
-    std::string saved_;
+    pid_t keeper_ = -1;
+    int open_end_ = -1;  // the test's end of the pipe to the keeper
 };
 
 long monotonic_ms() {
