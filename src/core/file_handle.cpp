@@ -7,7 +7,7 @@ namespace ears {
 result<file_handle> file_handle::open(system_interface& sys, folder_id folder, const std::string& name,
                                       open_mode mode, lease_budget* leases, const std::string& shown) {
     const sys_result opened = open_waiting_on_leases(sys, folder, name, mode, leases, shown.empty() ? name : shown);
-    if (!opened.ok()) return result<file_handle>::failure(opened.error());
+    if (!opened.ok()) return opened.failed();
     return file_handle(sys, static_cast<int>(opened.value()));
 }
 

@@ -155,7 +155,7 @@ folder_result walk_names(system_interface& sys, folder_handle start, std::string
 result<path_start> start_of(system_interface& sys, const folder_handle& from, const std::string& target) {
     if (starts_at_root(sys, target)) return sys.files.open_path_start(target);
     const sys_result here = sys.files.open_folder_step(from.id(), ".");
-    if (!here.ok()) return result<path_start>::failure(here.error());
+    if (!here.ok()) return here.failed();
     return path_start{static_cast<folder_id>(here.value()), target};
 }
 
@@ -166,16 +166,16 @@ result<path_start> start_of(system_interface& sys, const folder_handle& from, co
 folder_result follow_link(system_interface& sys, const folder_handle& from, const std::string& name,
                           int& links_left) {
     const result<link_facts> looked = sys.files.read_link(from.id(), name);
-    if (!looked.ok()) return folder_result::failure(looked.error());
+    if (!looked.ok()) return looked.failed();
     const link_facts& link = looked.value();
     if (link.facts.kind != file_kind::link || link.target.empty()) return folder_result::failure(ENOTDIR);
     if (--links_left < 0) return folder_result::failure(ELOOP);
     const result<path_start> start = start_of(sys, from, link.target);
-    if (!start.ok()) return folder_result::failure(start.error());
+    if (!start.ok()) return start.failed();
     folder_result led_to = walk_names(sys, folder_handle(sys, start->folder), start->rest, links_left);
     if (!led_to.ok()) return led_to;
     const result<file_facts> found = sys.files.describe_folder(led_to->id());
-    if (!found.ok()) return folder_result::failure(found.error());
+    if (!found.ok()) return found.failed();
     if (!owned_by_links_owner(link.facts, found.value())) return folder_result::failure(EACCES);
     return led_to;
 }
@@ -194,7 +194,7 @@ folder_result walk_names(system_interface& sys, folder_handle start, std::string
             if (!followed.ok()) return followed;
             here = followed.take();
         } else {
-            return folder_result::failure(opened.error());
+            return opened.failed();
         }
     }
     return here;
@@ -212,14 +212,14 @@ bool starts_at_root(system_interface& sys, std::string_view path) {
 
 result<folder_handle> open_folder_checked(system_interface& sys, const std::string& path) {
     const result<path_start> start = sys.files.open_path_start(path);
-    if (!start.ok()) return folder_result::failure(start.error());
+    if (!start.ok()) return start.failed();
     int links_left = MAX_LINKS_FOLLOWED;
     folder_result reached = walk_names(sys, folder_handle(sys, start->folder), start->rest, links_left);
     if (!reached.ok()) return reached;
     // A folder the run could not make its files in is refused before
     // anything is touched, not at its first output.
     const sys_result usable = sys.files.check_folder_use(reached->id());
-    if (!usable.ok()) return folder_result::failure(usable.error());
+    if (!usable.ok()) return usable.failed();
     return reached;
 }
 
@@ -243,7 +243,7 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
     answer file = file_handle::open(sys, output.folder, output.name, mode, leases, output.shown());
     if (!file.ok()) return file;
     const result<file_facts> described = file->describe();
-    if (!described.ok()) return answer::failure(described.error());
+    if (!described.ok()) return described.failed();
     const file_facts& facts = described.value();
     // A FIFO with a reader or a device opens, and must not be handed the
     // rows; a file with a second name may lie outside the directory.
@@ -262,7 +262,7 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
         if (!now.ok() || now->entry.identity != facts.identity || now->entry.hard_links != 1)
             return answer::failure(EACCES);
         const sys_result emptied = file->empty();
-        if (!emptied.ok()) return answer::failure(emptied.error());
+        if (!emptied.ok()) return emptied.failed();
     }
     if (first) {
         output.begun = true;

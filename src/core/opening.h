@@ -51,6 +51,11 @@ constexpr int REFUSED_BY_RULES = -1;
 result<file_handle> open_for_reading(system_interface& sys, const directory_entry& entry,
                                      folder_id folder = CURRENT_FOLDER, lease_budget* leases = nullptr);
 
+// What an open for reading came to, as the item's state.
+inline item_status item_status_of(const result<file_handle>& opened) {
+    return opened.ok() ? item_status::opened : item_status_of_error(opened.error());
+}
+
 // The names of a path, in order, its separators and empty names left out
 // ("../a/./b/" gives "..", "a", "." and "b").
 std::vector<std::string> path_names(std::string_view path, std::string_view separators);

@@ -94,7 +94,7 @@ row_outcome write_row_of(run_state& run, const item_block& block, const std::str
 row_outcome process_item_file(run_state& run, const directory_entry& entry, const scan_steps& steps) {
     result<file_handle> item = open_for_reading(run.sys, entry, CURRENT_FOLDER, &run.leases);
     run.note_error(item.error());
-    switch (item.ok() ? item_status::opened : item_status_of_error(item.error())) {
+    switch (item_status_of(item)) {
         case item_status::opened: break;
         case item_status::missing:
             run.print_error("Problem locating file!\n");

@@ -241,16 +241,15 @@ std::string settings_message(const settings_error& error) {
 }
 
 result<owner_settings, settings_error> parse_settings(std::string_view text) {
-    using answer = result<owner_settings, settings_error>;
     const text_check lines = lines_of_file(text);
-    if (!lines.ok()) return answer::failure(lines.error());
+    if (!lines.ok()) return lines.failed();
     std::string_view rest = lines.value();
     owner_settings settings;
     settings.from_file = true;
     given_keys given = {};
     for (std::size_t line = 1; !rest.empty(); ++line) {
         const line_check taken = take_setting(take_line(rest), line, settings, given);
-        if (!taken.ok()) return answer::failure(taken.error());
+        if (!taken.ok()) return taken.failed();
     }
     apply_owners_defaults(settings, given);
     return settings;
@@ -313,13 +312,13 @@ result<file_handle, settings_error> open_settings_file(system_interface& sys, le
 result<loaded_settings, settings_error> load_settings(system_interface& sys, lease_budget* leases) {
     using answer = result<loaded_settings, settings_error>;
     result<file_handle, settings_error> file = open_settings_file(sys, leases);
-    if (!file.ok()) return answer::failure(file.error());
+    if (!file.ok()) return file.failed();
     // No file: the programs' own texts.
     if (!file->is_open()) return {};
     const result<std::string, settings_error> text = read_settings_text(file.value());
-    if (!text.ok()) return answer::failure(text.error());
+    if (!text.ok()) return text.failed();
     result<owner_settings, settings_error> parsed = parse_settings(text.value());
-    if (!parsed.ok()) return answer::failure(parsed.error());
+    if (!parsed.ok()) return parsed.failed();
     loaded_settings loaded{parsed.take(), {}};
     const std::string& path = loaded.settings.output_folder_path;
     if (path.empty()) return loaded;

@@ -417,7 +417,7 @@ public:
                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return result<path_start>::failure(last_error());
         const sys_result held = hold_folder(handle);
-        if (!held.ok()) return result<path_start>::failure(held.error());
+        if (!held.ok()) return held.failed();
         return path_start{static_cast<folder_id>(held.value()), wtf8_from_utf16(names)};
     }
 

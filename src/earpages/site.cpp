@@ -95,7 +95,7 @@ void say_not_copied(run_state& run, const output_target& target, int error) {
 sys_result write_part(run_state& run, output_target& part, std::string_view bytes) {
     result<file_handle> file =
         file_handle::open(run.sys, part.folder, part.name, open_mode::create_new, &run.leases, part.shown());
-    if (!file.ok()) return sys_result::failure(file.error());
+    if (!file.ok()) return file.failed();
     part.begun = true;
     while (!bytes.empty()) {
         const sys_result written = file->write(bytes.data(), bytes.size());

@@ -84,7 +84,7 @@ world_entry link(const std::string& name, const std::string& target, unsigned ow
 // What an item's open came to, and the first bytes it reads.
 std::string open_item_outcome(system_interface& sys, const std::string& name, entry_kind kind) {
     result<file_handle> opened = open_for_reading(sys, {name, kind, {}});
-    switch (opened.ok() ? item_status::opened : item_status_of_error(opened.error())) {
+    switch (item_status_of(opened)) {
         case item_status::missing: return "missing";
         case item_status::not_a_file: return "not_a_file";
         case item_status::unreadable: return "unreadable";
