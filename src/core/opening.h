@@ -86,8 +86,8 @@ struct output_target {
     std::string published_name;
     // That descriptor, while the part is being written.
     file_handle writer;
-    // Its path as messages show it, when that differs from `name`: with
-    // the folder the owner named in front.
+    // Its path as messages show it, with the folder the owner named in
+    // front; empty shows `name`.
     std::string shown_path;
     // The old file could not be removed (a directory the run may not
     // write, where no one but its owner can change names): the first unit

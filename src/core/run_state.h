@@ -36,7 +36,6 @@ struct run_state : run_record {
     output_target output_to_publish(const std::string& name) const {
         output_target target = output_named(name);
         if (!settings.from_file) return target;
-        if (target.shown_path.empty()) target.shown_path = name;
         target.published_name = name;
         target.name = part_prefix + name;
         return target;
@@ -48,8 +47,7 @@ struct run_state : run_record {
         target.name = name;
         target.folder = outputs.id();
         target.only_runs_own_old_file = settings.from_file;
-        const std::string shown = outputs.shown_name(name);
-        if (shown != name) target.shown_path = shown;
+        target.shown_path = outputs.shown_name(name);
         return target;
     }
 };
