@@ -615,14 +615,18 @@ void run_real_rows(bool with_root) {
 
 TEST(contract, the_real_system_answers_as_stated) { run_real_rows(false); }
 
-// The clock part: the clock of waits never goes back, and a pause moves it
-// on by at least the pause; the local time is a date. Bounds from below
-// only, which a busy machine cannot break.
+// The clock part: the clock of waits never goes back, and a pause of 100
+// ms moves it on by most of that (Windows' clock moves in ticks of about
+// 16 ms, so each reading may lag one); the local time is a date. Bounds
+// from below only, which a busy machine cannot break.
 std::string clock_outcome(clock_interface& clock) {
+    constexpr int PAUSE_MS = 100;
+    constexpr int CLOCK_TICKS_MS = 2 * 16;
     const std::int64_t before = clock.monotonic_ms();
-    clock.pause_ms(20);
+    clock.pause_ms(PAUSE_MS);
     const std::int64_t after = clock.monotonic_ms();
-    if (after < before + 20) return "the pause was not waited: " + std::to_string(after - before) + " ms";
+    if (after < before + PAUSE_MS - CLOCK_TICKS_MS)
+        return "the pause was not waited: " + std::to_string(after - before) + " ms";
     const local_time t = clock.now();
     const bool a_date = t.month >= 0 && t.month <= 11 && t.day >= 1 && t.day <= 31 && t.weekday >= 0 &&
                         t.weekday <= 6 && t.hour >= 0 && t.hour <= 23 && t.years_since_1900 >= 100;
