@@ -11,6 +11,12 @@ result<file_handle> file_handle::open(system_interface& sys, folder_id folder, c
     return file_handle(sys, static_cast<int>(opened.value()));
 }
 
+result<file_handle> file_handle::lock_folder(system_interface& sys, folder_id folder) {
+    const sys_result locked = sys.files.lock_folder(folder);
+    if (!locked.ok()) return locked.failed();
+    return file_handle(sys, static_cast<int>(locked.value()));
+}
+
 file_handle& file_handle::operator=(file_handle&& other) noexcept {
     if (this != &other) {
         (void)close();
@@ -38,6 +44,11 @@ sys_result file_handle::write(const void* data, std::size_t size) {
 sys_result file_handle::empty() {
     if (fd_ < 0) return sys_result::failure(EBADF);
     return sys_->files.empty_file(fd_);
+}
+
+sys_result file_handle::sync() {
+    if (fd_ < 0) return sys_result::failure(EBADF);
+    return sys_->files.sync_file(fd_);
 }
 
 sys_result file_handle::close() {

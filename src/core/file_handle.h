@@ -28,6 +28,10 @@ public:
                                     open_mode mode, lease_budget* leases = nullptr,
                                     const std::string& shown = {});
 
+    // The lock of `folder` that one run at a time holds, taken without
+    // waiting (file_system::lock_folder): held until the handle closes.
+    static result<file_handle> lock_folder(system_interface& sys, folder_id folder);
+
     file_handle() = default;
     file_handle(const file_handle&) = delete;
     file_handle& operator=(const file_handle&) = delete;
@@ -45,6 +49,8 @@ public:
     sys_result write(const void* data, std::size_t size);
     // Cuts the file to nothing.
     sys_result empty();
+    // Has what was written reach the disk.
+    sys_result sync();
 
     // Closes the descriptor; what the close answered (a success when there
     // was nothing to close).

@@ -183,6 +183,19 @@ public:
     // whatever has that name (a link itself, never what it leads to).
     virtual sys_result rename_replacing(folder_id folder, const std::string& from,
                                                       const std::string& to) = 0;
+    // Gives the entry `existing` of `folder` (a link itself, never what it
+    // leads to) the second name `to`, which must be free; EEXIST when it is
+    // taken, and ENOTSUP where the file system has no second names.
+    virtual sys_result link_name(folder_id folder, const std::string& existing,
+                                 const std::string& to) = 0;
+    // Takes the lock of a held folder (or of the current directory) that
+    // one run at a time may hold, without waiting: a descriptor that holds
+    // it until it is closed (and that flushes the folder's names to the
+    // disk, sync_file()), or EWOULDBLOCK while another process holds it.
+    // The lock goes with the process, however it ends.
+    virtual sys_result lock_folder(folder_id folder) = 0;
+    // Has what was written through the descriptor reach the disk.
+    virtual sys_result sync_file(int fd) = 0;
 
     // Where the walk to the folder at `path` begins, held: the current
     // directory for a relative path, the root for an absolute one (on

@@ -116,13 +116,12 @@ item_open open_for_reading(system_interface& sys, const directory_entry& entry, 
                     lease_budget* leases) {
     if (entry.kind == entry_kind::other) return no_file();
     if (entry.kind == entry_kind::regular) {
-        // Not through a link: an entry swapped for one since it was listed
-        // is looked at as a link below, never simply followed.
+        // Not through a link: the listing's word is its look at the entry,
+        // and a link, or a regular file, swapped in since is not the item
+        // that was listed.
         result<file_handle> file = file_handle::open(sys, folder, entry.name, open_mode::read, leases);
-        // The listing's number is its look at the entry: a regular file
-        // swapped in since is not the item that was listed.
         if (file.ok()) return checked_item(file.take(), nullptr, nullptr, entry.number);
-        if (file.error() != ELOOP) return failed_item(file.error());
+        return file.error() == ELOOP ? no_file() : failed_item(file.error());
     }
     return open_looked_up(sys, folder, entry.name, leases);
 }
@@ -141,10 +140,6 @@ std::vector<std::string> path_names(std::string_view path, std::string_view sepa
 }
 
 namespace {
-
-// How many links one walk follows before it gives up, as the system's own
-// lookups do.
-constexpr int MAX_LINKS_FOLLOWED = 40;
 
 using folder_result = result<folder_handle>;
 

@@ -47,7 +47,9 @@ constexpr int REFUSED_BY_RULES = -1;
 // the link's own owner. A neighbour who may write into the directory must
 // not have someone else's file read and published through a link. The
 // file opened, or the failed lookup, open or description, or
-// REFUSED_BY_RULES.
+// REFUSED_BY_RULES. An entry listed as a regular file is read only when the
+// file opened is that entry: one swapped since for a link, a FIFO, a folder
+// or another file is refused.
 result<file_handle> open_for_reading(system_interface& sys, const directory_entry& entry,
                                      folder_id folder = CURRENT_FOLDER, lease_budget* leases = nullptr);
 
@@ -73,6 +75,10 @@ bool starts_at_root(system_interface& sys, std::string_view path);
 // owner's folder through a link or for the folder's permissions, EROFS
 // for a read-only file system).
 result<folder_handle> open_folder_checked(system_interface& sys, const std::string& path);
+
+// How many links one walk follows before it gives up (ELOOP), as the
+// system's own lookups do.
+constexpr int MAX_LINKS_FOLLOWED = 40;
 
 // An output of the run (the listing, a page) and what the run knows of it.
 struct output_target {

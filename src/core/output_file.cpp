@@ -1,5 +1,7 @@
 #include "core/output_file.h"
 
+#include <cerrno>
+
 namespace ears {
 
 file_handle open_output_file(run_record& run, output_target& output) {
@@ -100,14 +102,42 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& show
     }
 }
 
+namespace {
+
+// Writes the whole unit to a part; the error of the write that fell short
+// otherwise (a write that stores nothing and names no error is a full disk).
+sys_result write_whole(run_record& run, file_handle& file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const sys_result written = run.note(file.write(bytes.data(), bytes.size()));
+        if (!written.ok()) return written;
+        if (written.value() <= 0) return sys_result::failure(ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(written.value()));
+    }
+    return {};
+}
+
+}  // namespace
+
+void write_unit_to(run_record& run, output_target& target, file_handle& file, const output_unit& unit) {
+    if (!target.publishing()) {
+        write_unit_to(run, file, target.shown(), unit);
+        return;
+    }
+    if (run.stopped()) return;
+    const sys_result written = write_whole(run, file, unit.bytes());
+    if (written.ok()) return;
+    run.fail_with_error(target.shown() + " could not be written", written.error());
+    run.stop();
+}
+
 bool write_unit(run_record& run, output_target& output, const output_unit& unit) {
     if (output.writer.is_open()) {
-        write_unit_to(run, output.writer, output.shown(), unit);
+        write_unit_to(run, output, output.writer, unit);
         return true;
     }
     file_handle file = open_output_file(run, output);
     if (!file.is_open()) return false;
-    write_unit_to(run, file, output.shown(), unit);
+    write_unit_to(run, output, file, unit);
     // A part keeps its descriptor for the units that follow.
     if (output.publishing()) output.writer = std::move(file);
     else close_output_file(run, file, output.shown());
@@ -115,6 +145,13 @@ bool write_unit(run_record& run, output_target& output, const output_unit& unit)
 }
 
 void finish_output(run_record& run, output_target& output) {
+    if (output.publishing() && output.writer.is_open() && !run.stopped()) {
+        const sys_result synced = run.note(output.writer.sync());
+        if (!synced.ok()) {
+            run.fail_with_error("Error! closing " + output.shown(), synced.error());
+            run.stop();
+        }
+    }
     close_output_file(run, output.writer, output.shown());
     output.held = {};
 }

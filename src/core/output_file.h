@@ -33,14 +33,23 @@ void close_output_file(run_record& run, file_handle& file, const std::string& sh
 void write_unit_to(run_record& run, file_handle& output, const std::string& shown,
                    const output_unit& unit);
 
+// Writes `unit` to `target` through `file`, the descriptor open on it. A
+// part is written whole or the run ends: the first write that falls short
+// is said once, with the system's error number, and stops the run, since
+// nothing it did after could be published. Any other output is written as
+// write_unit_to() says.
+void write_unit_to(run_record& run, output_target& target, file_handle& file, const output_unit& unit);
+
 // Writes `unit` to `output`: through the part's own descriptor when it has
 // one; otherwise opened for this unit (see open_output_file) and closed,
 // or, for a part, kept open for the units that follow. Returns false when
 // the file could not be opened.
 bool write_unit(run_record& run, output_target& output, const output_unit& unit);
 
-// After an output's last unit: its part's descriptor closed (a failed
-// close said, as close_output_file says it) and its hold let go.
+// After an output's last unit: its part flushed to the disk, so that a
+// page never has its name before its bytes, and its descriptor closed (a
+// failed flush or close said, as close_output_file says it), its hold let
+// go.
 void finish_output(run_record& run, output_target& output);
 
 // "Www Mmm dd hh:mm:ss yyyy\n": 25 characters describing `when`.

@@ -33,6 +33,13 @@ public:
     // failed. The exit status is 1 then.
     bool failed() const { return failed_; }
     void fail() { failed_ = true; }
+    // Nothing the run could still do would be published (a part could not
+    // be written): it ends at once, failed.
+    void stop() {
+        failed_ = true;
+        stopped_ = true;
+    }
+    bool stopped() const { return stopped_; }
     // The exit status of a run that got as far as its scan.
     int exit_status() const { return failed_ ? RUN_FAILED : RUN_DONE; }
 
@@ -78,6 +85,7 @@ public:
 
 private:
     bool failed_ = false;
+    bool stopped_ = false;
     int error_number_ = 0;
 };
 

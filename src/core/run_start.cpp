@@ -1,7 +1,6 @@
 #include "core/run_start.h"
 
 #include "core/item_order.h"
-#include "core/publishing.h"
 
 namespace ears {
 
@@ -28,8 +27,9 @@ result<std::unique_ptr<directory_listing>> start_run(run_state& run) {
         listing = listing_in_order(run, *listing, run.settings.order);
         if (!listing) return answer::failure(RUN_FAILED);
     }
-    // What an earlier run cut short left goes before anything is written.
-    if (run.settings.from_file) remove_left_parts(run);
+    // One run at a time publishes into the folder, and what an earlier
+    // run cut short left goes before anything is written.
+    if (run.settings.from_file && !run.site.begin(run, run.outputs)) return answer::failure(RUN_FAILED);
     return listing;
 }
 

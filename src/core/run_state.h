@@ -3,9 +3,12 @@
 // folder the outputs go to and the tally of the ears listed.
 #pragma once
 
+#include <utility>
+
 #include "core/ear_tally.h"
 #include "core/opening.h"
 #include "core/output_folder.h"
+#include "core/publication.h"
 #include "core/run_record.h"
 #include "core/settings.h"
 #include "core/system.h"
@@ -26,19 +29,16 @@ struct run_state : run_record {
     // How many ears the run has listed so far.
     int ears_listed() const { return ear_count - 1; }
 
-    // The names of this program's parts start with this: ".earpages-" or
-    // ".earlist-", so that neither removes the other's.
-    std::string part_prefix;
+    // With settings, what the run publishes, and how.
+    publication site;
 
-    // The output the run writes under `name`: with settings as a part, to
-    // be published under `name` at the end; without, a unit at a time
-    // under its own name.
-    output_target output_to_publish(const std::string& name) const {
+    // The output the run writes under `name`: with settings as a part of
+    // the publication, placed as `how` says at its commit; without, a unit
+    // at a time under its own name.
+    output_target output_to_publish(const std::string& name, placement how) {
         output_target target = output_named(name);
         if (!settings.from_file) return target;
-        target.published_name = name;
-        target.name = part_prefix + name;
-        return target;
+        return site.part(std::move(target), how);
     }
 
     // The output of this name in the outputs' folder.

@@ -137,12 +137,13 @@ void scan_items(run_state& run, directory_listing& listing, const scan_steps& st
 
     run.print_error("Working on " + entry.shown() + "\n");
     row_outcome outcome = process_item_file(run, entry, steps);
-    while (outcome != row_outcome::run_ended && next_item(listing, entry, run)) {
+    // A run that can no longer publish anything has nothing left to do.
+    while (outcome != row_outcome::run_ended && !run.stopped() && next_item(listing, entry, run)) {
         if (steps.between && !steps.between(outcome == row_outcome::listed)) return;
         run.print_error(entry.shown() + "\n");
         outcome = process_item_file(run, entry, steps);
     }
-    if (outcome == row_outcome::run_ended) return;
+    if (outcome == row_outcome::run_ended || run.stopped()) return;
     if (steps.end) steps.end();
 }
 

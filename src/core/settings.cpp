@@ -278,8 +278,8 @@ settings_error output_folder_problem(const owner_settings& settings, int error) 
     const std::string folder = "\"output\" folder \"" + settings.output_folder_path + "\"";
     const auto bad = [&settings](std::string what) { return problem(std::move(what), settings.output_folder_line); };
     switch (error) {
-        case ENOENT:
-        case ELOOP: return bad(folder + " does not exist");
+        case ENOENT: return bad(folder + " does not exist");
+        case ELOOP: return bad(folder + " has more than " + std::to_string(MAX_LINKS_FOLLOWED) + " links on its way");
         case ENOTDIR: return bad(folder + " is not a folder");
         case EACCES:
         case EPERM: return bad(folder + " may not be used (its permissions, or a link to another owner's)");

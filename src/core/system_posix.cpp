@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,6 +212,35 @@ public:
 
     sys_result rename_replacing(folder_id folder, const std::string& from, const std::string& to) override {
         return answer(::renameat(at(folder), from.c_str(), at(folder), to.c_str()));
+    }
+
+    sys_result link_name(folder_id folder, const std::string& existing, const std::string& to) override {
+        // Without AT_SYMLINK_FOLLOW a link gets the second name itself.
+        return answer(::linkat(at(folder), existing.c_str(), at(folder), to.c_str(), 0));
+    }
+
+    sys_result lock_folder(folder_id folder) override {
+        // The folder itself carries the lock: no file is left behind by a
+        // run that is killed, and the lock ends with its process.
+        const int fd = open_at(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return sys_result::failure(errno);
+        int locked;
+        do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked == 0) return sys_result(fd);
+        const int error = errno == EAGAIN ? EWOULDBLOCK : errno;
+        ::close(fd);
+        return sys_result::failure(error);
+    }
+
+    sys_result sync_file(int fd) override {
+        int synced;
+        do synced = ::fsync(fd);
+        while (synced != 0 && errno == EINTR);
+        // A file system that keeps nothing to flush (a pipe, some special
+        // file systems) has nothing to lose either.
+        if (synced != 0 && (errno == EINVAL || errno == EROFS)) return {};
+        return answer(synced);
     }
 
     result<file_facts> describe_folder(folder_id folder) override {

@@ -257,6 +257,9 @@ private:
 };
 
 // A handle that closes itself, for the lookups of a name.
+// The lock of a folder a run publishes into, while it does.
+constexpr std::string_view LOCK_FILE_NAME = ".ears-lock";
+
 struct scoped_handle {
     HANDLE handle;
     ~scoped_handle() {
@@ -273,6 +276,7 @@ struct open_request {
     DWORD disposition;
     bool follow;
     bool directory_too;
+    bool delete_on_close = false;
 };
 
 // One name, never a path: a name given relative to a held folder's handle
@@ -299,7 +303,8 @@ HANDLE open_in_held_folder(HANDLE folder, const std::wstring& name, const open_r
                               : how.disposition == CREATE_NEW ? FILE_CREATE
                                                               : FILE_OPEN;
     const ULONG options = FILE_SYNCHRONOUS_IO_NONALERT | (how.follow ? 0 : FILE_OPEN_REPARSE_POINT) |
-                          (how.directory_too ? 0 : FILE_NON_DIRECTORY_FILE);
+                          (how.directory_too ? 0 : FILE_NON_DIRECTORY_FILE) |
+                          (how.delete_on_close ? FILE_DELETE_ON_CLOSE : 0);
     IO_STATUS_BLOCK io {};
     HANDLE handle = INVALID_HANDLE_VALUE;
     const NTSTATUS status = NtCreateFile(&handle, how.access | SYNCHRONIZE, &attributes, &io, nullptr,
@@ -323,7 +328,8 @@ HANDLE open_name(folder_id folder, std::string_view name, const open_request& ho
         return open_in_held_folder(held->handle, wide(name), how);
     }
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (how.follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT) |
-                        (how.directory_too ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+                        (how.directory_too ? FILE_FLAG_BACKUP_SEMANTICS : 0) |
+                        (how.delete_on_close ? FILE_FLAG_DELETE_ON_CLOSE : 0);
     return CreateFileW(full_path(name).c_str(), how.access, how.share, nullptr, how.disposition, flags,
                        nullptr);
 }
@@ -512,6 +518,33 @@ public:
 
     sys_result rename_replacing(folder_id folder, const std::string& from, const std::string& to) override {
         return rename_in(folder, from, to, /*replace=*/true);
+    }
+
+    // No second names here: the core moves an old file aside instead.
+    sys_result link_name(folder_id, const std::string&, const std::string&) override {
+        return sys_result::failure(ENOTSUP);
+    }
+
+    // A lock file that no other process may open while the run holds it,
+    // and that the system removes when its handle closes, however the run
+    // ends.
+    sys_result lock_folder(folder_id folder) override {
+        const HANDLE handle = open_name(folder, LOCK_FILE_NAME,
+                                        {GENERIC_READ | GENERIC_WRITE | DELETE, 0, OPEN_ALWAYS, false, false, true});
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            return error == ERROR_SHARING_VIOLATION ? sys_result::failure(EWOULDBLOCK) : failure_of(error);
+        }
+        const int fd = descriptor_of(handle, _O_RDWR);
+        if (fd < 0) return sys_result::failure(EMFILE);
+        return sys_result(fd);
+    }
+
+    sys_result sync_file(int fd) override {
+        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+        if (handle == INVALID_HANDLE_VALUE) return sys_result::failure(EBADF);
+        if (!FlushFileBuffers(handle)) return failure_of(GetLastError());
+        return {};
     }
 
     sys_result empty_file(int fd) override {

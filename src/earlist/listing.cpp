@@ -1,6 +1,5 @@
 #include "earlist/listing.h"
 
-#include "core/publishing.h"
 #include "core/run_start.h"
 #include "core/scan.h"
 
@@ -69,7 +68,7 @@ bool write_listing_line(run_state& run, const item_block& block, const std::stri
     // not (Linux allows any bytes) is read as a player's name is.
     if (run.settings.from_file) add_listing_line(line, ear, player_name_utf8(item_name), run.ear_count);
     else add_listing_line(line, ear, item_name, run.ear_count);
-    write_unit_to(run, listing, run.output.shown(), line);
+    write_unit_to(run, run.output, listing, line);
     return true;
 }
 
@@ -87,40 +86,47 @@ void add_listing_summary(output_unit& unit, const ear_tally& tally, const class_
 namespace {
 
 // With settings, once the scan is over: the listing replaces the old one
-// when the run did its whole job; otherwise its part goes, and the old
-// listing stays.
-void publish_listing(run_state& run) {
+// when the run did its whole job and found items to list; otherwise its
+// part goes, and the old listing stays.
+void publish_listing(run_state& run, bool found_items) {
     finish_output(run, run.output);
-    const std::vector<output_target*> listing = {&run.output};
-    if (run.failed() || !can_publish(run, listing)) {
-        publish_nothing(run, listing);
+    if (!found_items && !run.failed()) {
+        run.site.abandon("no item files");
         return;
     }
-    if (publish_parts(run, listing) == 0) publish_nothing(run, listing);
+    if (run.failed()) {
+        run.site.abandon("the run failed");
+        return;
+    }
+    if (!run.site.commit().committed) return;
+    run.print_error("Listed " + count_text(run.ears_listed(), "item", "items") + " in " +
+                    run.output.shown() + "\n");
 }
 
 }  // namespace
 
 int run_listing(system_interface& sys) {
     run_state run(sys);
-    run.part_prefix = ".earlist-";
+    run.site.set_program(".earlist-", [](std::string_view name) { return name == LISTING_PATH; });
     result<std::unique_ptr<directory_listing>> started = start_run(run);
     if (!started.ok()) return started.error();
     const std::unique_ptr<directory_listing> items = started.take();
-    run.output = run.output_to_publish(LISTING_PATH);
     // With settings the old listing stays until the new one replaces it.
-    if (confirm_overwrite(run, run.output) && !run.output.publishing())
+    run.output = run.output_to_publish(LISTING_PATH, placement::entrance);
+    if (confirm_overwrite(run, run.output_named(LISTING_PATH)) && !run.output.publishing())
         (void)run.note(remove_old_output(sys, run.output));
 
     output_unit header;
     add_listing_header(header, run.settings, run.sys.clock.now());
     if (!write_unit(run, run.output, header)) {
-        if (run.output.publishing()) say_nothing_published(run, "the run failed");
+        if (run.output.publishing()) run.site.abandon("the run failed");
         return RUN_FAILED;
     }
 
+    bool found_items = false;
     scan_steps steps;
     steps.write_row = write_listing_line;
+    steps.first = [&found_items] { return found_items = true; };
     steps.no_items_message = "Can't find any .itm files in this directory!!\n";
     if (run.settings.from_file && run.settings.summary) {
         steps.end = [&run] {
@@ -130,7 +136,7 @@ int run_listing(system_interface& sys) {
         };
     }
     scan_item_files(run, *items, steps);
-    if (run.output.publishing()) publish_listing(run);
+    if (run.output.publishing()) publish_listing(run, found_items);
     return run.exit_status();
 }
 

@@ -8,6 +8,9 @@
 
 namespace ears {
 
+// The way into the site that leads to page 1.
+constexpr std::string_view INDEX_PAGE_NAME = "index.html";
+
 // "ears_zek1.htm", "ears_zek2.htm", ...
 std::string page_file_name(int page);
 

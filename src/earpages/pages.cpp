@@ -1,6 +1,5 @@
 #include "earpages/pages.h"
 
-#include "core/publishing.h"
 #include "core/run_start.h"
 #include "core/scan.h"
 #include "earpages/site.h"
@@ -272,12 +271,12 @@ bool write_ear_row(run_state& run, const item_block& block, const std::string&, 
     run.tally.add(ear);
     output_unit row;
     add_ear_row(row, ear, run.ear_count);
-    write_unit_to(run, page, run.output.shown(), row);
+    write_unit_to(run, run.output, page, row);
     return true;
 }
 
 bool write_page_header(run_state& run, int page_count, const std::string& name) {
-    run.output = run.output_to_publish(name);
+    run.output = run.output_to_publish(name, placement::page);
     // A part's name was cleared at the start of the run, with every part
     // an earlier run left.
     if (!run.output.publishing()) (void)run.note(remove_old_output(run.sys, run.output));
@@ -315,7 +314,7 @@ bool write_site_footer(run_state& run, output_target& page_target, int page, int
 
 }  // namespace
 
-page_run::page_run(system_interface& sys) : run(sys) { run.part_prefix = ".earpages-"; }
+page_run::page_run(system_interface& sys) : run(sys) { run.site.set_program(".earpages-", is_site_output); }
 
 bool page_run::begin_first_page() {
     first_page_begun_ = true;
@@ -381,48 +380,38 @@ void add_index_page(output_unit& unit, const owner_settings& owner) {
 }
 
 void page_run::publish() {
-    std::vector<output_target*> pages;
-    for (output_target& page : full_pages_) pages.push_back(&page);
-    if (first_page_begun_) pages.push_back(&run.output);
     if (!first_page_begun_ && !run.failed()) {
-        say_nothing_published(run, "no item files");
+        run.site.abandon("no item files");
         return;
-    }
-    // The way into the site goes up last, once page 1 is there.
-    output_target index;
-    if (run.settings.index_page && last_footer_written_ && !run.failed()) {
-        index = run.output_to_publish("index.html");
-        output_unit unit;
-        add_index_page(unit, run.settings);
-        if (write_unit(run, index, unit)) finish_output(run, index);
-        pages.insert(pages.begin(), &index);
     }
     // Only a run that did its whole job may stand for the collection: one
     // that missed an ear, or could not write a page, leaves the published
-    // site as it was.
-    std::vector<output_target> pictures;
-    if (last_footer_written_ && !run.failed()) pictures = write_missing_pictures(run);
-    if (!last_footer_written_ || run.failed() || !can_publish(run, pages)) {
-        std::vector<output_target*> parts = pages;
-        for (output_target& picture : pictures) parts.push_back(&picture);
-        publish_nothing(run, parts);
+    // site as it was. The way into the site goes up last, once page 1 is
+    // there; the pictures the pages show first.
+    const auto whole = [this] { return last_footer_written_ && !run.failed(); };
+    if (whole() && run.settings.index_page) {
+        output_target index = run.output_to_publish(std::string(INDEX_PAGE_NAME), placement::entrance);
+        output_unit unit;
+        add_index_page(unit, run.settings);
+        if (write_unit(run, index, unit)) finish_output(run, index);
+    }
+    if (whole()) write_missing_pictures(run);
+    if (whole()) retire_pages_after(run, page_count);
+    for (output_target& page : full_pages_) page.writer = {};
+    run.output.writer = {};
+    run.output.held = {};
+    if (!whole()) {
+        run.site.abandon("the run failed");
         return;
     }
-    // The pictures first, then the pages, then the pages no page links to
-    // any more. Pages whose pictures could not all be placed stay parts.
-    const int added = place_pictures(run, pictures);
-    const int published = run.failed() ? 0 : publish_parts(run, pages);
-    if (published == 0) {
-        publish_nothing(run, pages);
-        return;
-    }
-    const int removed = run.failed() ? 0 : remove_pages_after(run, page_count);
-    // What the run made, in one line among the many of the items.
+    const commit_outcome done = run.site.commit();
+    if (!done.committed) return;
+    for (const std::string& page : done.retired) run.print_error("Removed " + page + "\n");
+    // What the run made, in one line after the many of the items.
     run.print_error(count_text(page_count, "page", "pages") + " of " +
-                    count_text(run.ears_listed(), "ear", "ears") + " in " +
-                    run.outputs.shown() + "; " +
-                    count_text(removed, "old page", "old pages") + " removed, " +
-                    count_text(added, "picture", "pictures") + " added\n");
+                    count_text(run.ears_listed(), "ear", "ears") + " in " + run.outputs.shown() + "; " +
+                    count_text(static_cast<int>(done.retired.size()), "old page", "old pages") + " removed, " +
+                    count_text(done.pictures_placed, "picture", "pictures") + " added\n");
 }
 
 int run_pages(system_interface& sys) {
@@ -433,7 +422,7 @@ int run_pages(system_interface& sys) {
     const std::unique_ptr<directory_listing> items = started.take();
     run.print_error("Starting page_count is " + std::to_string(pages.page_count) +
                     ", ear_count is " + std::to_string(run.ear_count) + "\n");
-    confirm_overwrite(run, run.output_to_publish(page_file_name(1)));
+    confirm_overwrite(run, run.output_named(page_file_name(1)));
 
     scan_steps steps;
     steps.write_row = write_ear_row;

@@ -14,35 +14,24 @@
 
 namespace ears {
 
-int remove_pages_after(run_state& run, int last_page) {
+void retire_pages_after(run_state& run, int last_page) {
     const folder_id folder = run.outputs.id();
     const std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(folder);
     const std::string shown_folder = run.outputs.shown();
     if (!listing) {
         run.fail_unreadable(shown_folder);
-        return 0;
+        return;
     }
     std::vector<std::pair<int, std::string>> stale;
     const bool read = read_whole_listing(run, *listing, shown_folder, [&](const directory_entry& entry) {
         const int page = page_number_of(entry.name);
         if (page > last_page) stale.emplace_back(page, entry.name);
     });
-    if (!read) return 0;
+    if (!read) return;
     // The last first: a page of the earlier run that is still there keeps
     // the pages its links lead to.
     std::sort(stale.rbegin(), stale.rend());
-    int removed_pages = 0;
-    for (const auto& page : stale) {
-        const output_target target = run.output_named(page.second);
-        const sys_result removed = run.note(run.sys.files.remove_file(target.folder, target.name));
-        if (removed.ok()) {
-            ++removed_pages;
-            run.print_error("Removed " + target.shown() + "\n");
-        } else if (!name_is_gone(removed.error())) {
-            run.fail_with_error(target.shown() + " could not be removed", removed.error());
-        }
-    }
-    return removed_pages;
+    for (const auto& page : stale) run.site.retire(page.second);
 }
 
 std::vector<std::string_view> pictures_shown(const ear_tally& tally) {
@@ -80,6 +69,10 @@ static_assert(carries_every_picture_a_page_names(), "a picture the pages name is
 
 }  // namespace
 
+bool is_site_output(std::string_view name) {
+    return page_number_of(name) > 0 || name == INDEX_PAGE_NAME || built_in_picture_named(name) != nullptr;
+}
+
 const built_in_picture* built_in_picture_named(std::string_view name) {
     const std::size_t at = place_of_picture(name);
     return at < CARRIED_PICTURES ? &built_in::PICTURES[at] : nullptr;
@@ -103,16 +96,19 @@ sys_result write_part(run_state& run, output_target& part, std::string_view byte
         if (written.value() == 0) return sys_result::failure(ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(written.value()));
     }
+    // On the disk before it has its name.
+    const sys_result synced = file->sync();
+    if (!synced.ok()) return synced;
     return file->close();
 }
 
 }  // namespace
 
-std::vector<output_target> write_missing_pictures(run_state& run) {
-    std::vector<output_target> parts;
+void write_missing_pictures(run_state& run) {
     for (const std::string_view name : pictures_shown(run.tally)) {
-        output_target part = run.output_to_publish(std::string(name));
-        const result<name_facts> there = run.sys.files.describe_name(part.folder, part.published_name);
+        if (run.stopped()) return;
+        const output_target shown_as = run.output_named(std::string(name));
+        const result<name_facts> there = run.sys.files.describe_name(shown_as.folder, shown_as.name);
         // Whatever stands under the name is the owner's: a link or a
         // folder as well as their own picture. One that shows no picture
         // is said, so that the owner knows why the pages miss it.
@@ -122,38 +118,24 @@ std::vector<output_target> write_missing_pictures(run_state& run) {
                                    (facts.entry.kind == file_kind::link && facts.target_error == 0 &&
                                     facts.target.kind == file_kind::regular);
             if (!a_picture) {
-                run.print_error("\nThe pages will miss the picture " + part.shown() +
+                run.print_error("\nThe pages will miss the picture " + shown_as.shown() +
                                 ": something that is no picture has its name\n");
             }
             continue;
         }
         if (!name_is_gone(there.error())) {
-            say_not_copied(run, part, there.error());
+            say_not_copied(run, shown_as, there.error());
             continue;
         }
-        run.print_error("Copying " + part.shown() + "\n");
+        run.print_error("Copying " + shown_as.shown() + "\n");
+        output_target part = run.output_to_publish(std::string(name), placement::picture);
         const sys_result written = write_part(run, part, built_in_picture_named(name)->bytes);
-        if (written.ok()) parts.push_back(std::move(part));
-        else {
-            if (part.begun) (void)run.sys.files.remove_file(part.folder, part.name);
-            say_not_copied(run, part, written.error());
-        }
+        if (written.ok()) continue;
+        run.site.withdraw(part);
+        say_not_copied(run, part, written.error());
+        // A full disk takes every picture after it as well.
+        if (written.error() == ENOSPC) run.stop();
     }
-    return parts;
-}
-
-int place_pictures(run_state& run, std::vector<output_target>& pictures) {
-    int placed = 0;
-    for (output_target& picture : pictures) {
-        const sys_result renamed = run.sys.files.rename_no_replace(picture.folder, picture.name, picture.published_name);
-        if (renamed.ok()) {
-            ++placed;
-            continue;
-        }
-        (void)run.sys.files.remove_file(picture.folder, picture.name);
-        if (renamed.error() != EEXIST) say_not_copied(run, picture, renamed.error());
-    }
-    return placed;
 }
 
 }  // namespace ears

@@ -10,28 +10,24 @@
 
 namespace ears {
 
-// Removes every ears_zek<N>.htm with N beyond `last_page` from the folder
-// of the pages, the name itself (a link, never what it leads to), the last
-// first; each removal is said, and one that fails is said and fails the
-// run. A listing that fails part way removes nothing. Answers how many it
-// removed.
-int remove_pages_after(run_state& run, int last_page);
+// Whether a name is one of the outputs earpages makes with settings: a
+// page, index.html, or a picture it carries.
+bool is_site_output(std::string_view name);
+
+// Retires from the site, at the commit, every ears_zek<N>.htm with N
+// beyond `last_page` in the folder of the pages, the last first. A listing
+// that fails part way is said and fails the run.
+void retire_pages_after(run_state& run, int last_page);
 
 // The pictures the pages show: the background, the heading's, and the
 // ear of every class the run listed.
 std::vector<std::string_view> pictures_shown(const ear_tally& tally);
 
 // Writes each picture the pages show that the folder lacks, from those
-// earpages carries, whole, as a part to be published with the pages: the
-// owner's own pictures stay. A name taken by something that is no picture
-// of theirs (a folder, a link, a FIFO) is kept, and the picture the pages
-// will miss is said. A picture that cannot be written is said and fails
-// the run.
-std::vector<output_target> write_missing_pictures(run_state& run);
-
-// Gives each picture part its name where that is still free; a name taken
-// meanwhile is left to whoever took it, and the part removed. Answers how
-// many it placed.
-int place_pictures(run_state& run, std::vector<output_target>& pictures);
+// earpages carries, whole, as a part of the publication: the owner's own
+// pictures stay. A name taken by something that is no picture of theirs
+// (a folder, a link, a FIFO) is kept, and the picture the pages will miss
+// is said. A picture that cannot be written is said and fails the run.
+void write_missing_pictures(run_state& run);
 
 }  // namespace ears

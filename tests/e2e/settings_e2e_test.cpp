@@ -22,7 +22,7 @@ TEST_F(settings_test, owner_settings_make_the_outputs_their_own) {
     put("ears.ini", "# my collection\r\nowner = Vexa\r\nservice = Shardlands & Co\r\ncounter =\r\n");
     const run_result listed = run(program::earlist, dir);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.err, "Working on a.itm\n");
+    EXPECT_EQ(listed.err, "Working on a.itm\nListed 1 item in ears_dir.txt\n");
     const std::string listing = read_file(path("ears_dir.txt"));
     const std::string stamp = listing_stamp_of(listing, listed);
     EXPECT_EQ(listing, BYTE_ORDER_MARK + crlf("Vexa's Trophyroll\n"
@@ -129,7 +129,7 @@ TEST_F(settings_test, items_are_taken_in_the_chosen_order) {
         put("ears.ini", c.ini);
         const run_result result = run(program::earlist, dir);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.err, visits(c.order));
+        EXPECT_EQ(result.err, visits(c.order) + "Listed 5 items in ears_dir.txt\n");
         expect_settings_listing(read_file(path("ears_dir.txt")), lines_in(c.order), result);
         ASSERT_EQ(::unlink(path("ears_dir.txt").c_str()), 0);
     }
@@ -148,7 +148,7 @@ TEST_F(settings_posix_test, a_link_is_collected_when_the_link_was_made) {
     put("ears.ini", "order = collected\nsummary = no\n");
     const run_result result = run(program::earlist, dir);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, visits({"l.itm", "a.itm"}));
+    EXPECT_EQ(result.err, visits({"l.itm", "a.itm"}) + "Listed 2 items in ears_dir.txt\n");
     expect_settings_listing(read_file(path("ears_dir.txt")), lines_in({"l.itm", "a.itm"}), result);
 }
 

@@ -51,7 +51,7 @@ TEST_F(site_test, the_output_folder_gets_the_listing_the_pages_and_the_missing_p
         write_file(c.folder + "/lu.jpg", "MINE");
         const run_result listed = run(program::earlist, dir);
         EXPECT_EQ(listed.status, 0);
-        EXPECT_EQ(listed.err, "Working on a.itm\n");
+        EXPECT_EQ(listed.err, "Working on a.itm\nListed 1 item in " + c.value + "/ears_dir.txt\n");
         const std::string listing = read_file(c.folder + "/ears_dir.txt");
         EXPECT_EQ(listing, BYTE_ORDER_MARK + crlf("Vexa's Trophyroll\nThis is the complete list of ears that Vexa has\n"
                                 "collected on Emberfall Online\nLast updated on " +

@@ -379,6 +379,57 @@ sys_result memory_system::rename(ears::folder_id folder, const std::string& from
     return {};
 }
 
+sys_result memory_system::link_name(ears::folder_id folder, const std::string& existing_plain,
+                                    const std::string& to_plain) {
+    const std::string from = key(folder, existing_plain);
+    const std::string to = key(folder, to_plain);
+    if (const fault* placed = count_call(call_kind::link, to)) return sys_result::failure(placed->error);
+    if (!has_hard_links) return sys_result::failure(ENOTSUP);
+    const auto it = find(from);
+    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
+    if (find(to) != entries_.end()) return sys_result::failure(ERROR_EXISTS);
+    if (nodes_.at(it->second).kind == node_kind::directory) return sys_result::failure(EPERM);
+    add_hard_link(to, from);
+    return {};
+}
+
+sys_result memory_system::lock_folder(ears::folder_id folder) {
+    const auto held = open_folders_.find(folder);
+    const std::uint64_t number = held == open_folders_.end() ? CURRENT_NUMBER : held->second;
+    const std::string name = key(folder, ".");
+    if (const fault* placed = count_call(call_kind::lock, name)) return sys_result::failure(placed->error);
+    for (const auto& lock : locks_) {
+        if (lock.second == number) return sys_result::failure(EWOULDBLOCK);
+    }
+    const int fd = next_fd_++;
+    open_[fd] = {name, 0, 0, false, 0};
+    locks_[fd] = number;
+    return sys_result(fd);
+}
+
+bool memory_system::locked(const std::string& folder) const {
+    std::uint64_t number = CURRENT_NUMBER;
+    if (folder != ".") {
+        int error = 0;
+        const auto it = find(walk(folder, error));
+        if (it == entries_.end()) return false;
+        number = it->second;
+    }
+    for (const auto& lock : locks_) {
+        if (lock.second == number) return true;
+    }
+    return false;
+}
+
+sys_result memory_system::sync_file(int fd) {
+    const auto it = open_.find(fd);
+    if (it == open_.end()) return sys_result::failure(EBADF);
+    if (const fault* placed = count_call(call_kind::sync, it->second.name)) return sys_result::failure(placed->error);
+    synced.push_back(it->second.name);
+    return {};
+}
+
 // As a non-blocking open(2): a FIFO opens for reading at once, a socket
 // never; a link fails with ELOOP unless it is to be followed.
 sys_result memory_system::open_reading(const std::string& name, ears::open_mode mode) {
@@ -484,6 +535,7 @@ sys_result memory_system::close(int fd) {
     if (it == open_.end()) return sys_result::failure(EBADF);
     const open_file closing = it->second;
     open_.erase(it);
+    if (locks_.erase(fd) != 0) return {};
     const fault* placed =
         count_call(closing.writing ? call_kind::close_output : call_kind::close_item, closing.name);
     if (placed == nullptr) return {};

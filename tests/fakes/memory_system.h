@@ -74,6 +74,9 @@ enum class call_kind {
     open_listing,   // the start of the directory's listing
     list,           // the listing's step to its next entry
     time,           // the lookup of an entry's modification time
+    link,           // a second name given to an entry
+    lock,           // the lock of a folder taken
+    sync,           // what a descriptor wrote flushed to the disk
 };
 
 // A call that fails: the `nth` call (1-based) of kind `call`, counted over
@@ -205,6 +208,16 @@ public:
                                       const std::string& to) override {
         return rename(folder, from, to, /*replace=*/true);
     }
+    // A file system without second names answers ENOTSUP.
+    bool has_hard_links = true;
+    ears::sys_result link_name(ears::folder_id folder, const std::string& existing, const std::string& to) override;
+    // A folder's lock, counted by the folder's key ("." for the current
+    // directory), held until its descriptor is closed.
+    ears::sys_result lock_folder(ears::folder_id folder) override;
+    bool locked(const std::string& folder) const;
+    // Every descriptor flushed, by the name it was opened as, in order.
+    ears::sys_result sync_file(int fd) override;
+    std::vector<std::string> synced;
     // The current directory and the root are folders of their own, with
     // no entry: names in them are keyed as "name" and "/name".
     ears::result<ears::path_start> open_path_start(const std::string& path) override;
@@ -275,6 +288,7 @@ private:
     std::unordered_map<std::string, std::size_t> index_;  // name -> place in entries_
     std::map<std::uint64_t, node> nodes_;                 // the files, by number
     std::map<int, open_file> open_;
+    std::map<int, std::uint64_t> locks_;  // lock descriptor -> the folder's number
     std::map<ears::folder_id, std::uint64_t> open_folders_;  // folder -> its directory's number
     static constexpr std::uint64_t CURRENT_NUMBER = 1;  // the current directory's number
     static constexpr std::uint64_t ROOT_NUMBER = 2;     // the root's

@@ -106,6 +106,8 @@ std::string error_name(int error) {
         case ENOTDIR: return "ENOTDIR";
         case EACCES: return "EACCES";
         case ENOSPC: return "ENOSPC";
+        case EWOULDBLOCK: return "EWOULDBLOCK";
+        case ENOTSUP: return "ENOTSUP";
         default: return "error " + std::to_string(error);
     }
 }
@@ -269,6 +271,57 @@ std::function<std::string(system_interface&)> older_op(std::string a, std::strin
     };
 }
 
+// What a name holds now: its file's first bytes, what it is, or "gone".
+std::string holds(system_interface& sys, const std::string& name) {
+    const result<name_facts> looked = sys.files.describe_name(CURRENT_FOLDER, name);
+    if (!looked.ok()) return name + " gone";
+    if (looked->entry.kind == file_kind::link) return name + " a link";
+    return name + " " + open_item_outcome(sys, name, entry_kind::regular).substr(7);
+}
+// A rename, replacing or not, and what both names hold then.
+std::function<std::string(system_interface&)> rename_op(std::string from, std::string to, bool replace) {
+    return [=](system_interface& sys) -> std::string {
+        const sys_result renamed = replace ? sys.files.rename_replacing(CURRENT_FOLDER, from, to)
+                                           : sys.files.rename_no_replace(CURRENT_FOLDER, from, to);
+        return (renamed.ok() ? std::string("renamed") : error_name(renamed.error())) + "; " + holds(sys, from) +
+               ", " + holds(sys, to);
+    };
+}
+// A second name, and whether the two names are one file then.
+std::function<std::string(system_interface&)> link_name_op(std::string from, std::string to) {
+    return [=](system_interface& sys) -> std::string {
+        const sys_result linked = sys.files.link_name(CURRENT_FOLDER, from, to);
+        if (!linked.ok()) return error_name(linked.error()) + "; " + holds(sys, to);
+        const result<name_facts> a = sys.files.describe_name(CURRENT_FOLDER, from);
+        const result<name_facts> b = sys.files.describe_name(CURRENT_FOLDER, to);
+        const bool one = a.ok() && b.ok() && a->entry.identity == b->entry.identity;
+        return std::string("linked; ") + (one ? "one " : "two ") + kind_name(b->entry.kind);
+    };
+}
+// The folder's lock taken, taken again meanwhile, and again once let go.
+std::function<std::string(system_interface&)> lock_op() {
+    return [](system_interface& sys) -> std::string {
+        result<file_handle> first = file_handle::lock_folder(sys, CURRENT_FOLDER);
+        if (!first.ok()) return error_name(first.error());
+        const result<file_handle> second = file_handle::lock_folder(sys, CURRENT_FOLDER);
+        std::string out = "locked, then " + (second.ok() ? std::string("locked") : error_name(second.error()));
+        if (!first->close().ok()) return out + ", not let go";
+        const result<file_handle> third = file_handle::lock_folder(sys, CURRENT_FOLDER);
+        return out + ", then " + (third.ok() ? std::string("locked") : error_name(third.error()));
+    };
+}
+// A file written and flushed to the disk.
+std::function<std::string(system_interface&)> sync_op(std::string name) {
+    return [=](system_interface& sys) -> std::string {
+        result<file_handle> file = file_handle::open(sys, CURRENT_FOLDER, name, open_mode::create_new);
+        if (!file.ok()) return error_name(file.error());
+        if (!file->write("new", 3).ok()) return "not written";
+        const sys_result synced = file->sync();
+        if (!synced.ok()) return error_name(synced.error());
+        return file->close().ok() ? "synced" : "not closed";
+    };
+}
+
 const std::vector<contract_row>& rows() {
     static const std::vector<contract_row> table = {
         // Opening items, entry by entry kind, as listed and as swapped.
@@ -296,7 +349,7 @@ const std::vector<contract_row>& rows() {
         {"another owner's link to the user's file", {file("t", "EAR"), link("l.itm", "t", OTHER)},
          open_item_op("l.itm", entry_kind::unknown), "not_a_file", true},
         {"a link swapped in for a listed file", {file("t", "EAR"), link("l.itm", "t")},
-         open_item_op("l.itm", entry_kind::regular), "opened:EAR", true},
+         open_item_op("l.itm", entry_kind::regular), "not_a_file", true},
         {"a link to a directory", {folder("d"), link("l.itm", "d")},
          open_item_op("l.itm", entry_kind::unknown), "not_a_file", true},
         {"a link to another owner's file swapped in for a listed file",
@@ -439,6 +492,24 @@ const std::vector<contract_row>& rows() {
          "a.itm:regular d.itm:other", false},
         {"the listing of links and FIFOs", {fifo("f.itm"), link("l.itm", "a")}, list_op(),
          "f.itm:other l.itm:unknown", true},
+        // What publishing rests on: names moved, kept and locked.
+        {"a rename over a taken name replaces it", {file("a", "A"), file("b", "B")}, rename_op("a", "b", true),
+         "renamed; a gone, b A", false},
+        {"a rename to a free name", {file("a", "A")}, rename_op("a", "b", true), "renamed; a gone, b A", false},
+        {"a rename over a link replaces the link itself", {file("a", "A"), file("t", "T"), link("b", "t")},
+         rename_op("a", "b", true), "renamed; a gone, b A", true},
+        {"a rename without replacing, to a taken name", {file("a", "A"), file("b", "B")},
+         rename_op("a", "b", false), "EEXIST; a A, b B", false},
+        {"a rename without replacing, to a free name", {file("a", "A")}, rename_op("a", "b", false),
+         "renamed; a gone, b A", false},
+        {"a second name of a file", {file("a", "A")}, link_name_op("a", "b"), "linked; one regular", false,
+         false, "ENOTSUP; b gone"},
+        {"a second name where the name is taken", {file("a", "A"), file("b", "B")}, link_name_op("a", "b"),
+         "EEXIST; b B", false, false, "ENOTSUP; b B"},
+        {"a second name of a link is the link's own", {file("t", "T"), link("a", "t")}, link_name_op("a", "b"),
+         "linked; one link", true},
+        {"the folder's lock, one holder at a time", {}, lock_op(), "locked, then EWOULDBLOCK, then locked", false},
+        {"a file flushed to the disk", {}, sync_op("n"), "synced", false},
     };
     return table;
 }

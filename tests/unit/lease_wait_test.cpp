@@ -59,7 +59,8 @@ TEST(lease_wait, opens_are_tried_again_until_the_bound) {
          ears_test::PAGES_START + "Opening ears_zek1.htm\n" + waiting +
              "ears_zek1.htm\n\n unable to create ears file: ears_zek1.htm\n",
          false, 3000, 3000 + LEASE_PAUSE_MS},
-        {"the settings file given up at 500 ms", "ears.ini", 500, 0, false, RUN_DONE, working,
+        {"the settings file given up at 500 ms", "ears.ini", 500, 0, false, RUN_DONE,
+         working + "Listed 1 item in ears_dir.txt\n",
          true, 500, 500 + LEASE_PAUSE_MS - 1},
     };
     for (const lease_case& c : cases) {

@@ -122,7 +122,8 @@ TEST(output_race, an_old_file_that_cannot_be_removed_is_rewritten_only_when_the_
             (void)sys.remove_file(ears::CURRENT_FOLDER, LISTING_PATH);
         };
         EXPECT_EQ(run_listing(sys), c.status);
-        EXPECT_EQ(sys.err, ears_test::LISTING_PROMPT + (c.status == RUN_DONE ? "Working on a.itm\n" : failed));
+        const std::string listed = c.settings ? "Listed 1 item in ears_dir.txt\n" : "";
+        EXPECT_EQ(sys.err, ears_test::LISTING_PROMPT + (c.status == RUN_DONE ? "Working on a.itm\n" + listed : failed));
         const std::string& kept = sys.has(OUTSIDE) ? OUTSIDE : LISTING_PATH;
         if (c.status == RUN_DONE) EXPECT_NE(sys.at(kept).content.find("Brakk"), std::string::npos);
         else EXPECT_EQ(sys.at(kept).content, c.content);

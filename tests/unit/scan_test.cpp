@@ -546,7 +546,7 @@ TEST(item_order, a_name_shown_otherwise_keeps_both_through_a_sorted_order) {
     sys.add_file("a.itm", SLY.bytes());
     sys.add_file("ears.ini", "order = name\nsummary = no\n");
     ASSERT_EQ(run_listing(sys), RUN_DONE) << sys.err;
-    EXPECT_EQ(sys.err, "Working on a.itm\n" + shown + "\n");
+    EXPECT_EQ(sys.err, "Working on a.itm\n" + shown + "\nListed 2 items in ears_dir.txt\n");
     const std::string& listing = sys.at(LISTING_PATH).content;
     EXPECT_NE(listing.find("2\t" + shown + "\t\tBrakk"), std::string::npos) << listing;
 }

@@ -443,6 +443,7 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
                 }
             } else {
                 if (failed) err += nothing;
+                else if (settings) err += "Listed 6 items in ears_dir.txt\n";
                 EXPECT_EQ(run_listing(sys), status);
                 if (!failed) {
                     const std::string listing = sys.at("ears_dir.txt").content;

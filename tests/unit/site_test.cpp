@@ -209,20 +209,6 @@ TEST(site_pages, pages_of_an_earlier_run_are_removed) {
     }
 }
 
-TEST(site_pages, a_page_that_cannot_be_removed_is_said_and_fails_the_run) {
-    memory_system sys;
-    add_ears(sys, 1);
-    sys.add_file("ears.ini", "summary = no\n");
-    sys.add_file("ears_zek2.htm", "old");
-    sys.add_file("ears_zek3.htm", "old");
-    sys.fail({call_kind::remove_file, "ears_zek2.htm", 0, ears_test::ERROR_ACCESS});
-    EXPECT_EQ(run_pages(sys), RUN_FAILED);
-    EXPECT_NE(sys.err.find("Removed ears_zek3.htm\n\nears_zek2.htm could not be removed\nerrno = 13\n"),
-              std::string::npos)
-        << sys.err;
-    EXPECT_TRUE(sys.has("ears_zek2.htm"));
-}
-
 // A name the run cannot replace (a folder, or in a sticky folder another
 // owner's file) is found before anything is renamed: the run fails, and
 // the site stays as it was.
@@ -232,11 +218,13 @@ TEST(site_pages, a_name_that_cannot_be_replaced_publishes_nothing) {
         bool folder;       // ears_zek1.htm is a folder; otherwise another owner's file
         unsigned mode;     // of the outputs' folder
         int status;
+        unsigned folder_owner = 1000;
     };
     const replace_case cases[] = {
         {"a folder under the page's name", true, 0755, RUN_FAILED},
         {"another owner's page in a sticky folder", false, 01777, RUN_FAILED},
         {"another owner's page in a folder that is not sticky: replaced", false, 0755, RUN_DONE},
+        {"another owner's page in the run user's own sticky folder: replaced", false, 01777, RUN_DONE, 0},
     };
     for (const replace_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,7 +232,7 @@ TEST(site_pages, a_name_that_cannot_be_replaced_publishes_nothing) {
         ears_test::node www;
         www.kind = node_kind::directory;
         www.mode = c.mode;
-        www.owner = 1000;
+        www.owner = c.folder_owner;
         sys.add_node("www", www);
         add_ears(sys, 1);
         sys.add_file("ears.ini", "output = www\nsummary = no\n");
@@ -425,6 +413,22 @@ TEST(site_summary, the_last_page_shows_the_collection_as_bars) {
     EXPECT_EQ(sys.at("ears_zek1.htm").content.find("<svg"), std::string::npos);
 }
 
+// The bars at their edges: the highest band of levels (up to the largest
+// level an item can hold), and a count so small beside the largest that
+// its bar would have no width: it keeps one.
+TEST(site_summary, the_chart_keeps_its_edges) {
+    memory_system sys;
+    for (int i = 0; i < 181; ++i) sys.add_file("w" + std::to_string(i) + ".itm", item_bytes({"W", 20, 37, true}));
+    sys.add_file("s.itm", item_bytes({"Top", 19, 127, true}));
+    sys.add_file("ears.ini", "counter =\n");
+    ASSERT_EQ(run_pages(sys), RUN_DONE) << sys.err;
+    const std::string& page = sys.at("ears_zek1.htm").content;
+    const std::string expected =
+        ears_test::crlf(ears_test::chart({{"Sorcerer", 1}, {"Warrior", 181}}, {{"31-40", 181}, {"121-130", 1}}));
+    EXPECT_NE(page.find(expected), std::string::npos) << page.substr(page.find("<P><svg"));
+    EXPECT_NE(page.find("width=\"1\" height=\"13\""), std::string::npos);
+}
+
 // With index = yes the site has a way in: index.html, published after the
 // pages, takes a visitor to page 1 by a refresh and by a link; without it
 // no file of that name is written, and one that is there stays.
@@ -547,8 +551,8 @@ TEST(site_pictures, a_picture_that_cannot_be_put_there_is_said_and_never_left_cu
     const std::string nothing = "Nothing published: the run failed; the site in . is as it was\n";
     const std::string published = "1 page of 1 ear in .; 0 old pages removed, ";
     const picture_case cases[] = {
-        {"a full disk", call_kind::write, ears_test::ERROR_NO_SPACE, false,
-         copying + said + "28\nCopying war_ear.gif\n" + nothing, false},
+        // A full disk ends the copying: nothing after could be published.
+        {"a full disk", call_kind::write, ears_test::ERROR_NO_SPACE, false, copying + said + "28\n" + nothing, false},
         {"a close that fails", call_kind::close_output, ears_test::ERROR_IO, false,
          copying + said + "5\nCopying war_ear.gif\n" + nothing, false},
         {"a name that cannot be given", call_kind::rename, ears_test::ERROR_IO, false,
@@ -557,8 +561,9 @@ TEST(site_pictures, a_picture_that_cannot_be_put_there_is_said_and_never_left_cu
          copying + "Copying war_ear.gif\n" + published + "2 pictures added\n", false},
         {"a part that cannot be made", call_kind::open_output, ears_test::ERROR_IO, false,
          copying + said + "5\nCopying war_ear.gif\n" + nothing, false},
+        // The run ends before it reads an item.
         {"an earlier run's part that cannot be removed", call_kind::remove_file, ears_test::ERROR_ACCESS,
-         true, nothing, true},
+         true, "\n.earpages-lu.jpg could not be removed\nerrno = 13\n" + nothing, true},
         {"an earlier run's part: removed, and the picture made whole", std::nullopt, 0, true,
          copying + "Copying war_ear.gif\n" + published + "3 pictures added\n", false},
     };
@@ -580,7 +585,8 @@ TEST(site_pictures, a_picture_that_cannot_be_put_there_is_said_and_never_left_cu
         EXPECT_EQ(run_pages(sys), fails ? RUN_FAILED : RUN_DONE);
         const bool placed = !fails && c.error != ears_test::ERROR_EXISTS;
         const std::string closing = "Closing ears_zek1.htm\n";
-        EXPECT_EQ(sys.err.substr(sys.err.find(closing) + closing.size()), c.err);
+        const std::size_t closed = sys.err.find(closing);
+        EXPECT_EQ(closed == std::string::npos ? sys.err : sys.err.substr(closed + closing.size()), c.err);
         EXPECT_EQ(sys.has("ears_zek1.htm"), !fails);
         EXPECT_EQ(sys.has("lu.jpg"), placed);
         if (sys.has("lu.jpg")) {
@@ -715,6 +721,28 @@ TEST(site_folder, outputs_are_named_by_their_path_there) {
         const output_target target = run.output_named("ears_zek1.htm");
         EXPECT_EQ(target.shown(), c.shown);
         EXPECT_EQ(target.name, "ears_zek1.htm");
+    }
+}
+
+// A path to the folder follows at most 40 links, as the system's own
+// lookups do; one more is a bad settings file that says so.
+TEST(site_folder, the_40th_link_is_followed_and_the_41st_is_not) {
+    for (const int links : {40, 41}) {
+        SCOPED_TRACE(std::to_string(links) + " links");
+        memory_system sys;
+        sys.add("www", node_kind::directory);
+        add_ears(sys, 1);
+        for (int i = 0; i < links; ++i)
+            sys.add_link("l" + std::to_string(i), i + 1 < links ? "l" + std::to_string(i + 1) : "www");
+        sys.add_file("ears.ini", "output = l0\nsummary = no\n");
+        if (links == 40) {
+            EXPECT_EQ(run_pages(sys), RUN_DONE) << sys.err;
+            EXPECT_TRUE(sys.has(sys.inside("www", "ears_zek1.htm")));
+        } else {
+            EXPECT_EQ(run_pages(sys), RUN_BAD_SETTINGS);
+            EXPECT_EQ(sys.err, "\nears.ini:1: \"output\" folder \"l0\" has more than 40 links on its way\n");
+            EXPECT_EQ(sys.calls_of(call_kind::open_output), 0);
+        }
     }
 }
 

@@ -85,12 +85,15 @@ const swept_program PROGRAMS[] = {
     {"earlist", run_listing, fill_listing, {"ears_dir.txt"}},
     {"earpages", run_pages, fill_pages, {"ears_zek1.htm", "ears_zek2.htm"}},
     // A part may stay where its removal failed: the next run removes it.
-    {"earlist_with_settings", run_listing, fill_listing_site, {"ears_dir.txt", ".earlist-ears_dir.txt"}, true},
+    // So may an old file kept aside during the commit, once the commit is whole.
+    {"earlist_with_settings", run_listing, fill_listing_site,
+     {"ears_dir.txt", ".earlist-ears_dir.txt", ".earlist-was-ears_dir.txt"}, true},
     {"earpages_with_settings", run_pages, fill_pages_site,
      {"ears_zek1.htm", "ears_zek2.htm", "ears_zek3.htm", "BACKGROUND.jpg", "lu.jpg", "sor_ear.gif",
       "war_ear.gif", "rog_ear.gif", ".earpages-BACKGROUND.jpg", ".earpages-lu.jpg",
       ".earpages-sor_ear.gif", ".earpages-war_ear.gif", ".earpages-rog_ear.gif",
-      ".earpages-ears_zek1.htm", ".earpages-ears_zek2.htm"},
+      ".earpages-ears_zek1.htm", ".earpages-ears_zek2.htm", ".earpages-was-ears_zek1.htm",
+      ".earpages-was-ears_zek3.htm"},
      true},
 };
 
@@ -122,6 +125,9 @@ std::string check_faulty_run(const swept_program& p, const memory_system& clean,
     const auto after = contents(sys);
     bool outputs_same = true;
     for (const std::string& output : p.outputs) {
+        // An old file kept aside that could not be dropped after a whole
+        // commit is said, and the next run removes it.
+        if (output.find("-was-") != std::string::npos) continue;
         const auto a = before.find(output);
         const auto b = after.find(output);
         if ((a == before.end()) != (b == after.end()) || (a != before.end() && a->second != b->second))
@@ -137,14 +143,15 @@ std::string check_faulty_run(const swept_program& p, const memory_system& clean,
     }
     if (ok && !outputs_same) return "exit status 0, but the outputs differ from the clean run's";
     const auto& log = sys.call_log();
-    const bool renamed = std::find(log.begin(), log.end(), call_kind::rename) != log.end();
-    if (p.publishes && !ok && !renamed) {
+    // A run that fails, even in the middle of its commit, puts back every
+    // name it had published.
+    if (p.publishes && !ok) {
         for (const std::string& output : p.outputs) {
             if (output[0] == '.') continue;
             const auto a = initial.find(output);
             const auto b = after.find(output);
             if ((a == initial.end()) != (b == after.end()) || (a != initial.end() && a->second != b->second))
-                return output + " changed, though the run failed before it published anything";
+                return output + " changed, though the run failed and published nothing";
         }
         const bool began = std::find(log.begin(), log.end(), call_kind::open_output) != log.end();
         if (began && sys.err.find("Nothing published: ") == std::string::npos)

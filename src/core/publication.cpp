@@ -1,0 +1,296 @@
+#include "core/publication.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace ears {
+
+void publication::set_program(std::string prefix, std::function<bool(std::string_view)> is_output_name) {
+    prefix_ = std::move(prefix);
+    is_output_name_ = std::move(is_output_name);
+}
+
+bool publication::begin(run_record& run, const output_folder& folder) {
+    run_ = &run;
+    folder_ = &folder;
+    const std::int64_t started = run.sys.clock.monotonic_ms();
+    bool said = false;
+    for (;;) {
+        result<file_handle> locked = file_handle::lock_folder(run.sys, folder.id());
+        if (locked.ok()) {
+            lock_ = locked.take();
+            break;
+        }
+        if (locked.error() != EWOULDBLOCK) {
+            run.fail_with_error(folder.shown() + " could not be locked", locked.error());
+            say_nothing_published("the run failed");
+            return false;
+        }
+        if (run.sys.clock.monotonic_ms() - started >= PUBLICATION_WAIT_MS) {
+            run.fail();
+            say_nothing_published("another run is publishing there");
+            return false;
+        }
+        if (!said) run.print_error("Waiting for another run publishing into " + folder.shown() + "\n");
+        said = true;
+        run.sys.clock.pause_ms(PUBLICATION_RETRY_MS);
+    }
+    // Under the lock, whatever parts are there were left by a run that was
+    // killed.
+    if (remove_left_parts()) return true;
+    say_nothing_published("the run failed");
+    return false;
+}
+
+bool publication::remove_left_parts() {
+    run_record& run = *run_;
+    const folder_id folder = folder_->id();
+    const std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(folder);
+    if (!listing) {
+        run.fail_unreadable(folder_->shown());
+        return false;
+    }
+    const auto is_left_part = [this](std::string_view name) {
+        if (name.compare(0, prefix_.size(), prefix_) != 0) return false;
+        name.remove_prefix(prefix_.size());
+        if (name.compare(0, KEPT_MARK.size(), KEPT_MARK) == 0 && is_output_name_(name.substr(KEPT_MARK.size())))
+            return true;
+        return is_output_name_(name);
+    };
+    std::vector<std::string> left;
+    const bool read = read_whole_listing(run, *listing, folder_->shown(), [&](const directory_entry& listed) {
+        if (is_left_part(listed.name)) left.push_back(listed.name);
+    });
+    if (!read) return false;
+    bool all = true;
+    for (const std::string& name : left) {
+        const sys_result removed = run.note(run.sys.files.remove_file(folder, name));
+        if (removed.ok() || name_is_gone(removed.error())) continue;
+        run.fail_with_error(folder_->shown_name(name) + " could not be removed", removed.error());
+        all = false;
+    }
+    return all;
+}
+
+output_target publication::part(output_target target, placement how) {
+    target.published_name = target.name;
+    target.name = prefix_ + target.name;
+    entries_.push_back({target.name, target.published_name, target.shown(), how});
+    return target;
+}
+
+void publication::withdraw(const output_target& part) {
+    (void)run_->sys.files.remove_file(folder_->id(), part.name);
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [&](const entry& e) { return e.part == part.name; }),
+                   entries_.end());
+}
+
+void publication::retire(const std::string& name) { retired_.push_back(name); }
+
+std::string publication::kept_name(const std::string& name) const {
+    return prefix_ + std::string(KEPT_MARK) + name;
+}
+
+namespace {
+
+// Why a name cannot be replaced by a rename, or 0 when it can.
+int why_not_replaceable(system_interface& sys, folder_id folder, const std::string& name) {
+    const result<name_facts> there = sys.files.describe_name(folder, name);
+    if (!there.ok()) return name_is_gone(there.error()) ? 0 : there.error();
+    if (there->entry.kind == file_kind::directory) return EISDIR;
+    const std::optional<std::uint32_t> user = sys.files.run_user();
+    if (there->entry.owner == user) return 0;
+    const result<file_facts> facts = sys.files.describe_folder(folder);
+    if (!facts.ok()) return facts.error();
+    return facts->sticky && facts->owner != user ? EPERM : 0;
+}
+
+// A file system that gives no file a second name: the old file is then
+// moved aside just before the new one takes its name.
+bool no_second_names(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EXDEV || error == EMLINK ||
+           error == ENOSYS;
+}
+
+}  // namespace
+
+// A name that cannot be replaced (a folder, or in a sticky folder another
+// owner's file) is found before anything is renamed.
+bool publication::can_publish() {
+    bool all = true;
+    for (const entry& e : entries_) {
+        if (e.how == placement::picture) continue;
+        const int error = why_not_replaceable(run_->sys, folder_->id(), e.name);
+        if (error == 0) continue;
+        run_->fail_with_error(e.shown + " cannot be replaced", error);
+        all = false;
+    }
+    return all;
+}
+
+bool publication::place(const entry& part, step& done) {
+    file_system& files = run_->sys.files;
+    const folder_id folder = folder_->id();
+    done = {part.name, kept_name(part.name), part.shown};
+    if (part.how == placement::picture) {
+        const sys_result renamed = run_->note(files.rename_no_replace(folder, part.part, part.name));
+        if (renamed.ok()) done.new_placed = true;
+        // A name taken meanwhile is left to whoever took it.
+        if (renamed.error() == EEXIST) (void)files.remove_file(folder, part.part);
+        if (renamed.ok() || renamed.error() == EEXIST) return true;
+        run_->fail_with_error("The picture " + part.shown + " could not be copied", renamed.error());
+        return false;
+    }
+    const result<name_facts> there = run_->note(files.describe_name(folder, part.name));
+    if (!there.ok() && !name_is_gone(there.error())) {
+        run_->fail_with_error(part.shown + " could not be published", there.error());
+        return false;
+    }
+    if (there.ok()) {
+        // The old file keeps a second name until the commit is whole, so
+        // that it can be put back; the name itself never goes missing.
+        sys_result kept = run_->note(files.link_name(folder, part.name, done.kept));
+        if (!kept.ok() && no_second_names(kept.error())) {
+            kept = run_->note(files.rename_no_replace(folder, part.name, done.kept));
+            done.old_aside = kept.ok();
+        }
+        if (!kept.ok()) {
+            run_->fail_with_error(part.shown + " could not be published", kept.error());
+            return false;
+        }
+        done.old_kept = true;
+    }
+    // Where nothing had the name, nothing that takes it meanwhile is replaced.
+    const sys_result renamed = run_->note(done.old_kept && !done.old_aside
+                                              ? files.rename_replacing(folder, part.part, part.name)
+                                              : files.rename_no_replace(folder, part.part, part.name));
+    if (!renamed.ok()) {
+        run_->fail_with_error(part.shown + " could not be published", renamed.error());
+        return false;
+    }
+    done.new_placed = true;
+    return true;
+}
+
+bool publication::retire_now(const std::string& name, step& done) {
+    done = {name, kept_name(name), folder_->shown_name(name)};
+    const sys_result moved = run_->note(run_->sys.files.rename_no_replace(folder_->id(), name, done.kept));
+    if (moved.ok()) {
+        done.old_kept = done.old_aside = true;
+        return true;
+    }
+    if (name_is_gone(moved.error())) return true;
+    run_->fail_with_error(done.shown + " could not be removed", moved.error());
+    return false;
+}
+
+commit_outcome publication::commit() {
+    commit_outcome outcome;
+    if (run_->failed() || !can_publish()) {
+        abandon("the run failed");
+        return outcome;
+    }
+    // The pictures, the pages the last first, the ways in, and then the
+    // names that leave the site, the last first.
+    std::vector<const entry*> order;
+    for (const entry& e : entries_) {
+        if (e.how == placement::picture) order.push_back(&e);
+    }
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->how == placement::page) order.push_back(&*it);
+    }
+    for (const entry& e : entries_) {
+        if (e.how == placement::entrance) order.push_back(&e);
+    }
+    std::vector<step> steps;
+    steps.reserve(order.size() + retired_.size());
+    bool whole = true;
+    for (const entry* e : order) {
+        steps.emplace_back();
+        whole = place(*e, steps.back());
+        if (!whole) break;
+        if (e->how == placement::picture && steps.back().new_placed) ++outcome.pictures_placed;
+    }
+    for (std::size_t i = 0; whole && i < retired_.size(); ++i) {
+        steps.emplace_back();
+        whole = retire_now(retired_[i], steps.back());
+        if (whole && steps.back().old_kept) outcome.retired.push_back(steps.back().shown);
+    }
+    // The names themselves on the disk, before the old files go.
+    if (whole) {
+        const sys_result synced = run_->note(lock_.sync());
+        if (!synced.ok()) run_->fail_with_error(folder_->shown() + " could not be flushed", synced.error());
+        whole = synced.ok();
+    }
+    if (!whole) {
+        put_back(steps);
+        return {};
+    }
+    for (const step& done : steps) {
+        if (!done.old_kept) continue;
+        const sys_result dropped = run_->note(run_->sys.files.remove_file(folder_->id(), done.kept));
+        // The site is whole; the next run removes what is left.
+        if (!dropped.ok() && !name_is_gone(dropped.error())) {
+            run_->print_error("\n" + folder_->shown_name(done.kept) + " could not be removed\n" +
+                              errno_line(dropped.error()));
+        }
+    }
+    entries_.clear();
+    retired_.clear();
+    outcome.committed = true;
+    return outcome;
+}
+
+// Undoes the steps done, the last first; what could not be undone is said.
+void publication::put_back(std::vector<step>& steps) {
+    file_system& files = run_->sys.files;
+    const folder_id folder = folder_->id();
+    std::vector<std::string> new_files;
+    std::vector<std::string> kept_aside;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        const step& done = *it;
+        sys_result undone;
+        if (done.new_placed && done.old_kept) undone = files.rename_replacing(folder, done.kept, done.name);
+        else if (done.new_placed) undone = files.remove_file(folder, done.name);
+        else if (done.old_kept && done.old_aside) undone = files.rename_no_replace(folder, done.kept, done.name);
+        else if (done.old_kept) undone = files.remove_file(folder, done.kept);
+        if (undone.ok()) continue;
+        if (done.new_placed) new_files.push_back(done.shown);
+        else if (done.old_aside) kept_aside.push_back(done.shown + " as " + folder_->shown_name(done.kept));
+    }
+    remove_parts();
+    if (new_files.empty() && kept_aside.empty()) {
+        say_nothing_published("the run failed");
+        return;
+    }
+    std::string message = "\nThe site in " + folder_->shown() + " could not be put back as it was:";
+    for (const std::string& name : new_files) message += "\n" + name + " holds this run's file";
+    for (const std::string& name : kept_aside) message += "\nthe old " + name + " is kept";
+    run_->print_error(message + "\n");
+    run_->fail();
+}
+
+void publication::remove_parts() {
+    for (const entry& e : entries_) {
+        // A name with the run's part prefix is the run's own, made or not.
+        (void)run_->sys.files.remove_file(folder_->id(), e.part);
+    }
+    entries_.clear();
+    retired_.clear();
+}
+
+void publication::abandon(std::string_view why) {
+    remove_parts();
+    say_nothing_published(why);
+}
+
+void publication::say_nothing_published(std::string_view why) {
+    std::string line = "Nothing published: ";
+    line += why;
+    line += "; the site in " + folder_->shown() + " is as it was\n";
+    run_->print_error(line);
+}
+
+}  // namespace ears

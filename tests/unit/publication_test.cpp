@@ -1,0 +1,374 @@
+// The publication of a site, in memory: a commit whole or put back whole,
+// one run at a time in a folder, only the programs' own parts cleared, the
+// parts on the disk before their names, and a run that stops once nothing
+// it does could be published.
+#include "core/publication.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "earlist/listing.h"
+#include "earpages/pages.h"
+#include "expected_output.h"
+#include "memory_system.h"
+
+namespace ears {
+namespace {
+
+using ears_test::BRAKK;
+using ears_test::SLY;
+using ears_test::call_kind;
+using ears_test::item_bytes;
+using ears_test::memory_system;
+using ears_test::node_kind;
+
+// `count` ears named P0, P1, ..., in files ear000.itm, ...
+void add_ears(memory_system& sys, int count) {
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ear%03d.itm", i);
+        sys.add_file(name, item_bytes(ears_test::generated_ear(i).item));
+    }
+}
+
+// The directory as names with their kinds and contents.
+std::map<std::string, std::string> snapshot(const memory_system& sys) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : sys.names()) {
+        const auto& n = sys.at(name);
+        files[name] = std::to_string(static_cast<int>(n.kind)) + ":" + n.content;
+    }
+    return files;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+const std::string PUT_BACK = "Nothing published: the run failed; the site in . is as it was\n";
+
+// An earlier site and the collection that is to replace it.
+struct site_case {
+    const char* what;
+    int ears;                        // in the collection now
+    std::vector<std::string> pages;  // the earlier site's pages
+    bool index;                      // index = yes, over an earlier index.html
+    bool pictures;                   // the earlier site has its pictures
+};
+
+const site_case SITES[] = {
+    {"grows from 1 page to 3, its pictures missing", 401, {"ears_zek1.htm"}, false, false},
+    {"grows from 2 pages to 3", 401, {"ears_zek1.htm", "ears_zek2.htm"}, false, true},
+    {"shrinks from 3 pages to 2", 201, {"ears_zek1.htm", "ears_zek2.htm", "ears_zek3.htm"}, false, true},
+    {"shrinks from 3 to 2 with index.html, its pictures missing", 201,
+     {"ears_zek1.htm", "ears_zek2.htm", "ears_zek3.htm"}, true, false},
+};
+
+void fill_site(memory_system& sys, const site_case& c) {
+    add_ears(sys, c.ears);
+    sys.add_file("ears.ini", c.index ? "index = yes\n" : "summary = no\n");
+    for (const std::string& page : c.pages) sys.add_file(page, "old " + page);
+    if (c.index) sys.add_file("index.html", "old index");
+    if (c.pictures) {
+        for (const char* picture : {"BACKGROUND.jpg", "lu.jpg", "sor_ear.gif", "war_ear.gif", "rog_ear.gif",
+                                    "pla_ear.gif", "unk_ear.gif"})
+            sys.add_file(picture, "mine");
+    }
+    sys.input = "\n";
+}
+
+// Whatever step of the commit fails (a name kept, a part renamed, a page
+// moved aside, the folder flushed), with second names or without, the
+// folder ends byte for byte as it was, no part or kept file left, and the
+// run says that nothing was published.
+TEST(publication_commit, a_step_that_fails_puts_the_site_back_whole) {
+    struct step_kind {
+        const char* what;
+        call_kind call;
+        bool hard_links;
+    };
+    const step_kind kinds[] = {
+        {"a rename", call_kind::rename, true},
+        {"a second name", call_kind::link, true},
+        {"a rename, without second names", call_kind::rename, false},
+        {"the folder's flush", call_kind::sync, true},
+    };
+    for (const site_case& c : SITES) {
+        for (const step_kind& kind : kinds) {
+            SCOPED_TRACE(std::string(c.what) + ", " + kind.what);
+            memory_system clean;
+            fill_site(clean, c);
+            clean.has_hard_links = kind.hard_links;
+            ASSERT_EQ(run_pages(clean), RUN_DONE) << clean.err;
+            // The folder's flush is the last; every other call of these
+            // kinds is the commit's own.
+            const int steps = kind.call == call_kind::sync ? 1 : clean.calls_of(kind.call);
+            ASSERT_GT(steps, 0);
+            for (int k = 1; k <= steps; ++k) {
+                SCOPED_TRACE("step " + std::to_string(k));
+                memory_system sys;
+                fill_site(sys, c);
+                sys.has_hard_links = kind.hard_links;
+                const auto before = snapshot(sys);
+                if (kind.call == call_kind::sync) sys.fail({call_kind::sync, ".", 1, ears_test::ERROR_IO});
+                else sys.fail({kind.call, "", k, ears_test::ERROR_IO});
+                EXPECT_EQ(run_pages(sys), RUN_FAILED);
+                EXPECT_EQ(snapshot(sys), before);
+                EXPECT_TRUE(ends_with(sys.err, PUT_BACK)) << sys.err;
+                EXPECT_EQ(sys.err.find(" pages of "), std::string::npos);
+                EXPECT_EQ(sys.open_descriptors(), 0);
+            }
+        }
+    }
+}
+
+// A commit that cannot be put back says which names hold the new run's
+// files, and never that the site was published or that it is as it was.
+TEST(publication_commit, a_put_back_that_fails_names_what_the_new_run_left) {
+    memory_system sys;
+    fill_site(sys, SITES[2]);
+    // The moving aside of page 3 fails after pages 2 and 1 were replaced,
+    // and page 1's old file cannot take its name back.
+    sys.fail({call_kind::rename, ".earpages-was-ears_zek3.htm", 1, ears_test::ERROR_IO});
+    sys.fail({call_kind::rename, "ears_zek1.htm", 2, ears_test::ERROR_IO});
+    EXPECT_EQ(run_pages(sys), RUN_FAILED);
+    EXPECT_TRUE(ends_with(sys.err, "\nears_zek3.htm could not be removed\nerrno = 5\n"
+                                   "\nThe site in . could not be put back as it was:\n"
+                                   "ears_zek1.htm holds this run's file\n"))
+        << sys.err;
+    EXPECT_EQ(sys.err.find("Nothing published"), std::string::npos);
+    EXPECT_EQ(sys.at("ears_zek2.htm").content, "old ears_zek2.htm");
+    EXPECT_EQ(sys.at("ears_zek3.htm").content, "old ears_zek3.htm");
+    EXPECT_NE(sys.at("ears_zek1.htm").content.find("P0"), std::string::npos);
+}
+
+// A kept old file that cannot be dropped once the commit is whole is said;
+// the site is published, and the next run removes what was kept.
+TEST(publication_commit, a_kept_file_that_cannot_be_dropped_goes_with_the_next_run) {
+    memory_system sys;
+    fill_site(sys, SITES[1]);
+    sys.fail({call_kind::remove_file, ".earpages-was-ears_zek1.htm", 1, ears_test::ERROR_IO});
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
+    EXPECT_NE(sys.err.find("\n.earpages-was-ears_zek1.htm could not be removed\nerrno = 5\n3 pages of 401 ears"),
+              std::string::npos)
+        << sys.err;
+    EXPECT_EQ(sys.at(".earpages-was-ears_zek1.htm").content, "old ears_zek1.htm");
+    sys.input = "\n";
+    EXPECT_EQ(run_pages(sys), RUN_DONE);
+    EXPECT_FALSE(sys.has(".earpages-was-ears_zek1.htm"));
+}
+
+// Every part is on the disk before the first name is given, and the
+// folder's names once the last is.
+TEST(publication_commit, every_part_reaches_the_disk_before_its_name) {
+    memory_system sys;
+    fill_site(sys, SITES[3]);
+    ASSERT_EQ(run_pages(sys), RUN_DONE) << sys.err;
+    std::vector<std::string> parts = {".earpages-ears_zek1.htm", ".earpages-ears_zek2.htm",
+                                      ".earpages-index.html", ".earpages-BACKGROUND.jpg", ".earpages-lu.jpg"};
+    for (const std::string& part : parts) {
+        EXPECT_NE(std::find(sys.synced.begin(), sys.synced.end(), part), sys.synced.end()) << part;
+    }
+    ASSERT_FALSE(sys.synced.empty());
+    EXPECT_EQ(sys.synced.back(), ".");
+    const auto& log = sys.call_log();
+    const auto first_rename = std::find(log.begin(), log.end(), call_kind::rename);
+    const auto last_rename = std::find(log.rbegin(), log.rend(), call_kind::rename).base();
+    const auto last_sync = std::find(log.rbegin(), log.rend(), call_kind::sync).base();
+    EXPECT_EQ(std::count(first_rename, log.end(), call_kind::sync), 1);
+    EXPECT_GT(last_sync, last_rename);
+}
+
+// While a run holds the folder, a second run of either program waits a
+// few seconds, saying so, then ends having touched nothing; the first
+// then completes whole.
+TEST(publication_lock, a_second_run_touches_nothing_and_the_first_completes) {
+    for (const bool second_is_listing : {false, true}) {
+        SCOPED_TRACE(second_is_listing ? "earlist while earpages publishes" : "earpages twice");
+        memory_system sys;
+        fill_site(sys, SITES[0]);
+        int second_status = -1;
+        std::string second_err;
+        std::map<std::string, std::string> before_second, after_second;
+        std::int64_t waited = 0;
+        sys.on_wait = [&] {
+            if (second_status != -1) return;
+            second_status = 0;
+            before_second = snapshot(sys);
+            const std::size_t err_at = sys.err.size();
+            const std::int64_t clock_at = sys.clock_ms;
+            second_status = second_is_listing ? run_listing(sys) : run_pages(sys);
+            waited = sys.clock_ms - clock_at;
+            second_err = sys.err.substr(err_at);
+            after_second = snapshot(sys);
+        };
+        EXPECT_EQ(run_pages(sys), RUN_DONE) << sys.err;
+        EXPECT_EQ(second_status, RUN_FAILED);
+        EXPECT_EQ(second_err, "Waiting for another run publishing into .\n"
+                              "Nothing published: another run is publishing there; the site in . is as it was\n");
+        EXPECT_EQ(after_second, before_second);
+        EXPECT_GE(waited, PUBLICATION_WAIT_MS);
+        EXPECT_LT(waited, PUBLICATION_WAIT_MS + 2 * PUBLICATION_RETRY_MS);
+        EXPECT_TRUE(ends_with(sys.err, "3 pages of 401 ears in .; 0 old pages removed, 7 pictures added\n"));
+        EXPECT_FALSE(sys.locked("."));
+        EXPECT_EQ(sys.open_descriptors(), 0);
+    }
+}
+
+// A lock let go while the second run waits lets it run.
+TEST(publication_lock, a_lock_let_go_in_time_lets_the_next_run_in) {
+    memory_system sys;
+    add_ears(sys, 1);
+    sys.add_file("ears.ini", "summary = no\n");
+    const sys_result held = sys.lock_folder(CURRENT_FOLDER);
+    ASSERT_TRUE(held.ok());
+    sys.on_pause = [&](int) {
+        if (sys.clock_ms >= 1000) (void)sys.close(static_cast<int>(held.value()));
+    };
+    EXPECT_EQ(run_pages(sys), RUN_DONE) << sys.err;
+    EXPECT_EQ(sys.err.find("Waiting for another run publishing into .\n"), 0u);
+    EXPECT_TRUE(sys.has("ears_zek1.htm"));
+}
+
+// Under the lock, only names of the exact shapes the programs make are
+// taken for parts a killed run left: the collector's own names stay,
+// whoever owns them.
+TEST(publication_parts, only_the_programs_own_shapes_are_cleared) {
+    struct parts_case {
+        const char* name;
+        bool pages;    // earpages runs, otherwise earlist
+        bool removed;
+    };
+    const parts_case cases[] = {
+        {".earpages-ears_zek2.htm", true, true},
+        {".earpages-index.html", true, true},
+        {".earpages-lu.jpg", true, true},
+        {".earpages-was-ears_zek1.htm", true, true},
+        {".earpages-notes.txt", true, false},
+        {".earpages-x", true, false},
+        {".earpages-was-notes.txt", true, false},
+        {".earpages-ears_zek02.htm", true, false},
+        {".earlist-ears_dir.txt", true, false},
+        {".earlist-ears_dir.txt", false, true},
+        {".earlist-was-ears_dir.txt", false, true},
+        {".earlist-notes.txt", false, false},
+        {".earpages-ears_zek2.htm", false, false},
+    };
+    for (const parts_case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.pages ? ", earpages" : ", earlist"));
+        memory_system sys;
+        add_ears(sys, 1);
+        sys.add_file("ears.ini", "summary = no\n");
+        ears_test::node theirs;
+        theirs.content = "the collector's";
+        theirs.owner = 1000;
+        sys.add_node(c.name, theirs);
+        EXPECT_EQ(c.pages ? run_pages(sys) : run_listing(sys), RUN_DONE) << sys.err;
+        EXPECT_EQ(sys.has(c.name), !c.removed);
+    }
+}
+
+// With settings a write that falls short ends the run at once: one message
+// with the system's error number, no further item visited, and nothing
+// published.
+TEST(publication_stop, a_part_that_cannot_be_written_ends_the_run) {
+    for (const bool pages : {true, false}) {
+        SCOPED_TRACE(pages ? "earpages" : "earlist");
+        memory_system sys;
+        add_ears(sys, 50);
+        sys.add_file("ears.ini", "summary = no\n");
+        sys.add_file(pages ? "ears_zek1.htm" : "ears_dir.txt", "old");
+        sys.input = "\n";
+        sys.space_left = 4000;
+        EXPECT_EQ(pages ? run_pages(sys) : run_listing(sys), RUN_FAILED);
+        const std::string said = " could not be written\nerrno = 28\n";
+        const std::size_t at = sys.err.find(said);
+        ASSERT_NE(at, std::string::npos) << sys.err;
+        EXPECT_EQ(sys.err.find(said, at + 1), std::string::npos);
+        EXPECT_EQ(sys.err.find("ear049.itm"), std::string::npos);
+        EXPECT_TRUE(ends_with(sys.err, PUT_BACK)) << sys.err;
+        EXPECT_EQ(sys.at(pages ? "ears_zek1.htm" : "ears_dir.txt").content, "old");
+        EXPECT_FALSE(sys.has(pages ? ".earpages-ears_zek1.htm" : ".earlist-ears_dir.txt"));
+    }
+}
+
+// With settings and no item file, the listing, like the pages, publishes
+// nothing and says so; an item that cannot be read lets the run visit
+// the others, every such item named, and then publishes nothing.
+TEST(publication_stop, the_two_halves_agree_on_what_is_published) {
+    struct halves_case {
+        const char* what;
+        bool items;
+        bool unreadable;
+        int status;
+        std::string visits;  // the end of the scan
+        std::string end;     // after the pages' closing
+    };
+    const halves_case cases[] = {
+        {"no item file", false, false, RUN_DONE, "",
+         "Nothing published: no item files; the site in . is as it was\n"},
+        {"two unreadable items", true, true, RUN_FAILED,
+         "\near000.itm could not be read\near001.itm\near002.itm\n\near002.itm could not be read\n", PUT_BACK},
+    };
+    for (const halves_case& c : cases) {
+        for (const bool pages : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (pages ? ", earpages" : ", earlist"));
+            memory_system sys;
+            if (c.items) add_ears(sys, 3);
+            if (c.unreadable) {
+                sys.fail({call_kind::read, "ear000.itm", 0, ears_test::ERROR_IO});
+                sys.fail({call_kind::read, "ear002.itm", 0, ears_test::ERROR_IO});
+            }
+            sys.add_file("ears.ini", "summary = no\n");
+            sys.add_file(pages ? "ears_zek1.htm" : "ears_dir.txt", "old");
+            sys.input = "\n";
+            EXPECT_EQ(pages ? run_pages(sys) : run_listing(sys), c.status);
+            const std::string closing = pages && c.items ? "Closing ears_zek1.htm\n" : "";
+            EXPECT_TRUE(ends_with(sys.err, c.visits + closing + c.end))
+                << sys.err;
+            EXPECT_EQ(sys.at(pages ? "ears_zek1.htm" : "ears_dir.txt").content, "old");
+        }
+    }
+}
+
+// An entry listed as a regular file is read only if the file opened is
+// that entry, whatever it was swapped for since the listing: said as not
+// there, never read.
+TEST(publication_items, an_entry_swapped_after_its_listing_is_never_read) {
+    struct swap_case {
+        const char* what;
+        std::function<void(memory_system&)> swap;
+    };
+    const swap_case cases[] = {
+        {"a link to another item", [](memory_system& sys) { sys.add_link("a.itm", "b.dat"); }},
+        {"a FIFO", [](memory_system& sys) { sys.add("a.itm", node_kind::fifo); }},
+        {"a folder", [](memory_system& sys) { sys.add("a.itm", node_kind::directory); }},
+        {"another file", [](memory_system& sys) { sys.add_file("a.itm", SLY.bytes()); }},
+    };
+    for (const swap_case& c : cases) {
+        for (const bool settings : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (settings ? ", with settings" : ""));
+            memory_system sys;
+            sys.add_file("a.itm", BRAKK.bytes());
+            sys.add_file("b.dat", SLY.bytes());
+            if (settings) sys.add_file("ears.ini", "summary = no\n");
+            bool swapped = false;
+            sys.before_open = [&](const std::string& name) {
+                if (name != "a.itm" || swapped) return;
+                swapped = true;
+                c.swap(sys);
+            };
+            EXPECT_EQ(run_listing(sys), RUN_DONE) << sys.err;
+            EXPECT_EQ(sys.err.find("Working on a.itm\n\na.itm is not there\n"), 0u) << sys.err;
+            EXPECT_EQ(sys.at("ears_dir.txt").content.find("Sly"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ears
