@@ -21,8 +21,10 @@
 //                          removed again: a neighbour racing the open
 //
 // EARS_FAULT_KILL_AT=N kills the program (SIGKILL) just before its Nth call
-// of open, read, write, close, ftruncate, unlink, link or rename, whatever
-// the name: a run cut short at any step.
+// of open, read, write, close, ftruncate, unlink, link, rename, fsync or
+// flock, whatever the name: a run cut short at any step. EARS_FAULT_COUNT
+// names a file into which the program's end writes how many such calls it
+// made.
 //
 // EARS_FAULT_UNCLASSIFIED=1 makes the directory listing say nothing of any
 // entry's kind (as some file systems do), and EARS_FAULT_NO_NULL=1 makes the
@@ -32,6 +34,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +63,8 @@ bool is_fault_name(const char* path) {
     return name != nullptr && path != nullptr && std::strcmp(path, name) == 0;
 }
 
+long call_count = 0;
+
 // Counts a call that changes or reads the disk; at the one the test
 // names, the program dies before it is made.
 void count_call() {
@@ -67,8 +72,18 @@ void count_call() {
         const char* set = std::getenv("EARS_FAULT_KILL_AT");
         return set != nullptr ? std::atol(set) : 0L;
     }();
-    static long calls = 0;
-    if (kill_at > 0 && ++calls == kill_at) ::kill(::getpid(), SIGKILL);
+    ++call_count;
+    if (kill_at > 0 && call_count == kill_at) ::kill(::getpid(), SIGKILL);
+}
+
+__attribute__((destructor)) void write_call_count() {
+    const char* file = std::getenv("EARS_FAULT_COUNT");
+    if (file == nullptr) return;
+    const std::string count = std::to_string(call_count) + "\n";
+    const int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    (void)!::write(fd, count.data(), count.size());
+    ::close(fd);
 }
 
 template <class F>
@@ -248,6 +263,21 @@ int unlinkat(int at, const char* path, int flags) {
 int linkat(int from_at, const char* from, int to_at, const char* to, int flags) {
     count_call();
     return next<int (*)(int, const char*, int, const char*, int)>("linkat")(from_at, from, to_at, to, flags);
+}
+
+int renameat(int from_at, const char* from, int to_at, const char* to) {
+    count_call();
+    return next<int (*)(int, const char*, int, const char*)>("renameat")(from_at, from, to_at, to);
+}
+
+int fsync(int fd) {
+    count_call();
+    return next<int (*)(int)>("fsync")(fd);
+}
+
+int flock(int fd, int operation) {
+    count_call();
+    return next<int (*)(int, int)>("flock")(fd, operation);
 }
 
 int renameat2(int from_at, const char* from, int to_at, const char* to, unsigned flags) {

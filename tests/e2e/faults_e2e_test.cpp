@@ -316,27 +316,29 @@ std::map<std::string, std::string> folder_state(const std::string& folder) {
     return state;
 }
 
-// What a visitor meets in the site's folder: from page 1, every page they
-// can reach is whole, and every page and picture it names is there.
+// What a visitor meets in the site's folder: from index.html and page 1,
+// every page they can reach is whole, and every page and picture it names
+// is there.
 std::string site_problem(const std::string& www) {
     std::set<std::string> seen;
     std::vector<std::string> to_visit = {"ears_zek1.htm"};
-    if (!file_exists(www + "/ears_zek1.htm")) return "";
+    if (file_exists(www + "/index.html")) to_visit.push_back("index.html");
+    else if (!file_exists(www + "/ears_zek1.htm")) return "";
     while (!to_visit.empty()) {
         const std::string page = to_visit.back();
         to_visit.pop_back();
         if (!seen.insert(page).second) continue;
         if (!file_exists(www + "/" + page)) return "a link to " + page + ", which is not there";
         const std::string bytes = read_file(www + "/" + page);
-        const std::string end = "</HTML>\r\n";
+        const std::string end = page == "index.html" ? "</html>\r\n" : "</HTML>\r\n";
         if (bytes.size() < end.size() || bytes.compare(bytes.size() - end.size(), end.size(), end) != 0)
             return page + " is cut short";
-        for (const std::string attribute : {"HREF=\"", "SRC=\"", "BACKGROUND=\""}) {
+        for (const std::string attribute : {"HREF=\"", "href=\"", "SRC=\"", "BACKGROUND=\""}) {
             for (std::size_t at = bytes.find(attribute); at != std::string::npos;
                  at = bytes.find(attribute, at + 1)) {
                 const std::size_t begin = at + attribute.size();
                 const std::string named = bytes.substr(begin, bytes.find('"', begin) - begin);
-                if (attribute == "HREF=\"") to_visit.push_back(named);
+                if (attribute == "HREF=\"" || attribute == "href=\"") to_visit.push_back(named);
                 else if (!file_exists(www + "/" + named)) return page + " shows " + named + ", which is not there";
             }
         }
@@ -346,52 +348,78 @@ std::string site_problem(const std::string& www) {
 
 // Killed at any one of its calls, a run with settings leaves a site a
 // visitor can use: the earlier one, the new one, or whole pages of both
-// side by side, every link and picture there. Run again, it leaves the
-// collection and its site as one clean run does: no picture or page cut
-// short under its name, no part left behind, no old page kept.
+// side by side, every link and picture there, from index.html and page 1.
+// Run again, it leaves the collection and its site as one clean run does:
+// no picture or page cut short under its name, no part or kept old file
+// left behind, no old page kept. Sites that shrink and one that grows; a
+// site that grows is killed at every call of its publication, and at
+// every 25th call of its many items before.
 TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_next) {
-    const auto make_collection = [&](const std::string& folder) {
-        std::filesystem::remove_all(folder);
-        ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
-        ASSERT_EQ(::mkdir((folder + "/www").c_str(), 0777), 0);
-        write_file(folder + "/a.itm", BRAKK.bytes());
-        write_file(folder + "/b.itm", SLY.bytes());
-        write_file(folder + "/ears.ini", "order = name\noutput = www\ncounter =\n");
-        // An earlier site of three pages, each linking to the others.
-        for (int page = 1; page <= 3; ++page) {
-            std::string links;
-            for (int other = 1; other <= 3; ++other) {
-                if (other != page) links += "<A HREF=\"ears_zek" + std::to_string(other) + ".htm\">x</A>";
-            }
-            write_file(folder + "/www/ears_zek" + std::to_string(page) + ".htm",
-                       "<HTML>OLD PAGE " + links + "</HTML>\r\n");
-        }
-        write_file(folder + "/www/ears_dir.txt", "OLD LISTING\r\n");
+    struct killed_site {
+        const char* what;
+        program which;
+        int old_pages;
+        int ears;
+        bool index;
     };
-    run_options again;
-    again.input = "\n";
-    for (const program which : {program::earlist, program::earpages}) {
-        SCOPED_TRACE(which == program::earlist ? "earlist" : "earpages");
+    const killed_site sites[] = {
+        {"earlist", program::earlist, 3, 2, false},
+        {"earpages, 3 pages to 1", program::earpages, 3, 2, false},
+        {"earpages, 3 pages to 1, with index.html", program::earpages, 3, 2, true},
+        {"earpages, 1 page to 2, with index.html", program::earpages, 1, 201, true},
+    };
+    // The calls of a run after its last item's: its publication, with room.
+    constexpr long PUBLICATION_CALLS = 150;
+    for (const killed_site& site : sites) {
+        SCOPED_TRACE(site.what);
+        const auto make_collection = [&](const std::string& folder) {
+            std::filesystem::remove_all(folder);
+            ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+            ASSERT_EQ(::mkdir((folder + "/www").c_str(), 0777), 0);
+            write_file(folder + "/a.itm", BRAKK.bytes());
+            write_file(folder + "/b.itm", SLY.bytes());
+            for (int i = 2; i < site.ears; ++i)
+                write_file(folder + "/e" + std::to_string(i) + ".itm", item_bytes({"E", 21, 1, true}));
+            write_file(folder + "/ears.ini", std::string("order = name\noutput = www\ncounter =\n") +
+                                                 (site.index ? "index = yes\n" : ""));
+            // An earlier site, each page linking to the others.
+            for (int page = 1; page <= site.old_pages; ++page) {
+                std::string links;
+                for (int other = 1; other <= site.old_pages; ++other) {
+                    if (other != page) links += "<A HREF=\"ears_zek" + std::to_string(other) + ".htm\">x</A>";
+                }
+                write_file(folder + "/www/ears_zek" + std::to_string(page) + ".htm",
+                           "<HTML>OLD PAGE " + links + "</HTML>\r\n");
+            }
+            if (site.index) write_file(folder + "/www/index.html", "<html><a href=\"ears_zek1.htm\">in</a></html>\r\n");
+            write_file(folder + "/www/ears_dir.txt", "OLD LISTING\r\n");
+        };
+        run_options again;
+        again.input = "\n";
         const std::string clean = root + "/clean";
         make_collection(clean);
-        ASSERT_EQ(run(which, clean, again).status, 0);
+        run_options counted = again;
+        counted.env = fault_env("none", "");
+        counted.env.push_back("EARS_FAULT_COUNT=" + root + "/calls");
+        ASSERT_EQ(run(site.which, clean, counted).status, 0);
+        const long calls = std::stol(read_file(root + "/calls"));
         const std::map<std::string, std::string> expected = folder_state(clean);
         std::filesystem::remove_all(clean);
         int kills = 0;
-        for (int call = 1;; ++call) {
+        for (long call = 1; call <= calls; call += call < calls - PUBLICATION_CALLS ? 25 : 1) {
             SCOPED_TRACE("killed at call " + std::to_string(call));
             const std::string folder = root + "/killed";
             make_collection(folder);
             run_options killed = again;
             killed.env = fault_env("none", "");
             killed.env.push_back("EARS_FAULT_KILL_AT=" + std::to_string(call));
-            if (run(which, folder, killed).status != -1) break;  // past its last call
+            ASSERT_EQ(run(site.which, folder, killed).status, -1);
             ++kills;
             EXPECT_EQ(site_problem(folder + "/www"), "");
             const std::string listing = read_file(folder + "/www/ears_dir.txt");
             EXPECT_TRUE(listing == "OLD LISTING\r\n" || listing.find("Highest level") != std::string::npos)
                 << listing;
-            const run_result rerun = run(which, folder, again);
+            const run_result rerun = run(site.which, folder, again);
             EXPECT_EQ(rerun.status, 0) << rerun.err;
             const std::map<std::string, std::string> state = folder_state(folder);
             for (const auto& [name, bytes] : expected) {
@@ -401,7 +429,7 @@ TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_nex
             }
             for (const auto& entry : state) EXPECT_EQ(expected.count(entry.first), 1u) << entry.first << " is left";
             std::filesystem::remove_all(folder);
-            if (HasFailure()) break;
+            if (HasFailure()) return;
         }
         EXPECT_GT(kills, 20);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -373,6 +374,36 @@ TEST_F(site_posix_test, a_folder_swapped_for_a_link_during_the_run_gets_nothing_
                 result);
     EXPECT_TRUE(file_exists(path("www.moved/rog_ear.gif")));
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+// While another process holds the site's folder, a run of either program
+// waits a few seconds, saying so, then ends having touched nothing; once
+// the folder is let go, a run publishes as ever.
+TEST_F(site_posix_test, a_run_waits_for_another_publishing_into_its_folder_then_leaves_it_alone) {
+    ASSERT_EQ(::mkdir(path("www").c_str(), 0755), 0);
+    put("a.itm", BRAKK.bytes());
+    put("ears.ini", "output = www\nsummary = no\n");
+    write_file(path("www/ears_zek1.htm"), "OLD PAGE\r\n");
+    const int held = ::open(path("www").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const program which : {program::earlist, program::earpages}) {
+        SCOPED_TRACE(which == program::earlist ? "earlist" : "earpages");
+        const run_result result = run(which, dir);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Waiting for another run publishing into www\n"
+                              "Nothing published: another run is publishing there; the site in www is as it was\n");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path("www")))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"ears_zek1.htm"});
+        EXPECT_EQ(read_file(path("www/ears_zek1.htm")), "OLD PAGE\r\n");
+    }
+    ::close(held);
+    const run_result published = run(program::earpages, dir);
+    EXPECT_EQ(published.status, 0) << published.err;
+    EXPECT_NE(read_file(path("www/ears_zek1.htm")).find("Brakk"), std::string::npos);
 }
 
 }  // namespace
