@@ -85,6 +85,15 @@ std::vector<memory_system::named>::const_iterator memory_system::find(const std:
     return at == index_.end() ? entries_.end() : entries_.begin() + static_cast<long>(at->second);
 }
 
+std::map<std::string, std::string> memory_system::contents() const {
+    std::map<std::string, std::string> found;
+    for (const std::string& name : names()) {
+        const node& n = at(name);
+        found[name] = std::to_string(static_cast<int>(n.kind)) + ":" + n.content;
+    }
+    return found;
+}
+
 bool memory_system::has(const std::string& name) const { return find(name) != entries_.end(); }
 
 const node& memory_system::at(const std::string& name) const {

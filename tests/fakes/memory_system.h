@@ -125,6 +125,8 @@ public:
     node& at(const std::string& name);
     // The names of the current directory in listing order.
     std::vector<std::string> names() const;
+    // The current directory as its names with their kinds and contents.
+    std::map<std::string, std::string> contents() const;
 
     // How the directory behaves as a whole.
     bool writable_directory = true;  // false: nothing can be created or removed

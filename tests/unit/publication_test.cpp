@@ -15,6 +15,7 @@
 #include "earlist/listing.h"
 #include "earpages/pages.h"
 #include "expected_output.h"
+#include "generated_collection.h"
 #include "memory_system.h"
 
 namespace ears {
@@ -27,24 +28,9 @@ using ears_test::item_bytes;
 using ears_test::memory_system;
 using ears_test::node_kind;
 
-// `count` ears named P0, P1, ..., in files ear000.itm, ...
-void add_ears(memory_system& sys, int count) {
-    for (int i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "ear%03d.itm", i);
-        sys.add_file(name, item_bytes(ears_test::generated_ear(i).item));
-    }
-}
+using ears_test::add_ears;
 
-// The directory as names with their kinds and contents.
-std::map<std::string, std::string> snapshot(const memory_system& sys) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : sys.names()) {
-        const auto& n = sys.at(name);
-        files[name] = std::to_string(static_cast<int>(n.kind)) + ":" + n.content;
-    }
-    return files;
-}
+std::map<std::string, std::string> snapshot(const memory_system& sys) { return sys.contents(); }
 
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

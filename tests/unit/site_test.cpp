@@ -16,6 +16,7 @@
 #include "earpages/pages.h"
 #include "earpages/pictures.h"
 #include "expected_output.h"
+#include "generated_collection.h"
 #include "memory_system.h"
 
 namespace ears {
@@ -26,14 +27,7 @@ using ears_test::item_bytes;
 using ears_test::memory_system;
 using ears_test::node_kind;
 
-// `count` ears named P0, P1, ... (generated_ear), in files ear000.itm, ...
-void add_ears(memory_system& sys, int count) {
-    for (int i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "ear%03d.itm", i);
-        sys.add_file(name, item_bytes(ears_test::generated_ear(i).item));
-    }
-}
+using ears_test::add_ears;
 
 TEST(site_pages, page_numbers_are_read_only_from_the_pages_own_names) {
     struct number_case {

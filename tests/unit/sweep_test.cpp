@@ -97,15 +97,7 @@ const swept_program PROGRAMS[] = {
      true},
 };
 
-// The directory as names with their kinds and contents.
-std::map<std::string, std::string> contents(const memory_system& sys) {
-    std::map<std::string, std::string> result;
-    for (const std::string& name : sys.names()) {
-        const auto& n = sys.at(name);
-        result[name] = std::to_string(static_cast<int>(n.kind)) + ":" + n.content;
-    }
-    return result;
-}
+std::map<std::string, std::string> contents(const memory_system& sys) { return sys.contents(); }
 
 std::set<std::string> lines_of(const std::string& text) {
     std::set<std::string> lines;
