@@ -90,8 +90,11 @@ struct output_target {
     // run has done its whole job. Empty: written under its own name, a
     // unit at a time.
     std::string published_name;
-    // That descriptor, while the part is being written.
+    // That descriptor, while the part is being written, and what is yet
+    // to go through it: a part is seen by no one until the commit, so its
+    // units are gathered and written in large pieces.
     file_handle writer;
+    std::string pending;
     // Its path as messages show it, with the folder the owner named in
     // front; empty shows `name`.
     std::string shown_path;

@@ -118,17 +118,31 @@ sys_result write_whole(run_record& run, file_handle& file, std::string_view byte
 
 }  // namespace
 
+namespace {
+
+void write_pending(run_record& run, output_target& part, file_handle& file) {
+    if (run.stopped() || part.pending.empty()) return;
+    const sys_result written = write_whole(run, file, part.pending);
+    part.pending.clear();
+    if (written.ok()) return;
+    run.fail_with_error(part.shown() + " could not be written", written.error());
+    run.stop();
+}
+
+}  // namespace
+
 void write_unit_to(run_record& run, output_target& target, file_handle& file, const output_unit& unit) {
     if (!target.publishing()) {
         write_unit_to(run, file, target.shown(), unit);
         return;
     }
     if (run.stopped()) return;
-    const sys_result written = write_whole(run, file, unit.bytes());
-    if (written.ok()) return;
-    run.fail_with_error(target.shown() + " could not be written", written.error());
-    run.stop();
+    const std::string_view bytes = unit.bytes();
+    target.pending.append(bytes.data(), bytes.size());
+    if (target.pending.size() >= PART_BUFFER_BYTES) write_pending(run, target, file);
 }
+
+void flush_part(run_record& run, output_target& part) { write_pending(run, part, part.writer); }
 
 bool write_unit(run_record& run, output_target& output, const output_unit& unit) {
     if (output.writer.is_open()) {
@@ -145,6 +159,7 @@ bool write_unit(run_record& run, output_target& output, const output_unit& unit)
 }
 
 void finish_output(run_record& run, output_target& output) {
+    if (output.publishing()) write_pending(run, output, output.writer);
     if (output.publishing() && output.writer.is_open() && !run.stopped()) {
         const sys_result synced = run.note(output.writer.sync());
         if (!synced.ok()) {

@@ -33,12 +33,19 @@ void close_output_file(run_record& run, file_handle& file, const std::string& sh
 void write_unit_to(run_record& run, file_handle& output, const std::string& shown,
                    const output_unit& unit);
 
+// How much of a part is gathered before it is written.
+constexpr std::size_t PART_BUFFER_BYTES = 64 * 1024;
+
 // Writes `unit` to `target` through `file`, the descriptor open on it. A
-// part is written whole or the run ends: the first write that falls short
-// is said once, with the system's error number, and stops the run, since
-// nothing it did after could be published. Any other output is written as
-// write_unit_to() says.
+// part gathers its units and is written in pieces of PART_BUFFER_BYTES,
+// whole or the run ends: the first write that falls short is said once,
+// with the system's error number, and stops the run, since nothing it did
+// after could be published. Any other output is written as write_unit_to()
+// says.
 void write_unit_to(run_record& run, output_target& target, file_handle& file, const output_unit& unit);
+
+// Writes what a part has gathered.
+void flush_part(run_record& run, output_target& part);
 
 // Writes `unit` to `output`: through the part's own descriptor when it has
 // one; otherwise opened for this unit (see open_output_file) and closed,

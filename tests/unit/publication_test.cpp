@@ -261,12 +261,13 @@ TEST(publication_parts, only_the_programs_own_shapes_are_cleared) {
 
 // With settings a write that falls short ends the run at once: one message
 // with the system's error number, no further item visited, and nothing
-// published.
+// published. (A part is written in pieces of PART_BUFFER_BYTES: enough
+// ears that the first piece is written before the last item.)
 TEST(publication_stop, a_part_that_cannot_be_written_ends_the_run) {
     for (const bool pages : {true, false}) {
         SCOPED_TRACE(pages ? "earpages" : "earlist");
         memory_system sys;
-        add_ears(sys, 50);
+        add_ears(sys, 1500);
         sys.add_file("ears.ini", "summary = no\n");
         sys.add_file(pages ? "ears_zek1.htm" : "ears_dir.txt", "old");
         sys.input = "\n";
@@ -276,7 +277,7 @@ TEST(publication_stop, a_part_that_cannot_be_written_ends_the_run) {
         const std::size_t at = sys.err.find(said);
         ASSERT_NE(at, std::string::npos) << sys.err;
         EXPECT_EQ(sys.err.find(said, at + 1), std::string::npos);
-        EXPECT_EQ(sys.err.find("ear049.itm"), std::string::npos);
+        EXPECT_EQ(sys.err.find("ear1499.itm"), std::string::npos);
         EXPECT_TRUE(ends_with(sys.err, PUT_BACK)) << sys.err;
         EXPECT_EQ(sys.at(pages ? "ears_zek1.htm" : "ears_dir.txt").content, "old");
         EXPECT_FALSE(sys.has(pages ? ".earpages-ears_zek1.htm" : ".earlist-ears_dir.txt"));

@@ -270,7 +270,7 @@ TEST(site_pages, pages_are_kept_after_a_run_that_failed_or_without_settings) {
     const keep_case cases[] = {
         {"without settings", nullptr, std::nullopt, false, true},
         {"a page that could not be written", "summary = no\n",
-         ears_test::fault{call_kind::write, ".earpages-ears_zek1.htm", 2, ears_test::ERROR_IO}, false, true},
+         ears_test::fault{call_kind::write, ".earpages-ears_zek1.htm", 1, ears_test::ERROR_IO}, false, true},
         {"an ear that could not be read", "summary = no\n",
          ears_test::fault{call_kind::read, "ear000.itm", 0, ears_test::ERROR_IO}, false, true},
         {"a lease not let go in time", "summary = no\n", std::nullopt, true, true},
