@@ -144,6 +144,11 @@ void write_unit_to(run_record& run, output_target& target, file_handle& file, co
 
 void flush_part(run_record& run, output_target& part) { write_pending(run, part, part.writer); }
 
+void set_part_aside(run_record& run, output_target& part) {
+    flush_part(run, part);
+    close_output_file(run, part.writer, part.shown());
+}
+
 bool write_unit(run_record& run, output_target& output, const output_unit& unit) {
     if (output.writer.is_open()) {
         write_unit_to(run, output, output.writer, unit);

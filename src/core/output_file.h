@@ -47,6 +47,10 @@ void write_unit_to(run_record& run, output_target& target, file_handle& file, co
 // Writes what a part has gathered.
 void flush_part(run_record& run, output_target& part);
 
+// A part that waits for its last unit: what it gathered written, and its
+// descriptor closed (a failed close said), to be opened again by its name.
+void set_part_aside(run_record& run, output_target& part);
+
 // Writes `unit` to `output`: through the part's own descriptor when it has
 // one; otherwise opened for this unit (see open_output_file) and closed,
 // or, for a part, kept open for the units that follow. Returns false when

@@ -327,8 +327,8 @@ bool page_run::begin_next_page() {
         // stays open, but only so many: a collection of any size must not
         // run out of descriptors.
         say_closing(run);
-        flush_part(run, run.output);
-        if (full_pages_.size() >= MAX_HELD_WAITING_PAGES) finish_output(run, run.output);
+        if (full_pages_.size() >= MAX_HELD_WAITING_PAGES) set_part_aside(run, run.output);
+        else flush_part(run, run.output);
         full_pages_.push_back(std::move(run.output));
     } else if (!write_page_footer(run, page_count, true)) {
         return false;
