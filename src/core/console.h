@@ -18,6 +18,9 @@ public:
     // Waits for one line of standard input, or its end or a read error.
     // Input that is non-blocking and has nothing yet is waited for.
     virtual void wait_for_enter() = 0;
+    // Whether the stream is a terminal a person watches, where a line may
+    // be rewritten in place.
+    virtual bool is_terminal(console_stream stream) = 0;
 };
 
 }  // namespace ears

@@ -290,7 +290,7 @@ void publication::say_nothing_published(std::string_view why) {
     std::string line = "Nothing published: ";
     line += why;
     line += "; the site in " + folder_->shown() + " is as it was\n";
-    run_->print_error(line);
+    run_->conclude(line);
 }
 
 }  // namespace ears

@@ -3,6 +3,7 @@
 // writer of outputs needs no more of the run than this.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,12 @@
 #include "core/system.h"
 
 namespace ears {
+
+// How a run speaks on its console. The classic programs narrate: each item's
+// name, each page begun and finished. A report says each problem once, as it
+// happens, and a closing line; it may add the items' names, or say nothing
+// but the problems.
+enum class console_voice { narrate, report, report_items, problems_only };
 
 // The exit status of a run.
 constexpr int RUN_DONE = 0;          // the run did its job
@@ -80,10 +87,50 @@ public:
         fail();
     }
 
-    void print_output(std::string_view text) { sys.console.write_console(console_stream::output, text); }
-    void print_error(std::string_view text) { sys.console.write_console(console_stream::error, text); }
+    void print_output(std::string_view text) {
+        clear_progress();
+        sys.console.write_console(console_stream::output, text);
+    }
+    // A problem, or anything else every voice says.
+    void print_error(std::string_view text) {
+        clear_progress();
+        sys.console.write_console(console_stream::error, text);
+    }
+
+    void set_voice(console_voice voice) { voice_ = voice; }
+    bool narrating() const { return voice_ == console_voice::narrate; }
+    // What the classic programs tell as they go (a page begun, an item that
+    // is no ear): said by them alone.
+    void narrate(std::string_view text) {
+        if (voice_ == console_voice::narrate) print_error(text);
+    }
+    // The name of the item the run comes to, the first after "Working on ".
+    void say_item(std::string_view name, bool first) {
+        if (voice_ == console_voice::narrate) print_error(std::string(first ? "Working on " : "") + std::string(name) + "\n");
+        else if (voice_ == console_voice::report_items) print_error(std::string(name) + "\n");
+    }
+    // The line that ends a run and says what it came to: said but where only
+    // problems are, unless the run failed.
+    void conclude(std::string_view text) {
+        if (voice_ != console_voice::problems_only || failed_) print_error(text);
+    }
+    // A line that says how far the run is, rewritten in place on a
+    // terminal; cleared before anything else is said.
+    void show_progress(const std::string& line) {
+        std::string shown = "\r" + line;
+        if (line.size() < progress_width_) shown.append(progress_width_ - line.size(), ' ');
+        progress_width_ = line.size();
+        sys.console.write_console(console_stream::error, shown);
+    }
+    void clear_progress() {
+        if (progress_width_ == 0) return;
+        sys.console.write_console(console_stream::error, "\r" + std::string(progress_width_, ' ') + "\r");
+        progress_width_ = 0;
+    }
 
 private:
+    console_voice voice_ = console_voice::narrate;
+    std::size_t progress_width_ = 0;
     bool failed_ = false;
     bool stopped_ = false;
     int error_number_ = 0;

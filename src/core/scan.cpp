@@ -97,7 +97,8 @@ row_outcome process_item_file(run_state& run, const directory_entry& entry, cons
     switch (item_status_of(item)) {
         case item_status::opened: break;
         case item_status::missing:
-            run.print_error("Problem locating file!\n");
+            run.narrate("Problem locating file!\n");
+            if (!run.narrating()) run.print_error("\n" + entry.shown() + " could not be found\n");
             return row_outcome::not_listed;
         case item_status::not_a_file:
             run.print_error("\n" + entry.shown() + " is not there\n");
@@ -135,13 +136,15 @@ void scan_items(run_state& run, directory_listing& listing, const scan_steps& st
     }
     if (steps.first && !steps.first()) return;
 
-    run.print_error("Working on " + entry.shown() + "\n");
+    run.say_item(entry.shown(), true);
     row_outcome outcome = process_item_file(run, entry, steps);
+    if (steps.after_item) steps.after_item(outcome == row_outcome::listed);
     // A run that can no longer publish anything has nothing left to do.
     while (outcome != row_outcome::run_ended && !run.stopped() && next_item(listing, entry, run)) {
         if (steps.between && !steps.between(outcome == row_outcome::listed)) return;
-        run.print_error(entry.shown() + "\n");
+        run.say_item(entry.shown(), false);
         outcome = process_item_file(run, entry, steps);
+        if (steps.after_item) steps.after_item(outcome == row_outcome::listed);
     }
     if (outcome == row_outcome::run_ended || run.stopped()) return;
     if (steps.end) steps.end();

@@ -38,6 +38,8 @@ struct scan_steps {
     // Ends the run's output and makes the next one the run's output; false
     // ends the run.
     std::function<bool()> begin_next_output;
+    // After each item, told whether it listed a record.
+    std::function<void(bool listed)> after_item;
     // After the last item.
     std::function<void()> end;
     // Printed on standard output when the directory holds no item file.

@@ -333,6 +333,10 @@ public:
 
 class posix_console final : public console_interface {
 public:
+    bool is_terminal(console_stream stream) override {
+        return ::isatty(stream == console_stream::output ? 1 : 2) == 1;
+    }
+
     void write_console(console_stream stream, std::string_view text) override {
         const int fd = stream == console_stream::output ? STDOUT_FILENO : STDERR_FILENO;
         const char* data = text.data();

@@ -622,6 +622,12 @@ public:
         (void)_read(0, line, sizeof line);
     }
 
+    bool is_terminal(console_stream stream) override {
+        const HANDLE handle = GetStdHandle(stream == console_stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+        DWORD mode = 0;
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    }
+
 };
 
 class win32_clock final : public clock_interface {

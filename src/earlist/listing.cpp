@@ -99,7 +99,7 @@ void publish_listing(run_state& run, bool found_items) {
         return;
     }
     if (!run.site.commit().committed) return;
-    run.print_error("Listed " + count_text(run.ears_listed(), "item", "items") + " in " +
+    run.conclude("Listed " + count_text(run.ears_listed(), "item", "items") + " in " +
                     run.output.shown() + "\n");
 }
 

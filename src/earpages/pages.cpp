@@ -265,7 +265,7 @@ void add_ear_row(output_unit& row, const ear_record& ear, int number) {
 bool write_ear_row(run_state& run, const item_block& block, const std::string&, file_handle& page) {
     const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES, run.settings.name_writing());
     if (!ear.is_ear) {
-        run.print_error("\nNOT AN EAR! count=" + std::to_string(run.ear_count) + "\n");
+        run.narrate("\nNOT AN EAR! count=" + std::to_string(run.ear_count) + "\n");
         return false;
     }
     run.tally.add(ear);
@@ -280,13 +280,13 @@ bool write_page_header(run_state& run, int page_count, const std::string& name) 
     // A part's name was cleared at the start of the run, with every part
     // an earlier run left.
     if (!run.output.publishing()) (void)run.note(remove_old_output(run.sys, run.output));
-    run.print_error("Opening " + run.output.shown() + "\n");
+    run.narrate("Opening " + run.output.shown() + "\n");
     output_unit header;
     add_page_header(header, run.settings, page_count, run.sys.clock.now());
     return write_unit(run, run.output, header);
 }
 
-void say_closing(run_state& run) { run.print_error("Closing " + run.output.shown() + "\n"); }
+void say_closing(run_state& run) { run.narrate("Closing " + run.output.shown() + "\n"); }
 
 bool write_page_footer(run_state& run, int page, bool page_follows) {
     const std::string name = run.output.name;
@@ -407,9 +407,9 @@ void page_run::publish() {
     }
     const commit_outcome done = run.site.commit();
     if (!done.committed) return;
-    for (const std::string& page : done.retired) run.print_error("Removed " + page + "\n");
+    for (const std::string& page : done.retired) run.narrate("Removed " + page + "\n");
     // What the run made, in one line after the many of the items.
-    run.print_error(count_text(page_count, "page", "pages") + " of " +
+    run.conclude(count_text(page_count, "page", "pages") + " of " +
                     count_text(run.ears_listed(), "ear", "ears") + " in " + run.outputs.shown() + "; " +
                     count_text(static_cast<int>(done.retired.size()), "old page", "old pages") + " removed, " +
                     count_text(done.pictures_placed, "picture", "pictures") + " added\n");
@@ -421,7 +421,7 @@ int run_pages(system_interface& sys) {
     result<std::unique_ptr<directory_listing>> started = start_run(run);
     if (!started.ok()) return started.error();
     const std::unique_ptr<directory_listing> items = started.take();
-    run.print_error("Starting page_count is " + std::to_string(pages.page_count) +
+    run.narrate("Starting page_count is " + std::to_string(pages.page_count) +
                     ", ear_count is " + std::to_string(run.ear_count) + "\n");
     confirm_overwrite(run, run.output_named(page_file_name(1)));
 

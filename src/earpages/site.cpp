@@ -127,7 +127,7 @@ void write_missing_pictures(run_state& run) {
             say_not_copied(run, shown_as, there.error());
             continue;
         }
-        run.print_error("Copying " + shown_as.shown() + "\n");
+        run.narrate("Copying " + shown_as.shown() + "\n");
         output_target part = run.output_to_publish(std::string(name), placement::picture);
         const sys_result written = write_part(run, part, built_in_picture_named(name)->bytes);
         if (written.ok()) continue;

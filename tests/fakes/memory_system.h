@@ -246,6 +246,10 @@ public:
     // The console.
     void write_console(ears::console_stream stream, std::string_view text) override;
     void wait_for_enter() override;
+    bool terminal = false;  // standard error is a terminal
+    bool is_terminal(ears::console_stream stream) override {
+        return terminal && stream == ears::console_stream::error;
+    }
     // The clock.
     ears::local_time now() override { return local_now; }
     std::int64_t monotonic_ms() override { return clock_ms; }
