@@ -186,14 +186,9 @@ bool publication::retire_now(const std::string& name, step& done) {
     return false;
 }
 
-commit_outcome publication::commit() {
-    commit_outcome outcome;
-    if (run_->failed() || !can_publish()) {
-        abandon("the run failed");
-        return outcome;
-    }
-    // The pictures, the pages the last first, the ways in, and then the
-    // names that leave the site, the last first.
+// The pictures, the pages the last first, then the ways in; the names that
+// leave the site come after, the last first.
+std::vector<const publication::entry*> publication::commit_order() const {
     std::vector<const entry*> order;
     for (const entry& e : entries_) {
         if (e.how == placement::picture) order.push_back(&e);
@@ -204,6 +199,16 @@ commit_outcome publication::commit() {
     for (const entry& e : entries_) {
         if (e.how == placement::entrance) order.push_back(&e);
     }
+    return order;
+}
+
+commit_outcome publication::commit() {
+    commit_outcome outcome;
+    if (run_->failed() || !can_publish()) {
+        abandon("the run failed");
+        return outcome;
+    }
+    const std::vector<const entry*> order = commit_order();
     std::vector<step> steps;
     steps.reserve(order.size() + retired_.size());
     bool whole = true;
@@ -279,6 +284,18 @@ void publication::remove_parts() {
     }
     entries_.clear();
     retired_.clear();
+}
+
+std::vector<std::string> publication::plan() const {
+    std::vector<std::string> plan;
+    const auto there = [this](const std::string& name) {
+        return run_->sys.files.describe_name(folder_->id(), name).ok();
+    };
+    for (const entry* e : commit_order()) plan.push_back((there(e->name) ? "replaced " : "new ") + e->shown);
+    for (const std::string& name : retired_) {
+        if (there(name)) plan.push_back("removed " + folder_->shown_name(name));
+    }
+    return plan;
 }
 
 void publication::abandon(std::string_view why) {

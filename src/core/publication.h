@@ -79,6 +79,9 @@ public:
     // Publishes nothing: the parts removed, and the closing line that says
     // why ("Nothing published: WHY; the site in FOLDER is as it was").
     void abandon(std::string_view why);
+    // What a commit would do now, name by name in its order ("new NAME",
+    // "replaced NAME", "removed NAME", as messages show them).
+    std::vector<std::string> plan() const;
 
     // The name of the kept old file of the output `name`.
     std::string kept_name(const std::string& name) const;
@@ -101,6 +104,7 @@ private:
     };
 
     bool remove_left_parts();
+    std::vector<const entry*> commit_order() const;
     bool can_publish();
     bool place(const entry& part, step& done);
     bool retire_now(const std::string& name, step& done);

@@ -15,6 +15,8 @@ constexpr std::string_view EARS_VERSION_TEXT = EARS_VERSION;
 
 }  // namespace
 
+std::string_view ears_version() { return EARS_VERSION_TEXT; }
+
 int run_program(system_interface& sys, int argc, const char* const* argv,
                 std::string_view program_name, std::string_view usage_head, program_run run) {
     const std::string_view first = argc >= 2 && argv[1] != nullptr ? argv[1] : "";
@@ -23,7 +25,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
     if (first == "--version") {
         std::string line(program_name);
         line += " ";
-        line += EARS_VERSION_TEXT;
+        line += ears_version();
         line += "\n";
         sys.console.write_console(console_stream::output, line);
         return 0;

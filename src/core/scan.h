@@ -53,6 +53,9 @@ enum class row_outcome {
     run_ended,   // the next output could not be begun: the run ends here
 };
 
+// The version of the programs, as the build gives it ("1.0.0").
+std::string_view ears_version();
+
 // A program's run, answering its exit status.
 using program_run = std::function<int(system_interface& sys)>;
 

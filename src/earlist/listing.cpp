@@ -64,12 +64,17 @@ bool write_listing_line(run_state& run, const item_block& block, const std::stri
     const ear_record ear = decode_ear_record(block, listing_classes(run.settings), run.settings.name_writing());
     if (ear.is_ear) run.tally.add(ear);
     output_unit line;
-    // With settings the listing is UTF-8 as a whole: a file name that is
-    // not (Linux allows any bytes) is read as a player's name is.
-    if (run.settings.from_file) add_listing_line(line, ear, player_name_utf8(item_name), run.ear_count);
-    else add_listing_line(line, ear, item_name, run.ear_count);
+    add_owners_listing_line(line, run.settings, ear, item_name, run.ear_count);
     write_unit_to(run, run.output, listing, line);
     return true;
+}
+
+void add_owners_listing_line(output_unit& line, const owner_settings& owner, const ear_record& ear,
+                             const std::string& item_name, int number) {
+    // With settings the listing is UTF-8 as a whole: a file name that is
+    // not (Linux allows any bytes) is read as a player's name is.
+    if (owner.from_file) add_listing_line(line, ear, player_name_utf8(item_name), number);
+    else add_listing_line(line, ear, item_name, number);
 }
 
 void add_listing_summary(output_unit& unit, const ear_tally& tally, const class_table& classes) {

@@ -26,6 +26,10 @@ void add_listing_header(output_unit& unit, const owner_settings& owner, const lo
 void add_listing_line(output_unit& line, const ear_record& ear, const std::string& item_name,
                       int number);
 
+// The line of an item as the owner's settings have it written.
+void add_owners_listing_line(output_unit& line, const owner_settings& owner, const ear_record& ear,
+                             const std::string& item_name, int number);
+
 // The classes the listing knows: with settings every class the pages
 // know (Plate too), without them the three it has always named.
 const class_table& listing_classes(const owner_settings& owner);

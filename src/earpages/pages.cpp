@@ -380,11 +380,8 @@ void add_index_page(output_unit& unit, const owner_settings& owner) {
     unit.add_text("</body>\n</html>\n");
 }
 
-void page_run::publish() {
-    if (!first_page_begun_ && !run.failed()) {
-        run.site.abandon("no item files");
-        return;
-    }
+std::optional<std::string> page_run::prepare_publication() {
+    if (!first_page_begun_ && !run.failed()) return std::string("no item files");
     // Only a run that did its whole job may stand for the collection: one
     // that missed an ear, or could not write a page, leaves the published
     // site as it was. The way into the site goes up last, once page 1 is
@@ -401,18 +398,27 @@ void page_run::publish() {
     for (output_target& page : full_pages_) page.writer = {};
     run.output.writer = {};
     run.output.held = {};
-    if (!whole()) {
-        run.site.abandon("the run failed");
+    if (!whole()) return std::string("the run failed");
+    return std::nullopt;
+}
+
+std::string page_run::published_text(const commit_outcome& done, std::string_view also) const {
+    return count_text(page_count, "page", "pages") + " of " + count_text(run.ears_listed(), "ear", "ears") +
+           std::string(also) + " in " + run.outputs.shown() + "; " +
+           count_text(static_cast<int>(done.retired.size()), "old page", "old pages") + " removed, " +
+           count_text(done.pictures_placed, "picture", "pictures") + " added\n";
+}
+
+void page_run::publish() {
+    if (const std::optional<std::string> why_not = prepare_publication()) {
+        run.site.abandon(*why_not);
         return;
     }
     const commit_outcome done = run.site.commit();
     if (!done.committed) return;
     for (const std::string& page : done.retired) run.narrate("Removed " + page + "\n");
     // What the run made, in one line after the many of the items.
-    run.conclude(count_text(page_count, "page", "pages") + " of " +
-                    count_text(run.ears_listed(), "ear", "ears") + " in " + run.outputs.shown() + "; " +
-                    count_text(static_cast<int>(done.retired.size()), "old page", "old pages") + " removed, " +
-                    count_text(done.pictures_placed, "picture", "pictures") + " added\n");
+    run.conclude(published_text(done));
 }
 
 int run_pages(system_interface& sys) {

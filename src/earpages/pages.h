@@ -3,6 +3,7 @@
 // with settings, the run publishes them whole at its end.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,10 +87,17 @@ struct page_run {
     // page's footer (only now are all the pages known) and the summary.
     void close_last_page();
     // With settings, once the scan is over: a run that did its whole job
-    // publishes its pages with the pictures they show, removes the pages
-    // left from an earlier, larger collection and says what it made; any
+    // makes index.html and the pictures the pages show as parts, and
+    // retires the pages left from an earlier, larger collection; nothing
+    // then, or why nothing may be published ("the run failed", "no item
+    // files").
+    std::optional<std::string> prepare_publication();
+    // The publication prepared and committed, and what it made said; any
     // other run removes its parts and says that nothing was published.
     void publish();
+    // "2 pages of 270 ears[ALSO] in FOLDER; 1 old page removed, 3 pictures
+    // added": what a commit published.
+    std::string published_text(const commit_outcome& done, std::string_view also = {}) const;
 
 private:
     // With settings, the pages before the one being filled, each a part

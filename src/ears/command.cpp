@@ -1,0 +1,88 @@
+#include "ears/command.h"
+
+#include <string>
+#include <string_view>
+
+#include "core/run_record.h"
+#include "core/scan.h"
+#include "ears/site_command.h"
+
+namespace ears {
+
+namespace {
+
+constexpr std::string_view EARS_USAGE =
+    "Usage: ears COMMAND [OPTION]...\n"
+    "Make and publish a collector's site of ears.\n"
+    "\n"
+    "Commands:\n"
+    "  site       make the whole site that ears.ini describes, and publish it\n"
+    "\n"
+    "Options:\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Run 'ears site --help' for what site does and its options.\n";
+
+constexpr std::string_view SITE_USAGE =
+    "Usage: ears site [OPTION]...\n"
+    "Make the collector's whole site from the item files of the current folder and\n"
+    "its ears.ini: the pages, the listing (ears_dir.txt) and index.html, with the\n"
+    "pictures the pages show, published into the folder that ears.ini names\n"
+    "(output = FOLDER), whole or not at all.\n"
+    "\n"
+    "  -n, --dry-run  make everything, say what would be published, publish nothing\n"
+    "  -v, --verbose  name each item as it is read\n"
+    "  -q, --quiet    say problems only\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Exit status: 0 when the site was published (with --dry-run: could be),\n"
+    "1 when something is missing through a failure of the system, 2 when ears.ini\n"
+    "or the command line is wrong.\n";
+
+int wrong(system_interface& sys, std::string_view who, const std::string& what, std::string_view help) {
+    sys.console.write_console(console_stream::error, std::string(who) + ": " + what + "\nTry '" +
+                                                         std::string(help) + " --help' for more information.\n");
+    return RUN_BAD_SETTINGS;
+}
+
+int print(system_interface& sys, std::string_view text) {
+    sys.console.write_console(console_stream::output, text);
+    return RUN_DONE;
+}
+
+int version(system_interface& sys) { return print(sys, "ears " + std::string(ears_version()) + "\n"); }
+
+int run_site_command(system_interface& sys, int argc, const char* const* argv) {
+    site_options options;
+    bool verbose = false, quiet = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+        if (arg == "--help") return print(sys, SITE_USAGE);
+        if (arg == "--version") return version(sys);
+        if (arg == "-n" || arg == "--dry-run") options.dry_run = true;
+        else if (arg == "-v" || arg == "--verbose") verbose = true;
+        else if (arg == "-q" || arg == "--quiet") quiet = true;
+        else if (!arg.empty() && arg[0] == '-') return wrong(sys, "ears site", "unrecognized option '" + std::string(arg) + "'", "ears site");
+        else return wrong(sys, "ears site", "extra operand '" + std::string(arg) + "'", "ears site");
+    }
+    if (verbose && quiet) return wrong(sys, "ears site", "--verbose and --quiet exclude each other", "ears site");
+    if (verbose) options.voice = console_voice::report_items;
+    if (quiet) options.voice = console_voice::problems_only;
+    return run_site(sys, options);
+}
+
+}  // namespace
+
+int run_ears(system_interface& sys, int argc, const char* const* argv) {
+    const std::string_view command = argc >= 2 && argv[1] != nullptr ? argv[1] : "";
+    if (command == "--help") return print(sys, EARS_USAGE);
+    if (command == "--version") return version(sys);
+    if (command == "site") return run_site_command(sys, argc, argv);
+    if (command.empty()) return wrong(sys, "ears", "missing command", "ears");
+    if (command[0] == '-') return wrong(sys, "ears", "unrecognized option '" + std::string(command) + "'", "ears");
+    return wrong(sys, "ears", "unknown command '" + std::string(command) + "'", "ears");
+}
+
+}  // namespace ears

@@ -1,0 +1,26 @@
+// `ears site`: the collector's whole site in one run and one publication,
+// from the collection's ears.ini: the pages, the listing and index.html,
+// with the pictures the pages show, each byte for byte what earpages and
+// earlist write with the same settings. One pass over the items, and a
+// console that reports rather than narrates.
+#pragma once
+
+#include "core/run_record.h"
+#include "core/system.h"
+
+namespace ears {
+
+struct site_options {
+    // The whole run into parts, then what it would publish said, and
+    // nothing published.
+    bool dry_run = false;
+    console_voice voice = console_voice::report;
+};
+
+// How often, at most, the progress line is rewritten.
+constexpr int PROGRESS_EVERY_MS = 100;
+
+// Returns the exit status (RUN_DONE, RUN_FAILED, RUN_BAD_SETTINGS).
+int run_site(system_interface& sys, const site_options& options);
+
+}  // namespace ears
