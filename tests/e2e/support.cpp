@@ -102,9 +102,11 @@ bool under_wine() {
 }
 
 std::string program_path(program which) {
-    const char* var = which == program::earlist ? "EARS_EARLIST" : "EARS_EARPAGES";
+    const char* var = which == program::earlist    ? "EARS_EARLIST"
+                      : which == program::earpages ? "EARS_EARPAGES"
+                                                   : "EARS_EARS";
     if (const char* set = std::getenv(var)) return set;
-    return which == program::earlist ? EARLIST_PATH : EARPAGES_PATH;
+    return which == program::earlist ? EARLIST_PATH : which == program::earpages ? EARPAGES_PATH : EARS_PATH;
 }
 
 std::string shown_program_name(const std::string& typed) {
@@ -204,7 +206,9 @@ run_result run(program which, const std::string& dir, const run_options& options
     if (options.unprivileged) {
         // The build tree may lie where the unprivileged user cannot reach:
         // run a copy from the test's own directory.
-        const std::string copy = base + (which == program::earlist ? "earlist" : "earpages");
+        const std::string copy = base + (which == program::earlist    ? "earlist"
+                                         : which == program::earpages ? "earpages"
+                                                                      : "ears");
         write_file(copy, read_file(program_path(which)));
         ::chmod(copy.c_str(), 0755);
         spawn.program_name = copy;

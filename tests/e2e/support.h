@@ -41,7 +41,7 @@ struct run_result {
     std::time_t finished = 0;
 };
 
-enum class program { earlist, earpages };
+enum class program { earlist, earpages, ears };
 
 // The settings that preload the fault library into a program (see
 // fault_shim.cpp): `fault` happens to the file `name`.
