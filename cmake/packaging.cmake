@@ -8,7 +8,7 @@ file(GLOB picture_files ${PROJECT_SOURCE_DIR}/pictures/*.jpg ${PROJECT_SOURCE_DI
 if(WIN32)
     # The zip: both programs side by side, a README written for Windows users
     # and the manual pages rendered to HTML, since Windows has no man.
-    install(TARGETS earlist earpages RUNTIME DESTINATION .)
+    install(TARGETS earlist earpages ears RUNTIME DESTINATION .)
     install(FILES docs/README-windows.txt DESTINATION . RENAME README.txt)
     # The licence in CR LF, as Windows editors show it.
     file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
@@ -19,7 +19,7 @@ if(WIN32)
     find_program(MANDOC mandoc)
     if(MANDOC)
         set(manual_html "")
-        foreach(page earlist.1 earpages.1 ears-itm.5 ears.ini.5)
+        foreach(page earlist.1 earpages.1 ears.1 ears-itm.5 ears.ini.5)
             get_filename_component(name ${page} NAME_WLE)
             set(html ${CMAKE_BINARY_DIR}/manual/${name}.html)
             add_custom_command(OUTPUT ${html}
@@ -62,12 +62,12 @@ else()
         string(REPLACE \";\" \"\\n\" text \"\${created}\")
         file(WRITE \"\${record}\" \"\${text}\\n\")
     endif()")
-    install(TARGETS earlist earpages RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS earlist earpages ears RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Manual pages and the changelog compressed as Debian wants them
     # (gzip -9n: no name or time stamp inside, so the bytes are reproducible).
     find_program(GZIP gzip REQUIRED)
     set(compressed "")
-    foreach(source IN ITEMS docs/earlist.1 docs/earpages.1 docs/ears-itm.5 docs/ears.ini.5
+    foreach(source IN ITEMS docs/earlist.1 docs/earpages.1 docs/ears.1 docs/ears-itm.5 docs/ears.ini.5
                             docs/changelog)
         get_filename_component(name ${source} NAME)
         set(copy ${CMAKE_BINARY_DIR}/compressed/${name})
@@ -81,6 +81,7 @@ else()
     add_custom_target(compressed_docs ALL DEPENDS ${compressed})
     install(FILES ${CMAKE_BINARY_DIR}/compressed/earlist.1.gz
                   ${CMAKE_BINARY_DIR}/compressed/earpages.1.gz
+                  ${CMAKE_BINARY_DIR}/compressed/ears.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${CMAKE_BINARY_DIR}/compressed/ears-itm.5.gz
                   ${CMAKE_BINARY_DIR}/compressed/ears.ini.5.gz
@@ -115,7 +116,8 @@ set(CPACK_PACKAGE_CONTACT "The ears developers <ears@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "List a directory of collected ears as text or web pages")
 set(CPACK_PACKAGE_DESCRIPTION "earlist and earpages read the .itm item files of the current \
 directory, one collected ear each, and write a text listing (ears_dir.txt) or numbered web \
-pages of 200 ears each (ears_zek1.htm, ears_zek2.htm, ...).")
+pages of 200 ears each (ears_zek1.htm, ears_zek2.htm, ...); ears site makes and publishes \
+the collector's whole site in one run.")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
@@ -132,6 +134,7 @@ else()
     # is its synopsis.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "earlist and earpages read the .itm item files of the current directory,
 one collected ear each, and write a text listing (ears_dir.txt) or
-numbered web pages of 200 ears each (ears_zek1.htm, ears_zek2.htm, ...).")
+numbered web pages of 200 ears each (ears_zek1.htm, ears_zek2.htm, ...).
+ears site makes and publishes the collector's whole site in one run.")
 endif()
 include(CPack)
