@@ -22,13 +22,16 @@ file_handle& file_handle::operator=(file_handle&& other) noexcept {
         (void)close();
         sys_ = other.sys_;
         fd_ = other.release();
+        described_ = std::move(other.described_);
     }
     return *this;
 }
 
 result<file_facts> file_handle::describe() {
     if (fd_ < 0) return result<file_facts>::failure(EBADF);
-    return sys_->files.describe(fd_);
+    result<file_facts> facts = sys_->files.describe(fd_);
+    if (facts.ok()) described_ = facts.value();
+    return facts;
 }
 
 sys_result file_handle::read(void* buffer, std::size_t size) {
@@ -49,6 +52,11 @@ sys_result file_handle::empty() {
 sys_result file_handle::sync() {
     if (fd_ < 0) return sys_result::failure(EBADF);
     return sys_->files.sync_file(fd_);
+}
+
+sys_result file_handle::sync_file_system() {
+    if (fd_ < 0) return sys_result::failure(EBADF);
+    return sys_->files.sync_file_system(fd_);
 }
 
 sys_result file_handle::close() {

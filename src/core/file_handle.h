@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "core/lease_wait.h"
@@ -35,7 +36,8 @@ public:
     file_handle() = default;
     file_handle(const file_handle&) = delete;
     file_handle& operator=(const file_handle&) = delete;
-    file_handle(file_handle&& other) noexcept : sys_(other.sys_), fd_(other.release()) {}
+    file_handle(file_handle&& other) noexcept
+        : sys_(other.sys_), fd_(other.release()), described_(std::move(other.described_)) {}
     file_handle& operator=(file_handle&& other) noexcept;
     ~file_handle() { (void)close(); }
 
@@ -44,6 +46,9 @@ public:
     // What the open file is. EBADF when the handle holds none, as for every
     // call below.
     result<file_facts> describe();
+    // What the last describe() answered, without asking again; null
+    // before it was asked.
+    const file_facts* described() const { return described_ ? &*described_ : nullptr; }
     // Raw byte transfers, no translation.
     sys_result read(void* buffer, std::size_t size);
     sys_result write(const void* data, std::size_t size);
@@ -51,6 +56,9 @@ public:
     sys_result empty();
     // Has what was written reach the disk.
     sys_result sync();
+    // Has everything written on its file system reach the disk; ENOTSUP
+    // where the system cannot in one call.
+    sys_result sync_file_system();
 
     // Closes the descriptor; what the close answered (a success when there
     // was nothing to close).
@@ -67,6 +75,7 @@ private:
 
     system_interface* sys_ = nullptr;
     int fd_ = -1;
+    std::optional<file_facts> described_;
 };
 
 }  // namespace ears

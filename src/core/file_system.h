@@ -84,6 +84,9 @@ struct file_facts {
     // A folder in which only a name's owner (or the folder's) may remove or
     // replace it: POSIX's sticky bit.
     bool sticky = false;
+    // When the file was last modified, in seconds since 1970 (UTC), on
+    // every system alike.
+    std::int64_t modified_since_1970 = 0;
 };
 
 // What a listing says of an entry of this kind: a link is the one kind a
@@ -196,6 +199,9 @@ public:
     virtual sys_result lock_folder(folder_id folder) = 0;
     // Has what was written through the descriptor reach the disk.
     virtual sys_result sync_file(int fd) = 0;
+    // Has everything written on the file system that holds the descriptor's
+    // file reach the disk, in one call; ENOTSUP where the system has none.
+    virtual sys_result sync_file_system(int fd) = 0;
 
     // Where the walk to the folder at `path` begins, held: the current
     // directory for a relative path, the root for an absolute one (on

@@ -165,13 +165,6 @@ bool write_unit(run_record& run, output_target& output, const output_unit& unit)
 
 void finish_output(run_record& run, output_target& output) {
     if (output.publishing()) write_pending(run, output, output.writer);
-    if (output.publishing() && output.writer.is_open() && !run.stopped()) {
-        const sys_result synced = run.note(output.writer.sync());
-        if (!synced.ok()) {
-            run.fail_with_error("Error! closing " + output.shown(), synced.error());
-            run.stop();
-        }
-    }
     close_output_file(run, output.writer, output.shown());
     output.held = {};
 }

@@ -57,10 +57,10 @@ void set_part_aside(run_record& run, output_target& part);
 // the file could not be opened.
 bool write_unit(run_record& run, output_target& output, const output_unit& unit);
 
-// After an output's last unit: its part flushed to the disk, so that a
-// page never has its name before its bytes, and its descriptor closed (a
-// failed flush or close said, as close_output_file says it), its hold let
-// go.
+// After an output's last unit: what its part gathered written and its
+// descriptor closed (a failed close said, as close_output_file says it),
+// its hold let go. The publication has every part reach the disk before
+// the first is given its name.
 void finish_output(run_record& run, output_target& output);
 
 // "Www Mmm dd hh:mm:ss yyyy\n": 25 characters describing `when`.

@@ -202,9 +202,31 @@ std::vector<const publication::entry*> publication::commit_order() const {
     return order;
 }
 
+// Every part on the disk before any has its name, so that a power cut
+// never leaves a name on a file without its bytes: one call for the whole
+// file system where there is one, else each part by itself.
+bool publication::sync_parts() {
+    const sys_result all = run_->note(lock_.sync_file_system());
+    if (all.ok()) return true;
+    if (all.error() != ENOTSUP) {
+        run_->fail_with_error(folder_->shown() + " could not be flushed", all.error());
+        return false;
+    }
+    for (const entry& e : entries_) {
+        result<file_handle> part = file_handle::open(run_->sys, folder_->id(), e.part, open_mode::append,
+                                                     &run_->leases, e.shown);
+        sys_result synced = part.ok() ? part->sync() : part.failed();
+        if (synced.ok()) synced = part->close();
+        if (synced.ok()) continue;
+        run_->fail_with_error(e.shown + " could not be flushed", synced.error());
+        return false;
+    }
+    return true;
+}
+
 commit_outcome publication::commit() {
     commit_outcome outcome;
-    if (run_->failed() || !can_publish()) {
+    if (run_->failed() || !can_publish() || !sync_parts()) {
         abandon("the run failed");
         return outcome;
     }

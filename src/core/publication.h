@@ -106,6 +106,7 @@ private:
     bool remove_left_parts();
     std::vector<const entry*> commit_order() const;
     bool can_publish();
+    bool sync_parts();
     bool place(const entry& part, step& done);
     bool retire_now(const std::string& name, step& done);
     void put_back(std::vector<step>& steps);

@@ -107,6 +107,10 @@ row_outcome process_item_file(run_state& run, const directory_entry& entry, cons
             return row_outcome::not_listed;
         case item_status::unreadable: run.fail_unreadable(entry.shown()); return row_outcome::not_listed;
     }
+    if (steps.item_opened) {
+        const file_facts* facts = item->described();
+        steps.item_opened(facts != nullptr ? facts->modified_since_1970 : 0);
+    }
     // A part the run holds takes the row through its own descriptor; any
     // other output is opened for this item's row alone.
     file_handle opened;

@@ -3,6 +3,7 @@
 // the same procedure, with each program's row writer and steps plugged in.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ struct scan_steps {
     // Ends the run's output and makes the next one the run's output; false
     // ends the run.
     std::function<bool()> begin_next_output;
+    // Once an item is open, before its row: when it was last modified, in
+    // seconds since 1970 (known from the open's own look at it).
+    std::function<void(std::int64_t modified_since_1970)> item_opened;
     // After each item, told whether it listed a record.
     std::function<void(bool listed)> after_item;
     // After the last item.

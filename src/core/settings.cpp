@@ -122,6 +122,36 @@ std::string take_yes_or_no(std::string_view value, owner_settings& settings) {
     return {};
 }
 
+std::string take_per_page(std::string_view value, owner_settings& settings) {
+    int number = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9' || number > MAX_PER_PAGE) return "is not a number from 1 to " + std::to_string(MAX_PER_PAGE);
+        number = number * 10 + (c - '0');
+    }
+    if (value.empty() || number < 1 || number > MAX_PER_PAGE)
+        return "is not a number from 1 to " + std::to_string(MAX_PER_PAGE);
+    settings.per_page = number;
+    return {};
+}
+
+// An absolute address of the web, as a feed needs: http or https, a host,
+// and nothing that would end an attribute. It is kept ending in "/", so
+// that a file's name may follow it.
+std::string take_site_url(std::string_view value, owner_settings& settings) {
+    const std::string_view wrong = "is not an absolute http or https address";
+    std::string_view rest = value;
+    if (rest.substr(0, 7) == "http://") rest.remove_prefix(7);
+    else if (rest.substr(0, 8) == "https://") rest.remove_prefix(8);
+    else return std::string(wrong);
+    const std::size_t host_end = rest.find_first_of("/?#");
+    if (host_end == 0 || rest.empty()) return std::string(wrong);
+    if (value.find_first_of("\"<> `{}|\\^") != std::string_view::npos) return std::string(wrong);
+    if (rest.find_first_of("?#") != std::string_view::npos) return std::string(wrong);
+    settings.site_url = std::string(value);
+    if (settings.site_url.back() != '/') settings.site_url += '/';
+    return {};
+}
+
 // Every key of the file, each with its own way of taking a value.
 struct setting_key {
     std::string_view name;
@@ -140,6 +170,9 @@ constexpr setting_key KEYS[] = {
     {"output", take_text<&owner_settings::output_folder_path>},
     {"summary", take_yes_or_no<&owner_settings::summary>},
     {"index", take_yes_or_no<&owner_settings::index_page>},
+    {"per_page", take_per_page},
+    {"views", take_yes_or_no<&owner_settings::views>},
+    {"site_url", take_site_url},
 };
 constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 

@@ -21,6 +21,10 @@ struct lease_budget;
 constexpr const char* SETTINGS_PATH = "ears.ini";
 constexpr std::size_t SETTINGS_MAX_BYTES = 64 * 1024;
 constexpr std::size_t SETTINGS_MAX_VALUE = 200;
+// The rows of a page, unless the owner's settings say otherwise, and the
+// most they may say.
+constexpr int DEFAULT_PER_PAGE = 200;
+constexpr int MAX_PER_PAGE = 1000;
 
 // The order in which the item files are taken.
 enum class item_order {
@@ -56,6 +60,14 @@ struct owner_settings {
     // Whether earpages also publishes index.html, a way into the site that
     // takes a visitor to page 1. Only with a settings file.
     bool index_page = false;
+    // The rows of each page (and of each view of ears site).
+    int per_page = DEFAULT_PER_PAGE;
+    // Whether ears site makes the views of the collection (by class, by
+    // level, by date, all in one table) and links them from every page.
+    bool views = true;
+    // The site's own address, absolute (http or https), ending in "/":
+    // the feed of new ears needs it. Empty: no feed.
+    std::string site_url;
 
     // How player names are written: as UTF-8 when the run read a settings
     // file, byte for byte otherwise.

@@ -121,6 +121,7 @@ file_facts facts_of(const struct stat& st) {
     facts.hard_links = static_cast<std::uint64_t>(st.st_nlink);
     facts.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     facts.sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+    facts.modified_since_1970 = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     return facts;
 }
 
@@ -242,6 +243,8 @@ public:
         if (synced != 0 && (errno == EINVAL || errno == EROFS)) return {};
         return answer(synced);
     }
+
+    sys_result sync_file_system(int fd) override { return answer(::syncfs(fd)); }
 
     result<file_facts> describe_folder(folder_id folder) override {
         if (folder != CURRENT_FOLDER) return describe(folder);

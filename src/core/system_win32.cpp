@@ -130,6 +130,10 @@ bool facts_of_handle(HANDLE handle, file_facts& facts) {
                  : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0  ? file_kind::directory
                                                                   : file_kind::regular;
     facts.hard_links = info.nNumberOfLinks;
+    // 100-nanosecond ticks since 1601, 11,644,473,600 seconds before 1970.
+    const std::int64_t ticks = (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                               info.ftLastWriteTime.dwLowDateTime;
+    facts.modified_since_1970 = ticks / 10000000 - 11644473600LL;
     facts.identity = {info.dwVolumeSerialNumber,
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return true;
@@ -546,6 +550,8 @@ public:
         if (!FlushFileBuffers(handle)) return failure_of(GetLastError());
         return {};
     }
+
+    sys_result sync_file_system(int) override { return sys_result::failure(ENOTSUP); }
 
     sys_result empty_file(int fd) override {
         const errno_t error = _chsize_s(fd, 0);

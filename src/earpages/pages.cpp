@@ -342,7 +342,7 @@ bool page_run::begin_next_page() {
 
 bool page_run::page_full() const {
     const int ears_listed = run.ears_listed();
-    return ears_listed > 0 && ears_listed % EARS_PER_PAGE == 0 && page_begun_at_ != run.ear_count;
+    return ears_listed > 0 && ears_listed % run.settings.per_page == 0 && page_begun_at_ != run.ear_count;
 }
 
 bool page_run::page_due_after(bool listed) const {

@@ -18,7 +18,8 @@
 
 namespace ears {
 
-constexpr int EARS_PER_PAGE = 200;
+// The ears of a page without settings.
+constexpr int EARS_PER_PAGE = DEFAULT_PER_PAGE;
 
 extern const char* const EARPAGES_USAGE_HEAD;
 

@@ -96,9 +96,6 @@ sys_result write_part(run_state& run, output_target& part, std::string_view byte
         if (written.value() == 0) return sys_result::failure(ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(written.value()));
     }
-    // On the disk before it has its name.
-    const sys_result synced = file->sync();
-    if (!synced.ok()) return synced;
     return file->close();
 }
 

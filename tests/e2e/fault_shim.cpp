@@ -21,8 +21,8 @@
 //                          removed again: a neighbour racing the open
 //
 // EARS_FAULT_KILL_AT=N kills the program (SIGKILL) just before its Nth call
-// of open, read, write, close, ftruncate, unlink, link, rename, fsync or
-// flock, whatever the name: a run cut short at any step. EARS_FAULT_COUNT
+// of open, read, write, close, ftruncate, unlink, link, rename, fsync,
+// syncfs or flock, whatever the name: a run cut short at any step. EARS_FAULT_COUNT
 // names a file into which the program's end writes how many such calls it
 // made.
 //
@@ -273,6 +273,11 @@ int renameat(int from_at, const char* from, int to_at, const char* to) {
 int fsync(int fd) {
     count_call();
     return next<int (*)(int)>("fsync")(fd);
+}
+
+int syncfs(int fd) {
+    count_call();
+    return next<int (*)(int)>("syncfs")(fd);
 }
 
 int flock(int fd, int operation) {

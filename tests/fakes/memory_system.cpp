@@ -182,6 +182,7 @@ ears::file_facts memory_system::facts_of(const node& n) {
     facts.hard_links = static_cast<std::uint64_t>(n.links);
     facts.identity = {1, n.number};
     facts.sticky = n.kind == node_kind::directory && (n.mode & 01000) != 0;
+    facts.modified_since_1970 = n.modified.seconds;
     return facts;
 }
 
@@ -436,6 +437,15 @@ sys_result memory_system::sync_file(int fd) {
     if (it == open_.end()) return sys_result::failure(EBADF);
     if (const fault* placed = count_call(call_kind::sync, it->second.name)) return sys_result::failure(placed->error);
     synced.push_back(it->second.name);
+    return {};
+}
+
+sys_result memory_system::sync_file_system(int fd) {
+    const auto it = open_.find(fd);
+    if (it == open_.end()) return sys_result::failure(EBADF);
+    if (const fault* placed = count_call(call_kind::sync, "(file system)")) return sys_result::failure(placed->error);
+    if (!has_file_system_sync) return sys_result::failure(ENOTSUP);
+    synced.push_back("(file system)");
     return {};
 }
 

@@ -219,7 +219,10 @@ public:
     bool locked(const std::string& folder) const;
     // Every descriptor flushed, by the name it was opened as, in order.
     ears::sys_result sync_file(int fd) override;
-    std::vector<std::string> synced;
+    // A system without one call for the whole file system answers ENOTSUP.
+    bool has_file_system_sync = true;
+    ears::sys_result sync_file_system(int fd) override;
+    std::vector<std::string> synced;  // "(file system)" for the whole
     // The current directory and the root are folders of their own, with
     // no entry: names in them are keyed as "name" and "/name".
     ears::result<ears::path_start> open_path_start(const std::string& path) override;

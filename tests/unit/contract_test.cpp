@@ -310,13 +310,14 @@ std::function<std::string(system_interface&)> lock_op() {
         return out + ", then " + (third.ok() ? std::string("locked") : error_name(third.error()));
     };
 }
-// A file written and flushed to the disk.
-std::function<std::string(system_interface&)> sync_op(std::string name) {
+// A file written and flushed to the disk, by itself or with its whole
+// file system.
+std::function<std::string(system_interface&)> sync_op(std::string name, bool whole_file_system = false) {
     return [=](system_interface& sys) -> std::string {
         result<file_handle> file = file_handle::open(sys, CURRENT_FOLDER, name, open_mode::create_new);
         if (!file.ok()) return error_name(file.error());
         if (!file->write("new", 3).ok()) return "not written";
-        const sys_result synced = file->sync();
+        const sys_result synced = whole_file_system ? file->sync_file_system() : file->sync();
         if (!synced.ok()) return error_name(synced.error());
         return file->close().ok() ? "synced" : "not closed";
     };
@@ -510,6 +511,8 @@ const std::vector<contract_row>& rows() {
          "linked; one link", true},
         {"the folder's lock, one holder at a time", {}, lock_op(), "locked, then EWOULDBLOCK, then locked", false},
         {"a file flushed to the disk", {}, sync_op("n"), "synced", false},
+        {"a file system flushed to the disk in one call", {}, sync_op("n", true), "synced", false, false,
+         "ENOTSUP"},
     };
     return table;
 }

@@ -149,25 +149,34 @@ TEST(publication_commit, a_kept_file_that_cannot_be_dropped_goes_with_the_next_r
     EXPECT_FALSE(sys.has(".earpages-was-ears_zek1.htm"));
 }
 
-// Every part is on the disk before the first name is given, and the
-// folder's names once the last is.
+// Every part is on the disk before the first name is given: in one call
+// for the whole file system where there is one, else each part by itself;
+// and the folder's names once the last is given.
 TEST(publication_commit, every_part_reaches_the_disk_before_its_name) {
-    memory_system sys;
-    fill_site(sys, SITES[3]);
-    ASSERT_EQ(run_pages(sys), RUN_DONE) << sys.err;
-    std::vector<std::string> parts = {".earpages-ears_zek1.htm", ".earpages-ears_zek2.htm",
-                                      ".earpages-index.html", ".earpages-BACKGROUND.jpg", ".earpages-lu.jpg"};
-    for (const std::string& part : parts) {
-        EXPECT_NE(std::find(sys.synced.begin(), sys.synced.end(), part), sys.synced.end()) << part;
+    for (const bool whole_file_system : {true, false}) {
+        SCOPED_TRACE(whole_file_system ? "one call for the file system" : "each part by itself");
+        memory_system sys;
+        fill_site(sys, SITES[3]);
+        sys.has_file_system_sync = whole_file_system;
+        ASSERT_EQ(run_pages(sys), RUN_DONE) << sys.err;
+        std::vector<std::string> expected = {".earpages-ears_zek1.htm", ".earpages-ears_zek2.htm",
+                                             ".earpages-index.html",    ".earpages-BACKGROUND.jpg",
+                                             ".earpages-lu.jpg",        ".earpages-sor_ear.gif",
+                                             ".earpages-war_ear.gif",   ".earpages-rog_ear.gif",
+                                             ".earpages-pla_ear.gif",   ".earpages-unk_ear.gif"};
+        if (whole_file_system) expected = {"(file system)"};
+        expected.push_back(".");
+        std::vector<std::string> synced = sys.synced;
+        std::sort(synced.begin(), synced.end() - 1);
+        std::sort(expected.begin(), expected.end() - 1);
+        EXPECT_EQ(synced, expected);
+        const auto& log = sys.call_log();
+        const auto first_rename = std::find(log.begin(), log.end(), call_kind::rename);
+        const auto last_rename = std::find(log.rbegin(), log.rend(), call_kind::rename).base();
+        const auto last_sync = std::find(log.rbegin(), log.rend(), call_kind::sync).base();
+        EXPECT_EQ(std::count(first_rename, log.end(), call_kind::sync), 1);
+        EXPECT_GT(last_sync, last_rename);
     }
-    ASSERT_FALSE(sys.synced.empty());
-    EXPECT_EQ(sys.synced.back(), ".");
-    const auto& log = sys.call_log();
-    const auto first_rename = std::find(log.begin(), log.end(), call_kind::rename);
-    const auto last_rename = std::find(log.rbegin(), log.rend(), call_kind::rename).base();
-    const auto last_sync = std::find(log.rbegin(), log.rend(), call_kind::sync).base();
-    EXPECT_EQ(std::count(first_rename, log.end(), call_kind::sync), 1);
-    EXPECT_GT(last_sync, last_rename);
 }
 
 // While a run holds the folder, a second run of either program waits a
