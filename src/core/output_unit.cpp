@@ -59,15 +59,18 @@ void output_unit::clear() {
     pieces_.clear();
 }
 
+void output_unit::make_room(std::size_t bytes) {
+    if (room_ - size_ >= bytes) return;
+    const std::size_t room = std::max(2 * room_, size_ + bytes);
+    std::unique_ptr<char[]> larger(new char[room]);
+    std::memcpy(larger.get(), translated_.get(), size_);
+    translated_ = std::move(larger);
+    room_ = room;
+}
+
 void output_unit::add(std::string_view data, std::optional<ears::field> checked) {
     // Room for the worst case, every byte an LF.
-    if (room_ - size_ < 2 * data.size()) {
-        const std::size_t room = std::max(2 * room_, size_ + 2 * data.size());
-        std::unique_ptr<char[]> larger(new char[room]);
-        std::memcpy(larger.get(), translated_.get(), size_);
-        translated_ = std::move(larger);
-        room_ = room;
-    }
+    make_room(2 * data.size());
     const std::size_t begin = size_;
     size_ = static_cast<std::size_t>(put_text_mode(translated_.get() + size_, data) -
                                      translated_.get());
@@ -75,6 +78,14 @@ void output_unit::add(std::string_view data, std::optional<ears::field> checked)
 }
 
 void output_unit::add_text(std::string_view data) { add(data, std::nullopt); }
+
+void output_unit::add_raw(std::string_view data) {
+    make_room(data.size());
+    const std::size_t begin = size_;
+    std::memcpy(translated_.get() + size_, data.data(), data.size());
+    size_ += data.size();
+    pieces_.push_back({begin, size_, std::nullopt});
+}
 
 void output_unit::add_field(ears::field which, std::string_view data) { add(data, which); }
 

@@ -53,6 +53,9 @@ public:
     }
 
     void add_text(std::string_view data);
+    // Bytes stored as they are, LF and all: a format with line ends of its
+    // own (a feed, CSV, JSON).
+    void add_raw(std::string_view data);
     void add_field(ears::field which, std::string_view data);
     void clear();
 
@@ -64,6 +67,7 @@ private:
     static constexpr std::size_t TYPICAL_PIECES = 48;
 
     void add(std::string_view data, std::optional<ears::field> checked);
+    void make_room(std::size_t bytes);
 
     // The translated bytes, in a buffer of the unit's own: a unit takes a
     // few dozen short pieces for every item, and copying them byte by byte

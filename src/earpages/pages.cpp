@@ -66,7 +66,7 @@ constexpr const char* PAGE_STYLE =
 }  // namespace
 
 void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
-                     const local_time& now) {
+                     const local_time& now, std::string_view head_extra) {
     unit.add_text("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n");
     unit.add_text("<HTML>\n<HEAD>\n");
     // Pages made with the owner's settings are UTF-8, and say so: a web
@@ -87,6 +87,7 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
     // A browser's tabs and history tell the pages apart.
     if (owner.from_file) unit.add_text(", page " + std::to_string(page_count));
     unit.add_text("</TITLE>\n");
+    unit.add_text(head_extra);
     unit.add_text("</HEAD>\n<BODY BACKGROUND=\"" + std::string(BACKGROUND_PICTURE) + "\" BGCOLOR=\"#000000\" "
               "TEXT=\"#C0C0C0\">\n<H2>");
     add_escaped_text(unit, owner.owner);
@@ -194,7 +195,7 @@ void add_page_summary(output_unit& unit, const ear_tally& tally) {
 
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
                      const std::string& page_name, bool page_follows, int pages_in_all,
-                     const ear_tally* summary) {
+                     const ear_tally* summary, std::string_view navigation) {
     unit.add_text("</TABLE>\n\n");
     if (summary != nullptr) add_page_summary(unit, *summary);
     unit.add_text("<P>&nbsp;</P>\n\n");
@@ -220,6 +221,7 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
         }
         unit.add_text("...</font></P>");
     }
+    unit.add_text(navigation);
     // A visitor reaches any page in one click, not only the next.
     if (pages_in_all > 0) {
         std::string numbers = "\n<H2>Pages:";
@@ -275,14 +277,14 @@ bool write_ear_row(run_state& run, const item_block& block, const std::string&, 
     return true;
 }
 
-bool write_page_header(run_state& run, int page_count, const std::string& name) {
+bool write_page_header(run_state& run, int page_count, const std::string& name, std::string_view head_extra) {
     run.output = run.output_to_publish(name, placement::page);
     // A part's name was cleared at the start of the run, with every part
     // an earlier run left.
     if (!run.output.publishing()) (void)run.note(remove_old_output(run.sys, run.output));
     run.narrate("Opening " + run.output.shown() + "\n");
     output_unit header;
-    add_page_header(header, run.settings, page_count, run.sys.clock.now());
+    add_page_header(header, run.settings, page_count, run.sys.clock.now(), head_extra);
     return write_unit(run, run.output, header);
 }
 
@@ -302,11 +304,11 @@ namespace {
 // are known: their numbers, and on the last page the summary. It is the
 // page's last unit.
 bool write_site_footer(run_state& run, output_target& page_target, int page, int pages_in_all,
-                       bool page_follows) {
+                       bool page_follows, std::string_view navigation) {
     output_unit footer;
     const bool summed = !page_follows && run.settings.summary;
     add_page_footer(footer, run.settings, page, page_target.final_name(), page_follows, pages_in_all,
-                    summed ? &run.tally : nullptr);
+                    summed ? &run.tally : nullptr, navigation);
     const bool written = write_unit(run, page_target, footer);
     finish_output(run, page_target);
     return written;
@@ -318,7 +320,7 @@ page_run::page_run(system_interface& sys) : run(sys) { run.site.set_program(".ea
 
 bool page_run::begin_first_page() {
     first_page_begun_ = true;
-    return write_page_header(run, page_count, page_file_name(1));
+    return write_page_header(run, page_count, page_file_name(1), head_extra);
 }
 
 bool page_run::begin_next_page() {
@@ -337,7 +339,7 @@ bool page_run::begin_next_page() {
     // Begun once for this ear: should its row fail, the next ear goes on
     // the same page.
     page_begun_at_ = run.ear_count;
-    return write_page_header(run, page_count, page_file_name(page_count));
+    return write_page_header(run, page_count, page_file_name(page_count), head_extra);
 }
 
 bool page_run::page_full() const {
@@ -360,10 +362,10 @@ void page_run::close_last_page() {
     }
     for (std::size_t i = 0; i < full_pages_.size(); ++i) {
         const int page = static_cast<int>(i) + 1;
-        (void)write_site_footer(run, full_pages_[i], page, page_count, true);
+        (void)write_site_footer(run, full_pages_[i], page, page_count, true, navigation);
     }
     say_closing(run);
-    last_footer_written_ = write_site_footer(run, run.output, page_count, page_count, false);
+    last_footer_written_ = write_site_footer(run, run.output, page_count, page_count, false, navigation);
 }
 
 void add_index_page(output_unit& unit, const owner_settings& owner) {

@@ -37,17 +37,20 @@ void add_collection_chart(output_unit& unit, const ear_tally& tally);
 void add_index_page(output_unit& unit, const owner_settings& owner);
 
 // The texts of the three units, built in memory.
+// `head_extra`, lines of the page's head of a site with more than pages
+// (the link to its feed), goes before the head's end.
 void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
-                     const local_time& now);
+                     const local_time& now, std::string_view head_extra = {});
 void add_ear_row(output_unit& row, const ear_record& ear, int number);
 // The Prior Page link of page 2 on leads to the page before it, the Next
 // Page link to the page after. `pages_in_all`, when not 0, has the footer
 // show the numbers of all the pages, each a link but this page's own;
 // `summary`, when given, is shown above the footer: how many ears, of each
-// class, and the highest level.
+// class, and the highest level. `navigation`, the line that leads to a
+// site's views, stands above the numbers of the pages.
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
                      const std::string& page_name, bool page_follows, int pages_in_all = 0,
-                     const ear_tally* summary = nullptr);
+                     const ear_tally* summary = nullptr, std::string_view navigation = {});
 
 // The row writer of earpages: a row for an ear, a console note for
 // anything else; answers whether it listed an ear.
@@ -57,7 +60,7 @@ bool write_ear_row(run_state& run, const item_block& block, const std::string& i
 // Begins the page named `name` in the outputs' folder (its old file, or
 // with settings its part, removed first), which becomes the run's output.
 // False when the page could not be opened: the run ends.
-bool write_page_header(run_state& run, int page_count, const std::string& name);
+bool write_page_header(run_state& run, int page_count, const std::string& name, std::string_view head_extra = {});
 // "Closing PAGE": the run's page is finished with its footer.
 void say_closing(run_state& run);
 // Without settings: the footer of the run's page, said as its closing.
@@ -71,6 +74,11 @@ struct page_run {
 
     run_state run;
     int page_count = 1;  // the page being filled
+    // Of a site with more than pages: what every page's head adds, set
+    // before the first page, and the line that leads to the views, set
+    // before the last page is closed.
+    std::string head_extra;
+    std::string navigation;
 
     // Once an item file has been found: page 1's header. False ends the run.
     bool begin_first_page();

@@ -1,7 +1,11 @@
 #include "ears/site_command.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/item_order.h"
 #include "core/player_name.h"
@@ -11,14 +15,91 @@
 #include "earpages/page_name.h"
 #include "earpages/pages.h"
 #include "earpages/site.h"
+#include "ears/collection.h"
+#include "ears/exports.h"
+#include "ears/views.h"
 
 namespace ears {
 
 namespace {
 
-// The names of the outputs a site run makes: those of earpages and the
-// listing.
-bool is_whole_site_output(std::string_view name) { return is_site_output(name) || name == LISTING_PATH; }
+// The names of the outputs a site run makes: those of earpages, the
+// listing, the views' pages, the feed and the exports.
+bool is_whole_site_output(std::string_view name) {
+    view_page page;
+    return is_site_output(name) || name == LISTING_PATH || name == FEED_NAME || name == CSV_NAME ||
+           name == JSON_NAME || read_view_page_name(name, page);
+}
+
+// Writes one output of the site whole, as a part of the publication.
+template <typename Fill>
+void publish_output(run_state& run, const std::string& name, placement how, Fill fill) {
+    output_target part = run.output_to_publish(name, how);
+    output_unit unit;
+    if (!fill(unit, part)) return;
+    if (write_unit(run, part, unit)) finish_output(run, part);
+}
+
+// The views' pages, the feed and the exports, as parts of the publication;
+// the views' pages and the feed that this run does not make leave the
+// site with it.
+void write_site_extras(run_state& run, const collection& ears, const std::vector<view>& views,
+                       const std::string& navigation, const std::string& head_extra) {
+    const owner_settings& owner = run.settings;
+    std::map<std::string, int> pages_of_view;
+    for (const view& v : views) {
+        const int pages = pages_for(v.ears.size(), owner.per_page);
+        pages_of_view[v.slug] = pages;
+        for (int page = 1; page <= pages && !run.stopped(); ++page) {
+            publish_output(run, view_page_name(v.slug, page), placement::page, [&](output_unit& unit, output_target&) {
+                add_view_page(unit, owner, ears, v, page, navigation, head_extra);
+                return true;
+            });
+        }
+    }
+    const bool feed = !owner.site_url.empty();
+    if (feed) {
+        const view newest = views.empty() ? make_views(ears)[1] : views[1];
+        publish_output(run, std::string(FEED_NAME), placement::entrance, [&](output_unit& unit, output_target&) {
+            add_feed(unit, owner, ears, newest, !views.empty());
+            return true;
+        });
+    }
+    // The exports one ear at a time through the part, never whole in memory.
+    const auto export_all = [&](std::string_view name, auto start, auto row, auto end) {
+        output_target part = run.output_to_publish(std::string(name), placement::entrance);
+        output_unit unit;
+        start(unit);
+        if (!write_unit(run, part, unit)) return;
+        for (std::size_t i = 0; i < ears.size() && !run.stopped(); ++i) {
+            unit.clear();
+            row(unit, ears, i);
+            write_unit(run, part, unit);
+        }
+        unit.clear();
+        end(unit);
+        write_unit(run, part, unit);
+        finish_output(run, part);
+    };
+    export_all(CSV_NAME, add_csv_header, add_csv_row, [](output_unit&) {});
+    export_all(JSON_NAME, add_json_start, add_json_row, add_json_end);
+    // What an earlier run made and this one does not: the last first.
+    const std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(run.outputs.id());
+    if (!listing) {
+        run.fail_unreadable(run.outputs.shown());
+        return;
+    }
+    std::vector<std::pair<std::string, int>> stale;
+    const bool read = read_whole_listing(run, *listing, run.outputs.shown(), [&](const directory_entry& entry) {
+        view_page page;
+        if (read_view_page_name(entry.name, page) && page.page > pages_of_view[page.slug])
+            stale.emplace_back(entry.name, page.page);
+        if (!feed && entry.name == FEED_NAME) stale.emplace_back(entry.name, 0);
+    });
+    if (!read) return;
+    std::sort(stale.begin(), stale.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& name : stale) run.site.retire(name.first);
+}
 
 // How many item files the directory lists: the total the progress line
 // counts towards. Only looked for where a person watches.
@@ -85,6 +166,16 @@ int run_site(system_interface& sys, const site_options& options) {
     }
     // The site always has its way in.
     run.settings.index_page = true;
+    const bool views_made = run.settings.views;
+    const bool feed_made = !run.settings.site_url.empty();
+    // Every page links the feed in its head; pages without views stay
+    // those of earpages.
+    const std::string head_extra = views_made && feed_made ? feed_link_line() : std::string();
+    pages.head_extra = head_extra;
+    collection ears;
+    std::vector<view> views;
+    std::string navigation;
+    std::int64_t item_time = 0;
 
     output_target listing = run.output_to_publish(LISTING_PATH, placement::entrance);
     output_unit header;
@@ -107,6 +198,7 @@ int run_site(system_interface& sys, const site_options& options) {
         write_unit(r, listing, line);
         if (!ear.is_ear) return false;
         r.tally.add(ear);
+        ears.add(ear, player_name_utf8(item_name), item_time);
         output_unit row;
         add_ear_row(row, ear, r.ear_count);
         write_unit_to(r, r.output, page, row);
@@ -115,8 +207,16 @@ int run_site(system_interface& sys, const site_options& options) {
     steps.first = [&] { return pages.begin_first_page(); };
     steps.output_due_before = [&](const item_block& block) { return pages.page_due_before(block); };
     steps.begin_next_output = [&] { return pages.begin_next_page(); };
+    steps.item_opened = [&](std::int64_t modified) { item_time = modified; };
     steps.after_item = [&](bool) { progress.item_done(run.ears_listed()); };
     steps.end = [&] {
+        // Now the views are known, and with them the line that leads there
+        // from every page.
+        if (views_made) {
+            views = make_views(ears);
+            navigation = navigation_line(views, ears.size());
+            pages.navigation = navigation;
+        }
         pages.close_last_page();
         if (!run.settings.summary) return;
         output_unit summary;
@@ -128,10 +228,16 @@ int run_site(system_interface& sys, const site_options& options) {
     run.clear_progress();
     finish_output(run, listing);
 
-    if (const std::optional<std::string> why_not = pages.prepare_publication()) {
+    std::optional<std::string> why_not = pages.prepare_publication();
+    if (!why_not) {
+        write_site_extras(run, ears, views, navigation, head_extra);
+        if (run.failed()) why_not = "the run failed";
+    }
+    if (why_not) {
         run.site.abandon(*why_not);
         return run.exit_status();
     }
+    if (!feed_made) run.conclude("No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n");
     if (options.dry_run) {
         std::string plan = "A run would publish in " + run.outputs.shown() + ":\n";
         for (const std::string& step : run.site.plan()) plan += "  " + step + "\n";
@@ -141,8 +247,12 @@ int run_site(system_interface& sys, const site_options& options) {
     }
     const commit_outcome done = run.site.commit();
     if (!done.committed) return run.exit_status();
-    run.conclude("Published " + pages.published_text(done, ", " + std::string(LISTING_PATH) + " and " +
-                                                            std::string(INDEX_PAGE_NAME)));
+    std::string also = ", ";
+    if (views_made) also += count_text(static_cast<int>(views.size()), "view", "views") + ", ";
+    also += std::string(LISTING_PATH) + ", " + std::string(INDEX_PAGE_NAME) + ", ";
+    if (feed_made) also += std::string(FEED_NAME) + ", ";
+    also += std::string(CSV_NAME) + " and " + std::string(JSON_NAME);
+    run.conclude("Published " + pages.published_text(done, also));
     return run.exit_status();
 }
 

@@ -1,0 +1,45 @@
+// The ears of a site run, kept for the views, the feed and the exports:
+// each ear's number, names, class, level and the day it was collected, in
+// little memory (the names side by side in one block).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/item_file.h"
+
+namespace ears {
+
+// The day a second since 1970 (UTC) falls on: "2026-12-14".
+std::string date_text(std::int64_t seconds_since_1970);
+
+class collection {
+public:
+    struct ear {
+        std::uint32_t name_at = 0, name_size = 0;  // the player's name, UTF-8
+        std::uint32_t file_at = 0, file_size = 0;  // the item file's name, UTF-8
+        std::int64_t collected = 0;                // seconds since 1970
+        std::int16_t level = 0;
+        std::uint8_t class_index = 0;              // in EARPAGES_CLASSES; its size for Unknown
+    };
+
+    // An ear of the pages, numbered one after the ear before.
+    void add(const ear_record& record, std::string_view file_utf8, std::int64_t collected);
+
+    std::size_t size() const { return ears_.size(); }
+    const ear& at(std::size_t i) const { return ears_[i]; }
+    // The ear's number on the pages.
+    static int number_of(std::size_t i) { return static_cast<int>(i) + 1; }
+    std::string_view name(const ear& e) const { return {names_.data() + e.name_at, e.name_size}; }
+    std::string_view file(const ear& e) const { return {names_.data() + e.file_at, e.file_size}; }
+    std::string_view class_name(const ear& e) const;
+
+private:
+    std::vector<ear> ears_;
+    std::string names_;
+};
+
+}  // namespace ears
