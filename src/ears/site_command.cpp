@@ -245,8 +245,11 @@ int run_site(system_interface& sys, const site_options& options) {
         run.site.abandon("a dry run");
         return run.exit_status();
     }
-    const commit_outcome done = run.site.commit();
+    commit_outcome done = run.site.commit();
     if (!done.committed) return run.exit_status();
+    // Old pages are pages, of the collection or of a view: an old feed is not.
+    const std::string old_feed = run.outputs.shown_name(std::string(FEED_NAME));
+    done.retired.erase(std::remove(done.retired.begin(), done.retired.end(), old_feed), done.retired.end());
     std::string also = ", ";
     if (views_made) also += count_text(static_cast<int>(views.size()), "view", "views") + ", ";
     also += std::string(LISTING_PATH) + ", " + std::string(INDEX_PAGE_NAME) + ", ";

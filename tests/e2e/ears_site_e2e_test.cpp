@@ -47,26 +47,29 @@ void copy_sample(const std::string& to, const std::string& extra_settings) {
 
 TEST_F(ears_site_test, publishes_what_earpages_and_earlist_make) {
     const std::string mine = root + "/mine", classic = root + "/classic";
-    copy_sample(mine, "");
-    copy_sample(classic, "index = yes\n");
+    copy_sample(mine, "views = no\n");
+    copy_sample(classic, "views = no\nindex = yes\n");
     for (const std::string& folder : {mine, classic}) write_file(folder + "/www/ears_zek2.htm", "OLD PAGE 2\r\n");
     run_options args;
     args.args = {"site"};
     const run_result site = run(program::ears, mine, args);
     EXPECT_EQ(site.status, 0);
     EXPECT_EQ(site.out, "");
-    EXPECT_EQ(site.err, "Published 1 page of 7 ears, ears_dir.txt and index.html in www; 1 old page removed, "
-                        "7 pictures added\n");
+    EXPECT_EQ(site.err, "No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n"
+                        "Published 1 page of 7 ears, ears_dir.txt, index.html, ears.csv and ears.json in www; "
+                        "1 old page removed, 7 pictures added\n");
     const run_result pages = run(program::earpages, classic);
     const run_result listing = run(program::earlist, classic);
     EXPECT_EQ(pages.status, 0);
     EXPECT_EQ(listing.status, 0);
-    EXPECT_EQ(site_of(mine + "/www", site), site_of(classic + "/www", pages));
+    std::map<std::string, std::string> made = site_of(mine + "/www", site);
+    EXPECT_EQ(made.erase("ears.csv") + made.erase("ears.json"), 2u);
+    EXPECT_EQ(made, site_of(classic + "/www", pages));
 }
 
 TEST_F(ears_site_test, a_dry_run_leaves_the_folder_as_it_was) {
     const std::string mine = root + "/mine";
-    copy_sample(mine, "");
+    copy_sample(mine, "views = no\nsite_url = http://example.org\n");
     write_file(mine + "/www/ears_zek1.htm", "OLD PAGE\r\n");
     write_file(mine + "/www/lu.jpg", "MINE");
     run_options args;
@@ -76,6 +79,7 @@ TEST_F(ears_site_test, a_dry_run_leaves_the_folder_as_it_was) {
     EXPECT_EQ(dry.err, "A run would publish in www:\n  new www/BACKGROUND.jpg\n  new www/sor_ear.gif\n"
                        "  new www/war_ear.gif\n  new www/rog_ear.gif\n  new www/pla_ear.gif\n  new www/unk_ear.gif\n"
                        "  replaced www/ears_zek1.htm\n  new www/ears_dir.txt\n  new www/index.html\n"
+                       "  new www/feed.xml\n  new www/ears.csv\n  new www/ears.json\n"
                        "Nothing published: a dry run; the site in www is as it was\n");
     std::map<std::string, std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(mine + "/www"))
@@ -103,7 +107,7 @@ using ears_site_posix_test = posix_only_test<ears_site_test>;
 // the last line; the items themselves are not named.
 TEST_F(ears_site_posix_test, at_a_terminal_one_line_shows_the_progress) {
     const std::string mine = root + "/mine";
-    copy_sample(mine, "");
+    copy_sample(mine, "views = no\nsite_url = http://example.org\n");
     int terminal = -1;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);
@@ -129,8 +133,8 @@ TEST_F(ears_site_posix_test, at_a_terminal_one_line_shows_the_progress) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     const std::string progress = "\rReading items: 1 of 9, 1 ear";
     EXPECT_EQ(seen.find(progress), 0u) << seen;
-    const std::string last = "Published 1 page of 7 ears, ears_dir.txt and index.html in www; 0 old pages removed, "
-                             "7 pictures added\r\n";
+    const std::string last = "Published 1 page of 7 ears, ears_dir.txt, index.html, feed.xml, ears.csv and ears.json "
+                             "in www; 0 old pages removed, 7 pictures added\r\n";
     ASSERT_GE(seen.size(), last.size());
     EXPECT_EQ(seen.substr(seen.size() - last.size()), last);
     // Cleared: spaces over the last progress line, then the line's start.

@@ -26,6 +26,8 @@ using ears_test::item_bytes;
 using ears_test::memory_system;
 
 const std::string SETTINGS = "owner = Vexa\ncounter =\n";
+// A site without views, with a feed: its pages are those of earpages.
+const std::string PAGES_ONLY = SETTINGS + "views = no\nsite_url = https://example.org/ears/\n";
 
 // The site `ears site` makes is the one earpages (with index = yes) and
 // earlist make one after the other on a copy, byte for byte; a run that
@@ -69,12 +71,12 @@ TEST(ears_site, makes_what_earpages_and_earlist_make) {
         SCOPED_TRACE(c.what);
         memory_system site;
         c.fill(site);
-        site.add_file("ears.ini", SETTINGS);
+        site.add_file("ears.ini", PAGES_ONLY);
         site.add_file("ears_zek1.htm", "old page");
         site.add_file("ears_dir.txt", "old listing");
         memory_system classic;
         c.fill(classic);
-        classic.add_file("ears.ini", SETTINGS + "index = yes\n");
+        classic.add_file("ears.ini", PAGES_ONLY + "index = yes\n");
         classic.add_file("ears_zek1.htm", "old page");
         classic.add_file("ears_dir.txt", "old listing");
         classic.input = "\n\n";
@@ -85,8 +87,10 @@ TEST(ears_site, makes_what_earpages_and_earlist_make) {
         EXPECT_EQ(std::max(pages, listed), c.status);
         std::map<std::string, std::string> made = site.contents();
         std::map<std::string, std::string> expected = classic.contents();
-        made.erase("ears.ini");
-        expected.erase("ears.ini");
+        for (const char* theirs : {"ears.ini", "ears.csv", "ears.json", "feed.xml"}) {
+            made.erase(theirs);
+            expected.erase(theirs);
+        }
         if (c.status != RUN_DONE) {
             EXPECT_EQ(site.contents(), before);
             continue;
@@ -101,8 +105,8 @@ TEST(ears_site, makes_what_earpages_and_earlist_make) {
 // PROGRESS_EVERY_MS, and cleared before the last; --verbose names the
 // items, --quiet says nothing but problems.
 TEST(ears_site, the_console_reports_rather_than_narrates) {
-    const std::string published =
-        "Published 1 page of 5 ears, ears_dir.txt and index.html in .; 0 old pages removed, 7 pictures added\n";
+    const std::string published = "Published 1 page of 5 ears, ears_dir.txt, index.html, feed.xml, ears.csv and "
+                                  "ears.json in .; 0 old pages removed, 7 pictures added\n";
     struct console_case {
         const char* what;
         console_voice voice;
@@ -133,7 +137,7 @@ TEST(ears_site, the_console_reports_rather_than_narrates) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         add_ears(sys, 5);
-        sys.add_file("ears.ini", SETTINGS);
+        sys.add_file("ears.ini", PAGES_ONLY);
         sys.terminal = c.terminal;
         if (c.unreadable) sys.fail({call_kind::read, "ear002.itm", 0, ears_test::ERROR_IO});
         // Each item takes 40 ms: the line is rewritten every third item.
@@ -153,8 +157,10 @@ TEST(ears_site, the_console_reports_rather_than_narrates) {
 TEST(ears_site, a_dry_run_says_what_a_run_does_and_touches_nothing) {
     memory_system sys;
     add_ears(sys, 201);
-    sys.add_file("ears.ini", SETTINGS + "summary = no\n");
+    sys.add_file("ears.ini", SETTINGS + "summary = no\nper_page = 150\n");
     sys.add_file("ears_zek1.htm", "old 1");
+    sys.add_file("ears_all_3.htm", "old view");
+    sys.add_file("feed.xml", "old feed");
     sys.add_file("ears_zek3.htm", "old 3");
     sys.add_file("lu.jpg", "mine");
     const auto before = sys.contents();
@@ -162,17 +168,24 @@ TEST(ears_site, a_dry_run_says_what_a_run_does_and_touches_nothing) {
     dry.dry_run = true;
     EXPECT_EQ(run_site(sys, dry), RUN_DONE);
     EXPECT_EQ(sys.contents(), before);
-    EXPECT_EQ(sys.err, "A run would publish in .:\n"
+    const std::string no_feed = "No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n";
+    std::string views;
+    for (const char* view : {"unknown", "plates", "rogues", "warriors", "sorcerers"}) views += "  new ears_" + std::string(view) + "_1.htm\n";
+    for (const char* view : {"level", "newest", "all"}) {
+        views += "  new ears_" + std::string(view) + "_2.htm\n  new ears_" + std::string(view) + "_1.htm\n";
+    }
+    EXPECT_EQ(sys.err, no_feed + "A run would publish in .:\n"
                        "  new BACKGROUND.jpg\n  new sor_ear.gif\n  new war_ear.gif\n  new rog_ear.gif\n"
-                       "  new pla_ear.gif\n  new unk_ear.gif\n"
+                       "  new pla_ear.gif\n  new unk_ear.gif\n" + views +
                        "  new ears_zek2.htm\n  replaced ears_zek1.htm\n  new ears_dir.txt\n  new index.html\n"
-                       "  removed ears_zek3.htm\n"
+                       "  new ears.csv\n  new ears.json\n"
+                       "  removed ears_zek3.htm\n  removed ears_all_3.htm\n  removed feed.xml\n"
                        "Nothing published: a dry run; the site in . is as it was\n");
     sys.err.clear();
     EXPECT_EQ(run_site(sys, {}), RUN_DONE);
-    EXPECT_EQ(sys.err, "Published 2 pages of 201 ears, ears_dir.txt and index.html in .; 1 old page removed, "
-                       "6 pictures added\n");
-    EXPECT_FALSE(sys.has("ears_zek3.htm"));
+    EXPECT_EQ(sys.err, no_feed + "Published 2 pages of 201 ears, 8 views, ears_dir.txt, index.html, ears.csv and "
+                       "ears.json in .; 2 old pages removed, 6 pictures added\n");
+    for (const char* gone : {"ears_zek3.htm", "ears_all_3.htm", "feed.xml"}) EXPECT_FALSE(sys.has(gone)) << gone;
 }
 
 // The command line, read as GNU programs read theirs; without ears.ini
