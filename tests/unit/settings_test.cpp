@@ -10,6 +10,7 @@
 
 #include "earlist/listing.h"
 #include "earpages/pages.h"
+#include "ears/site_command.h"
 #include "expected_output.h"
 #include "memory_system.h"
 
@@ -244,6 +245,22 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
         // A long key is cut after 40 bytes.
         {std::string(60000, 'k') + " = x\n",
          "\nears.ini:1: unknown key \"" + std::string(40, 'k') + "...\"\n"},
+        // The rows of a page, and the site's own address.
+        {"per_page = 0\n", "\nears.ini:1: \"per_page\" is not a number from 1 to 1000\n"},
+        {"per_page = 1001\n", "\nears.ini:1: \"per_page\" is not a number from 1 to 1000\n"},
+        {"per_page = 99999999999999999999\n", "\nears.ini:1: \"per_page\" is not a number from 1 to 1000\n"},
+        {"per_page = -5\n", "\nears.ini:1: \"per_page\" is not a number from 1 to 1000\n"},
+        {"per_page = 2O0\n", "\nears.ini:1: \"per_page\" is not a number from 1 to 1000\n"},
+        {"per_page =\n", "\nears.ini:1: \"per_page\" is not a number from 1 to 1000\n"},
+        {"views = maybe\n", "\nears.ini:1: \"views\" is not yes or no\n"},
+        {"site_url = example.org\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
+        {"site_url = ftp://example.org/\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
+        {"site_url = https://\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
+        {"site_url = https:///ears\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
+        {"site_url = https://example.org/a b\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
+        {"site_url = https://example.org/\"x\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
+        {"site_url = https://example.org/?page=\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
+        {"site_url = /ears/\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
         // Line ends of CR alone are told as such.
         {"owner = A\rservice = B\r", "\nears.ini: lines end in CR alone: save it with LF or CR LF line ends\n"},
     };
@@ -258,6 +275,25 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
     for (const char* order : {"directory", "name", "collected"}) {
         SCOPED_TRACE(order);
         EXPECT_TRUE(parse_settings(std::string("order = ") + order).ok());
+    }
+    struct good_case {
+        const char* text;
+        int per_page;
+        const char* site_url;
+    };
+    const good_case good[] = {
+        {"per_page = 1", 1, ""},
+        {"per_page = 1000", 1000, ""},
+        {"", DEFAULT_PER_PAGE, ""},
+        {"site_url = https://example.org", DEFAULT_PER_PAGE, "https://example.org/"},
+        {"site_url = http://example.org:8080/~vexa/ears/", DEFAULT_PER_PAGE, "http://example.org:8080/~vexa/ears/"},
+    };
+    for (const good_case& c : good) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = parse_settings(c.text);
+        ASSERT_TRUE(parsed.ok());
+        EXPECT_EQ(parsed->per_page, c.per_page);
+        EXPECT_EQ(parsed->site_url, c.site_url);
     }
 }
 
@@ -478,6 +514,10 @@ TEST(load_settings, bad_file_touches_nothing) {
          "\nears.ini: not a regular file (or a link to a file of another owner)\n"},
         {"a link that leads nowhere", [](memory_system& s) { s.add_link("ears.ini", "gone"); },
          "\nears.ini: could not be read\n"},
+        {"a bad site_url", [](memory_system& s) { s.add_file("ears.ini", "site_url = www.example.org\n"); },
+         "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
+        {"a bad per_page", [](memory_system& s) { s.add_file("ears.ini", "owner = A\nper_page = 0\n"); },
+         "\nears.ini:2: \"per_page\" is not a number from 1 to 1000\n"},
         {"a read that fails",
          [](memory_system& s) {
              s.add_file("ears.ini", "owner = A\n");
@@ -491,9 +531,11 @@ TEST(load_settings, bad_file_touches_nothing) {
          },
          "\nears.ini: could not be read\n"},
     };
-    for (const auto run : {run_listing, run_pages}) {
+    const auto site = [](system_interface& s) { return run_site(s, {}); };
+    for (const auto run : {run_listing, run_pages, +site}) {
         for (const file_case& c : cases) {
-            SCOPED_TRACE(std::string(run == run_listing ? "earlist: " : "earpages: ") + c.what);
+            SCOPED_TRACE(std::string(run == run_listing ? "earlist: " : run == run_pages ? "earpages: " : "ears site: ") +
+                         c.what);
             memory_system sys;
             sys.add_file("a.itm", BRAKK.bytes());
             sys.add_file("ears_dir.txt", "OLD\r\n").add_file("ears_zek1.htm", "OLD\r\n");

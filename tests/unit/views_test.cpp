@@ -1,0 +1,221 @@
+// The views of `ears site`, in memory: for a table of collections, every
+// view's rows and their order, and the counts of the navigation line,
+// against a count made here; and every link of the whole site, followed
+// from index.html, leads to a file that is there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ears/site_command.h"
+#include "expected_output.h"
+#include "memory_system.h"
+
+namespace ears {
+namespace {
+
+using ears_test::item_bytes;
+using ears_test::memory_system;
+
+// An item of a collection, with what its rows must show stated outright.
+struct item {
+    std::string name;         // as stored
+    unsigned char class_code;
+    int level;                // -128 to 127
+    bool is_ear;
+    std::int64_t modified;    // seconds since 1970
+    std::string shown_name;   // as the views write it (UTF-8, HTML-escaped)
+};
+
+const char* class_of(unsigned char code) {
+    switch (code) {
+        case 19: return "Sorcerer";
+        case 20: return "Warrior";
+        case 21: return "Rogue";
+        case 22: return "Plate";
+        default: return "Unknown";
+    }
+}
+
+const char* slug_of_class(const std::string& name) {
+    if (name == "Sorcerer") return "sorcerers";
+    if (name == "Warrior") return "warriors";
+    if (name == "Rogue") return "rogues";
+    if (name == "Plate") return "plates";
+    return "unknown";
+}
+
+std::string date_of(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &t);
+#else
+    gmtime_r(&t, &utc);
+#endif
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
+    return text;
+}
+
+constexpr std::int64_t DAY = 86400;
+constexpr std::int64_t DEC_14_2026 = 1797206400;  // 2026-12-14 00:00 UTC
+
+item ear(const std::string& name, unsigned char code, int level, std::int64_t modified, std::string shown = "") {
+    return {name, code, level, true, modified, shown.empty() ? name : shown};
+}
+
+struct collection_case {
+    const char* what;
+    std::vector<item> items;
+    int per_page;
+};
+
+std::vector<item> many(int count) {
+    std::vector<item> items;
+    for (int i = 0; i < count; ++i) {
+        items.push_back(ear("P" + std::to_string(i), static_cast<unsigned char>(19 + i % 5), i % 60,
+                            DEC_14_2026 - (i * 7 % 50) * DAY));
+    }
+    return items;
+}
+
+const std::vector<collection_case>& cases() {
+    static const std::vector<collection_case> table = {
+        {"the sample's kind",
+         {ear("Brakk the Bold", 20, 37, DEC_14_2026), ear("Ironhide", 22, 55, DEC_14_2026 - DAY),
+          ear("Morgana", 19, 40, DEC_14_2026 - 3 * DAY), {"Sword", 20, 9, false, DEC_14_2026, ""},
+          ear("Ren & Stimpy", 21, -1, DEC_14_2026 + 5, "Ren &amp; Stimpy"), ear("Stranger", 30, 1, DEC_14_2026 - DAY)},
+         200},
+        {"one class only", {ear("A", 20, 3, DEC_14_2026), ear("B", 20, 5, DEC_14_2026), ear("C", 20, 4, 1)}, 200},
+        {"every class",
+         {ear("S", 19, 1, 1), ear("W", 20, 2, 2), ear("R", 21, 3, 3), ear("P", 22, 4, 4), ear("U", 23, 5, 5),
+          ear("X", 99, 6, 6)},
+         200},
+        {"levels 0, 1, 127 and negative",
+         {ear("zero", 20, 0, 10), ear("one", 20, 1, 20), ear("top", 20, 127, 30), ear("low", 20, -128, 40),
+          ear("minus", 20, -1, 50)},
+         200},
+        {"names in several scripts and in Windows-1252",
+         {ear("\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F", 19, 10, 100), ear("\xCE\x9A\xCF\x8E\xCF\x83", 20, 11, 200),
+          ear("\xE3\x82\xAB\xE3\x83\x8A", 21, 12, 300), ear("M\xFC" "ller", 22, 13, 400, "M\xC3\xBCller"),
+          ear("<b>\"x\"", 20, 14, 500, "&lt;b&gt;&quot;x&quot;")},
+         200},
+        {"equal times", {ear("A", 19, 5, 7 * DAY), ear("B", 20, 6, 7 * DAY), ear("C", 21, 7, 7 * DAY)}, 200},
+        {"201 ears at per_page = 200", many(201), 200},
+        {"3 ears at per_page = 1", {ear("A", 19, 5, 3), ear("B", 20, 6, 2), ear("C", 21, 7, 1)}, 1},
+    };
+    return table;
+}
+
+// The rows of a view's pages, as "number|name|class|level|date".
+std::vector<std::string> rows_of_view(const memory_system& sys, const std::string& slug, int& pages) {
+    static const std::regex row("<tr><td>([0-9]+)\\.</td><td class=\"name\">(.*?)</td><td>([A-Za-z]+)</td>"
+                                "<td>(-?[0-9]+)</td><td>([0-9-]+)</td></tr>");
+    std::vector<std::string> rows;
+    pages = 0;
+    for (int page = 1; sys.has("ears_" + slug + "_" + std::to_string(page) + ".htm"); ++page) {
+        pages = page;
+        const std::string& text = sys.at("ears_" + slug + "_" + std::to_string(page) + ".htm").content;
+        for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it) {
+            const std::smatch& m = *it;
+            rows.push_back(m[1].str() + "|" + m[2].str() + "|" + m[3].str() + "|" + m[4].str() + "|" + m[5].str());
+        }
+    }
+    return rows;
+}
+
+// Every name that a page links or shows, followed from index.html: each
+// must be there, and every page of the site must be among them; pages are
+// read for theirs. The first name that is not there, or a page that no
+// link reaches.
+std::string broken_link(const memory_system& sys) {
+    static const std::regex link("(?:HREF|href|SRC|src|BACKGROUND)=\"([^\"]+)\"");
+    std::set<std::string> seen;
+    std::vector<std::string> to_visit = {"index.html"};
+    while (!to_visit.empty()) {
+        const std::string name = to_visit.back();
+        to_visit.pop_back();
+        if (!seen.insert(name).second) continue;
+        if (!sys.has(name)) return name;
+        if (name.size() < 4 || (name.compare(name.size() - 4, 4, ".htm") != 0 && name != "index.html")) continue;
+        const std::string& text = sys.at(name).content;
+        for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it)
+            to_visit.push_back((*it)[1].str());
+    }
+    for (const std::string& name : sys.names()) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".htm") == 0 && seen.count(name) == 0)
+            return "no link reaches " + name;
+    }
+    return "";
+}
+
+TEST(ears_views, every_view_holds_its_rows_in_its_order) {
+    for (const collection_case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        int i = 0;
+        for (const item& it : c.items) {
+            ears_test::node n;
+            n.content = item_bytes({it.name, it.class_code, static_cast<unsigned char>(it.level), it.is_ear});
+            n.modified = {it.modified, 0};
+            char file[32];
+            std::snprintf(file, sizeof file, "i%03d.itm", i++);
+            sys.add_node(file, n);
+        }
+        sys.add_file("ears.ini", "owner = Vexa\nper_page = " + std::to_string(c.per_page) + "\n");
+        ASSERT_EQ(run_site(sys, {}), RUN_DONE) << sys.err;
+
+        // The count made here: the ears in the collection's order, numbered.
+        struct expected_ear {
+            std::string row;
+            int level;
+            std::int64_t modified;
+            std::string class_name;
+        };
+        std::vector<expected_ear> ears;
+        for (const item& it : c.items) {
+            if (!it.is_ear) continue;
+            const std::string number = std::to_string(ears.size() + 1);
+            ears.push_back({number + "|" + it.shown_name + "|" + class_of(it.class_code) + "|" +
+                                std::to_string(it.level) + "|" + date_of(it.modified),
+                            it.level, it.modified, class_of(it.class_code)});
+        }
+        std::map<std::string, std::vector<std::string>> expected;
+        for (const expected_ear& e : ears) expected["all"].push_back(e.row);
+        std::vector<expected_ear> sorted = ears;
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.modified > b.modified; });
+        for (const expected_ear& e : sorted) expected["newest"].push_back(e.row);
+        sorted = ears;
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.level > b.level; });
+        for (const expected_ear& e : sorted) expected["level"].push_back(e.row);
+        for (const expected_ear& e : ears) expected[slug_of_class(e.class_name)].push_back(e.row);
+
+        const std::string& page_1 = sys.at("ears_zek1.htm").content;
+        for (const auto& [slug, rows] : expected) {
+            SCOPED_TRACE(slug);
+            int pages = 0;
+            EXPECT_EQ(rows_of_view(sys, slug, pages), rows);
+            EXPECT_EQ(pages, static_cast<int>((rows.size() + c.per_page - 1) / c.per_page));
+            const std::regex count("<A HREF=\"ears_" + slug + "_1\\.htm\">[^<]*</A> <SPAN>\\(([0-9]+)\\)</SPAN>");
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(page_1, m, count));
+            EXPECT_EQ(m[1].str(), std::to_string(rows.size()));
+        }
+        // No view of a class without ears.
+        for (const char* slug : {"sorcerers", "warriors", "rogues", "plates", "unknown"}) {
+            if (expected.count(slug) == 0) {
+                EXPECT_FALSE(sys.has("ears_" + std::string(slug) + "_1.htm")) << slug;
+            }
+        }
+        EXPECT_EQ(broken_link(sys), "");
+    }
+}
+
+}  // namespace
+}  // namespace ears
