@@ -36,8 +36,8 @@ bool is_view_slug(std::string_view slug) {
 constexpr const char* VIEW_STYLE =
     "<style>body { background: #000000; color: #C0C0C0; font-family: sans-serif; margin: 8px; } "
     "a:link { color: #C0C0FF; } a:visited { color: #E0C0FF; } "
-    "table { border-collapse: collapse; max-width: 100%; } "
-    "th, td { padding: 2px 6px; text-align: left; white-space: nowrap; vertical-align: top; } "
+    "table { border-collapse: collapse; max-width: 100%; font-size: 14px; } "
+    "th, td { padding: 2px 4px; text-align: left; white-space: nowrap; vertical-align: top; } "
     "td.name { white-space: normal; overflow-wrap: anywhere; } "
     "p.views a, p.views span { white-space: nowrap; }</style>\n";
 

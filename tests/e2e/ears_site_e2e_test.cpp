@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -98,6 +99,76 @@ TEST_F(ears_site_test, without_ears_ini_it_says_what_it_needs) {
                           "Run it in the folder of your item files, beside an ears.ini that names your site's\n"
                           "folder (output = FOLDER) and its owner; see ears.ini(5).\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
+// The feed, read by a real feed parser, and the collection as data, read
+// by real JSON and CSV readers: the feed holds the 50 newest ears, newest
+// first, with ids that stay from run to run; ears.json and ears.csv hold
+// the listing's ears, field by field, and their dates are those of the
+// files, the same under Wine.
+TEST_F(ears_site_test, the_feed_and_the_data_read_right_in_real_parsers) {
+    const std::string python = "/usr/bin/python3";
+    run_options check;
+    check.command = {python, "-c", "import feedparser, json, csv"};
+    if (!file_exists(python) || run(program::ears, dir, check).status != 0)
+        EARS_SKIP("needs Debian's python3 with python3-feedparser");
+    // 60 ears, each a day older than the one before, one with a hostile name.
+    const long day = 86400, newest = 1797206400;  // 2026-12-14 00:00 UTC
+    for (int i = 0; i < 60; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "e%02d.itm", i);
+        const std::string player = i == 7 ? "A<&>\"b, c\"" : i == 8 ? "M\xFC" "ller" : "P" + std::to_string(i);
+        put(name, item_bytes({player, static_cast<unsigned char>(19 + i % 5), static_cast<unsigned char>(i), true}));
+        const timespec times[2] = {{newest - (i * 37 % 60) * day + 3600, 0}, {newest - (i * 37 % 60) * day + 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
+    }
+    put("ears.ini", "owner = Vexa\norder = name\nsite_url = https://example.org/~vexa/ears\n");
+    run_options args;
+    args.args = {"site"};
+    ASSERT_EQ(run(program::ears, dir, args).status, 0);
+    const std::string first_feed = read_file(path("feed.xml"));
+    ASSERT_EQ(run(program::ears, dir, args).status, 0);
+    const std::string script = R"(
+import csv, feedparser, json, sys
+folder = sys.argv[1]
+feed = feedparser.parse(open(folder + '/feed.xml', 'rb').read())
+first = feedparser.parse(sys.argv[2].encode('utf-8'))
+problems = []
+if feed.bozo: problems.append('feed: ' + str(feed.bozo_exception))
+if feed.version != 'atom10': problems.append('feed version ' + feed.version)
+if len(feed.entries) != 50: problems.append('feed entries %d' % len(feed.entries))
+if [e.id for e in feed.entries] != [e.id for e in first.entries]: problems.append('ids differ between runs')
+if len(set(e.id for e in feed.entries)) != 50: problems.append('ids not unique')
+dates = [e.updated for e in feed.entries]
+if dates != sorted(dates, reverse=True): problems.append('feed not newest first')
+for e in feed.entries:
+    if not e.link.startswith('https://example.org/~vexa/ears/ears_newest_'): problems.append('link ' + e.link)
+listing = []
+for line in open(folder + '/ears_dir.txt', encoding='utf-8-sig', newline='').read().split('\r\n'):
+    cells = line.split('\t')
+    if len(cells) == 4 and cells[0].isdigit():
+        listing.append((cells[0], cells[1], cells[3]))
+data = json.load(open(folder + '/ears.json', encoding='utf-8'))
+rows = list(csv.DictReader(open(folder + '/ears.csv', encoding='utf-8', newline='')))
+if len(data) != 60 or len(rows) != 60 or len(listing) != 60: problems.append('counts %d %d %d' % (len(data), len(rows), len(listing)))
+for d, r, l in zip(data, rows, listing):
+    if {k: str(v) for k, v in d.items()} != r: problems.append('json and csv differ: %r %r' % (d, r))
+    if str(d['number']) != l[0] or d['file'] != l[1]: problems.append('not the listing: %r %r' % (d, l))
+    if not l[2].startswith(d['name']) or not l[2].rstrip().endswith(d['class'].ljust(10) + str(d['level'])):
+        problems.append('not the listing line: %r %r' % (d, l))
+by_file = {d['file']: d['collected'] for d in data}
+for i in range(60):
+    import datetime
+    want = datetime.datetime.fromtimestamp(1797206400 - (i * 37 % 60) * 86400 + 3600, datetime.timezone.utc).strftime('%Y-%m-%d')
+    if by_file['e%02d.itm' % i] != want: problems.append('date of e%02d: %s, not %s' % (i, by_file['e%02d.itm' % i], want))
+if data[7]['name'] != 'A<&>"b, c"' or data[8]['name'] != 'M\u00fcller': problems.append('names %r %r' % (data[7]['name'], data[8]['name']))
+print('\n'.join(problems) if problems else 'OK')
+)";
+    run_options parse;
+    parse.command = {python, "-c", script, dir, first_feed};
+    const run_result parsed = run(program::ears, dir, parse);
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.out, "OK\n") << parsed.err;
 }
 
 #ifndef _WIN32

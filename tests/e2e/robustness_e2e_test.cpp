@@ -483,6 +483,56 @@ TEST_F(browser_test, on_a_phone_only_names_break_and_links_stand_out) {
     EXPECT_EQ(match[6].str(), "Vexa's Trophyroll, page 1");
 }
 
+// On a phone's screen, 360 CSS pixels wide, the views of ears site fit:
+// nothing scrolls sideways, and in a view's table only a player's name
+// breaks; the pages with their line to the views fit too. Each is served,
+// and shown in a frame 360 pixels wide, whose layout a script measures.
+TEST_F(browser_test, on_a_phone_no_view_scrolls_sideways_and_only_names_break) {
+    put("ears.ini", "owner = Vexa\nsummary = no\nper_page = 20\n");
+    for (int i = 0; i < 30; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "e%03d.itm", i);
+        const std::string player = i == 3 ? "Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww" : "Bjorn";
+        put(name, item_bytes({player, static_cast<unsigned char>(19 + i % 5), static_cast<unsigned char>(100 + i), true}));
+    }
+    run_options args;
+    args.args = {"site"};
+    ASSERT_EQ(run(program::ears, dir, args).status, 0);
+    const page_server server(dir);
+    ASSERT_TRUE(server.ready());
+    for (const char* shown : {"ears_all_1.htm", "ears_newest_2.htm", "ears_warriors_1.htm", "ears_zek1.htm"}) {
+        SCOPED_TRACE(shown);
+        write_file(path("check.html"),
+                   "<!DOCTYPE html><html><head><title>waiting</title></head><body>"
+                   "<iframe id=\"page\" src=\"" + std::string(shown) +
+                   "\" style=\"width: 360px; height: 800px; border: 0\"></iframe><script>\n"
+                   "function lines(cell) {\n"
+                   "  var range = cell.ownerDocument.createRange(); range.selectNodeContents(cell);\n"
+                   "  var tops = {}, rects = range.getClientRects();\n"
+                   "  for (var i = 0; i < rects.length; ++i) if (rects[i].width > 0) tops[Math.round(rects[i].top)] = 1;\n"
+                   "  return Object.keys(tops).length;\n}\n"
+                   "var frame = document.getElementById('page');\n"
+                   "frame.onload = function () {\n"
+                   "  var d = frame.contentDocument, broken = [], names = 0, cells = d.querySelectorAll('td, th');\n"
+                   "  for (var c = 0; c < cells.length; ++c) {\n"
+                   "    if (cells[c].className == 'name') { if (lines(cells[c]) > 1) ++names; continue; }\n"
+                   "    if (cells[c].parentNode.cells.length == 5 && lines(cells[c]) > 1) broken.push(cells[c].textContent);\n"
+                   "  }\n"
+                   "  document.title = 'broken [' + broken.join('|') + '] names ' + names + ' wide ' +\n"
+                   "    d.documentElement.scrollWidth;\n"
+                   "};\n</script></body></html>\n");
+        const std::string dom = chromium_dom(server.url("check.html"));
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(dom, match, std::regex("<title>broken \\[([^\\]]*)\\] names ([0-9]+) wide ([0-9]+)</title>")))
+            << dom;
+        EXPECT_EQ(match[1].str(), "");              // no cell but a name breaks
+        EXPECT_LE(std::stoi(match[3].str()), 360);  // nothing scrolls sideways
+        if (std::string(shown) == "ears_all_1.htm") {
+            EXPECT_EQ(match[2].str(), "1");  // the long name does
+        }
+    }
+}
+
 // With index = yes the site's folder has a way in: index.html takes a
 // visitor to page 1 (by its refresh; no script); without it there is none.
 TEST_F(browser_test, index_html_leads_to_page_1_when_asked_for) {
