@@ -63,9 +63,12 @@ TEST_F(ears_site_test, publishes_what_earpages_and_earlist_make) {
     const run_result listing = run(program::earlist, classic);
     EXPECT_EQ(pages.status, 0);
     EXPECT_EQ(listing.status, 0);
+    // The stamps of the two runs, each a second of one of them.
+    run_result both = pages;
+    both.finished = listing.finished;
     std::map<std::string, std::string> made = site_of(mine + "/www", site);
     EXPECT_EQ(made.erase("ears.csv") + made.erase("ears.json"), 2u);
-    EXPECT_EQ(made, site_of(classic + "/www", pages));
+    EXPECT_EQ(made, site_of(classic + "/www", both));
 }
 
 TEST_F(ears_site_test, a_dry_run_leaves_the_folder_as_it_was) {
