@@ -18,6 +18,7 @@
 #include "earlist/listing.h"
 #include "memory_system.h"
 #include "earpages/pages.h"
+#include "ears/site_command.h"
 
 namespace ears {
 namespace {
@@ -79,6 +80,35 @@ void fill_pages_site(memory_system& sys) {
     sys.add_file("ears_zek3.htm", "OLD PAGE 3\r\n");
 }
 
+// The whole site of ears site: pages of a site that shrinks, its views,
+// feed and data, over the same items.
+void fill_whole_site(memory_system& sys) {
+    fill_pages(sys);
+    sys.add_file("ears.ini", "counter =\nsite_url = https://example.org/\n");
+    sys.add_file("ears_zek3.htm", "OLD PAGE 3\r\n");
+    sys.add_file("ears_all_3.htm", "OLD VIEW\r\n");
+}
+
+int run_whole_site(system_interface& sys) { return run_site(sys, {}); }
+
+// Every name the site run may make or change: each file of the site, its
+// part and its kept old file.
+std::set<std::string> whole_site_outputs() {
+    std::set<std::string> names = {"ears_zek1.htm", "ears_zek2.htm", "ears_zek3.htm", "ears_dir.txt", "index.html",
+                                   "feed.xml", "ears.csv", "ears.json", "BACKGROUND.jpg", "lu.jpg", "ears_all_3.htm"};
+    for (const char* picture : {"sor_ear.gif", "war_ear.gif", "rog_ear.gif", "pla_ear.gif", "unk_ear.gif"})
+        names.insert(picture);
+    for (const char* view : {"all", "newest", "level", "sorcerers", "warriors", "rogues", "plates", "unknown"}) {
+        for (int page = 1; page <= 2; ++page) names.insert("ears_" + std::string(view) + "_" + std::to_string(page) + ".htm");
+    }
+    std::set<std::string> all = names;
+    for (const std::string& name : names) {
+        all.insert(".ears-" + name);
+        all.insert(".ears-was-" + name);
+    }
+    return all;
+}
+
 void PrintTo(const swept_program& p, std::ostream* os) { *os << p.name; }
 
 const swept_program PROGRAMS[] = {
@@ -95,6 +125,7 @@ const swept_program PROGRAMS[] = {
       ".earpages-ears_zek1.htm", ".earpages-ears_zek2.htm", ".earpages-was-ears_zek1.htm",
       ".earpages-was-ears_zek3.htm"},
      true},
+    {"ears_site", run_whole_site, fill_whole_site, whole_site_outputs(), true},
 };
 
 std::map<std::string, std::string> contents(const memory_system& sys) { return sys.contents(); }
