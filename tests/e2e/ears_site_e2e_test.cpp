@@ -18,6 +18,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support.h"
 
@@ -40,6 +41,14 @@ std::map<std::string, std::string> site_of(const std::string& folder, const run_
     return files;
 }
 
+// `ears site` with `more` arguments, run in `folder`.
+run_result run_site(const std::string& folder, const std::vector<std::string>& more = {}) {
+    run_options args;
+    args.args = {"site"};
+    args.args.insert(args.args.end(), more.begin(), more.end());
+    return run(program::ears, folder, args);
+}
+
 void copy_sample(const std::string& to, const std::string& extra_settings) {
     std::filesystem::copy(std::string(EARS_SOURCE_DIR) + "/sample", to, std::filesystem::copy_options::recursive);
     write_file(to + "/ears.ini", read_file(to + "/ears.ini") + "output = www\n" + extra_settings);
@@ -51,9 +60,7 @@ TEST_F(ears_site_test, publishes_what_earpages_and_earlist_make) {
     copy_sample(mine, "views = no\n");
     copy_sample(classic, "views = no\nindex = yes\n");
     for (const std::string& folder : {mine, classic}) write_file(folder + "/www/ears_zek2.htm", "OLD PAGE 2\r\n");
-    run_options args;
-    args.args = {"site"};
-    const run_result site = run(program::ears, mine, args);
+    const run_result site = run_site(mine);
     EXPECT_EQ(site.status, 0);
     EXPECT_EQ(site.out, "");
     EXPECT_EQ(site.err, "No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n"
@@ -76,9 +83,7 @@ TEST_F(ears_site_test, a_dry_run_leaves_the_folder_as_it_was) {
     copy_sample(mine, "views = no\nsite_url = http://example.org\n");
     write_file(mine + "/www/ears_zek1.htm", "OLD PAGE\r\n");
     write_file(mine + "/www/lu.jpg", "MINE");
-    run_options args;
-    args.args = {"site", "--dry-run"};
-    const run_result dry = run(program::ears, mine, args);
+    const run_result dry = run_site(mine, {"--dry-run"});
     EXPECT_EQ(dry.status, 0);
     EXPECT_EQ(dry.err, "A run would publish in www:\n  new www/BACKGROUND.jpg\n  new www/sor_ear.gif\n"
                        "  new www/war_ear.gif\n  new www/rog_ear.gif\n  new www/pla_ear.gif\n  new www/unk_ear.gif\n"
@@ -93,9 +98,7 @@ TEST_F(ears_site_test, a_dry_run_leaves_the_folder_as_it_was) {
 
 TEST_F(ears_site_test, without_ears_ini_it_says_what_it_needs) {
     put("a.itm", BRAKK.bytes());
-    run_options args;
-    args.args = {"site"};
-    const run_result result = run(program::ears, dir, args);
+    const run_result result = run_site(dir);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "ears site: no ears.ini here\n"
@@ -126,11 +129,9 @@ TEST_F(ears_site_test, the_feed_and_the_data_read_right_in_real_parsers) {
         ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
     }
     put("ears.ini", "owner = Vexa\norder = name\nsite_url = https://example.org/~vexa/ears\n");
-    run_options args;
-    args.args = {"site"};
-    ASSERT_EQ(run(program::ears, dir, args).status, 0);
+    ASSERT_EQ(run_site(dir).status, 0);
     const std::string first_feed = read_file(path("feed.xml"));
-    ASSERT_EQ(run(program::ears, dir, args).status, 0);
+    ASSERT_EQ(run_site(dir).status, 0);
     const std::string script = R"(
 import csv, feedparser, json, sys
 folder = sys.argv[1]

@@ -2,6 +2,8 @@
 // outputs that cannot be removed, random collections, and a real browser
 // reading a page with names chosen to break it.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -237,6 +239,14 @@ protected:
         EXPECT_EQ(wait_program(pid, 120), 0);
         return read_file(dom_file);
     }
+    // `count` ear files e000.itm, e001.itm, ..., item `i` as `item_of` makes it.
+    void put_ears(int count, const std::function<item_fields(int)>& item_of) {
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "e%03d.itm", i);
+            put(name, item_bytes(item_of(i)));
+        }
+    }
     // Chromium, as EARS_CHROMIUM names it or as found on PATH.
     static std::string chromium() { return find_tool("EARS_CHROMIUM", "chromium"); }
     void SetUp() override {
@@ -419,12 +429,10 @@ TEST_F(browser_test, a_page_fits_a_phones_width) {
 // narrow), whose layout a script of the served site measures.
 TEST_F(browser_test, on_a_phone_only_names_break_and_links_stand_out) {
     put("ears.ini", "owner = Vexa\nsummary = no\n");
-    for (int i = 0; i < 201; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "e%03d.itm", i);
-        const std::string player = i == 150 ? "Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww" : "Unknown";
-        put(name, item_bytes({player, 23, static_cast<unsigned char>(100 + i % 20), true}));
-    }
+    put_ears(201, [](int i) -> item_fields {
+        return {i == 150 ? "Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww" : "Unknown", 23,
+                static_cast<unsigned char>(100 + i % 20), true};
+    });
     ASSERT_EQ(run(program::earpages, dir).status, 0);
     write_file(path("check.html"),
                "<!DOCTYPE html><html><head><title>waiting</title></head><body>"
@@ -489,12 +497,10 @@ TEST_F(browser_test, on_a_phone_only_names_break_and_links_stand_out) {
 // and shown in a frame 360 pixels wide, whose layout a script measures.
 TEST_F(browser_test, on_a_phone_no_view_scrolls_sideways_and_only_names_break) {
     put("ears.ini", "owner = Vexa\nsummary = no\nper_page = 20\n");
-    for (int i = 0; i < 30; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "e%03d.itm", i);
-        const std::string player = i == 3 ? "Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww" : "Bjorn";
-        put(name, item_bytes({player, static_cast<unsigned char>(19 + i % 5), static_cast<unsigned char>(100 + i), true}));
-    }
+    put_ears(30, [](int i) -> item_fields {
+        return {i == 3 ? "Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww" : "Bjorn", static_cast<unsigned char>(19 + i % 5),
+                static_cast<unsigned char>(100 + i), true};
+    });
     run_options args;
     args.args = {"site"};
     ASSERT_EQ(run(program::ears, dir, args).status, 0);
