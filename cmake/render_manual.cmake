@@ -21,7 +21,7 @@ string(REPLACE "cp /usr/share/ears/pictures/* ~/public_html/"
     "copy pictures\\* %USERPROFILE%\\public_html\\" html "${html}")
 # References to the other pages (SEE ALSO and the text) link the HTML page
 # beside this one; man(7) pages get no links from mandoc.
-foreach(page earlist earpages ears-itm ears.ini)
+foreach(page earlist earpages ears ears-itm ears.ini)
     string(REPLACE "<b>${page}</b>(" "<a href=\"${page}.html\"><b>${page}</b></a>(" html "${html}")
 endforeach()
 # Windows has no file modes: a new file there is simply readable and
