@@ -142,7 +142,11 @@ void write_unit_to(run_record& run, output_target& target, file_handle& file, co
     if (target.pending.size() >= PART_BUFFER_BYTES) write_pending(run, target, file);
 }
 
-void flush_part(run_record& run, output_target& part) { write_pending(run, part, part.writer); }
+void flush_part(run_record& run, output_target& part) {
+    write_pending(run, part, part.writer);
+    // A part that waits keeps no room: there may be hundreds of them.
+    std::string().swap(part.pending);
+}
 
 void set_part_aside(run_record& run, output_target& part) {
     flush_part(run, part);
@@ -164,7 +168,7 @@ bool write_unit(run_record& run, output_target& output, const output_unit& unit)
 }
 
 void finish_output(run_record& run, output_target& output) {
-    if (output.publishing()) write_pending(run, output, output.writer);
+    if (output.publishing()) flush_part(run, output);
     close_output_file(run, output.writer, output.shown());
     output.held = {};
 }

@@ -30,6 +30,8 @@ void collection::add(const ear_record& record, std::string_view file_utf8, std::
     e.file_at = static_cast<std::uint32_t>(names_.size());
     e.file_size = static_cast<std::uint32_t>(file_utf8.size());
     names_.append(file_utf8.data(), file_utf8.size());
+    const std::string date = date_text(collected);
+    names_.append(date.size() == DATE_SIZE ? date : std::string(DATE_SIZE, '?'));
     e.collected = collected;
     e.level = static_cast<std::int16_t>(record.level);
     e.class_index = static_cast<std::uint8_t>(record.class_index);

@@ -18,9 +18,12 @@ std::string date_text(std::int64_t seconds_since_1970);
 
 class collection {
 public:
+    // "2026-12-14": a date's length.
+    static constexpr std::size_t DATE_SIZE = 10;
+
     struct ear {
         std::uint32_t name_at = 0, name_size = 0;  // the player's name, UTF-8
-        std::uint32_t file_at = 0, file_size = 0;  // the item file's name, UTF-8
+        std::uint32_t file_at = 0, file_size = 0;  // the item file's name, UTF-8, then its date
         std::int64_t collected = 0;                // seconds since 1970
         std::int16_t level = 0;
         std::uint8_t class_index = 0;              // in EARPAGES_CLASSES; its size for Unknown
@@ -35,6 +38,8 @@ public:
     static int number_of(std::size_t i) { return static_cast<int>(i) + 1; }
     std::string_view name(const ear& e) const { return {names_.data() + e.name_at, e.name_size}; }
     std::string_view file(const ear& e) const { return {names_.data() + e.file_at, e.file_size}; }
+    // The day it was collected, worked out once for the many places that show it.
+    std::string_view date(const ear& e) const { return {names_.data() + e.file_at + e.file_size, DATE_SIZE}; }
     std::string_view class_name(const ear& e) const;
 
 private:

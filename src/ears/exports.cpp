@@ -118,7 +118,7 @@ void add_csv_row(output_unit& unit, const collection& ears, std::size_t i) {
     const collection::ear& e = ears.at(i);
     unit.add_raw(std::to_string(collection::number_of(i)) + "," + csv_field(ears.file(e)) + "," +
                  csv_field(ears.name(e)) + "," + std::string(ears.class_name(e)) + "," + std::to_string(e.level) +
-                 "," + date_text(e.collected) + "\r\n");
+                 "," + std::string(ears.date(e)) + "\r\n");
 }
 
 void add_json_start(output_unit& unit) { unit.add_raw("["); }
@@ -128,7 +128,7 @@ void add_json_row(output_unit& unit, const collection& ears, std::size_t i) {
     unit.add_raw(std::string(i == 0 ? "\n" : ",\n") + "{\"number\": " + std::to_string(collection::number_of(i)) +
                  ", \"file\": " + json_string(ears.file(e)) + ", \"name\": " + json_string(ears.name(e)) +
                  ", \"class\": " + json_string(ears.class_name(e)) + ", \"level\": " + std::to_string(e.level) +
-                 ", \"collected\": \"" + date_text(e.collected) + "\"}");
+                 ", \"collected\": \"" + std::string(ears.date(e)) + "\"}");
 }
 
 void add_json_end(output_unit& unit) { unit.add_raw("\n]\n"); }

@@ -121,16 +121,25 @@ void add_view_page(output_unit& unit, const owner_settings& owner, const collect
     unit.add_text("<table>\n<tr><th>No.</th><th>Name</th><th>Class</th><th>Level</th><th>Collected</th></tr>\n");
     const std::size_t first = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(owner.per_page);
     const std::size_t end = std::min(shown.ears.size(), first + static_cast<std::size_t>(owner.per_page));
-    std::string row;
+    // The rows gathered in one text, added once: a view of many ears is
+    // most of what a site run writes.
+    std::string rows;
     for (std::size_t at = first; at < end; ++at) {
         const std::uint32_t i = shown.ears[at];
         const collection::ear& e = ears.at(i);
-        row = "<tr><td>" + std::to_string(collection::number_of(i)) + ".</td><td class=\"name\">";
-        add_html_escaped(row, ears.name(e));
-        row += "</td><td>" + std::string(ears.class_name(e)) + "</td><td>" + std::to_string(e.level) + "</td><td>" +
-               date_text(e.collected) + "</td></tr>\n";
-        unit.add_text(row);
+        rows += "<tr><td>";
+        rows += std::to_string(collection::number_of(i));
+        rows += ".</td><td class=\"name\">";
+        add_html_escaped(rows, ears.name(e));
+        rows += "</td><td>";
+        rows += ears.class_name(e);
+        rows += "</td><td>";
+        rows += std::to_string(e.level);
+        rows += "</td><td>";
+        rows += ears.date(e);
+        rows += "</td></tr>\n";
     }
+    unit.add_text(rows);
     unit.add_text("</table>\n");
     std::string links = "<p>Page " + std::to_string(page) + " of " + std::to_string(pages);
     if (page > 1) {
