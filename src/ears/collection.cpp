@@ -22,8 +22,9 @@ std::string date_text(std::int64_t seconds_since_1970) {
     return text + "-" + two(month) + "-" + two(day);
 }
 
-void collection::add(const ear_record& record, std::string_view file_utf8, std::int64_t collected) {
+void collection::add(const ear_record& record, int number, std::string_view file_utf8, std::int64_t collected) {
     ear e;
+    e.number = number;
     e.name_at = static_cast<std::uint32_t>(names_.size());
     e.name_size = static_cast<std::uint32_t>(record.name.size());
     names_ += record.name;

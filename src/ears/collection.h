@@ -25,17 +25,16 @@ public:
         std::uint32_t name_at = 0, name_size = 0;  // the player's name, UTF-8
         std::uint32_t file_at = 0, file_size = 0;  // the item file's name, UTF-8, then its date
         std::int64_t collected = 0;                // seconds since 1970
+        std::int32_t number = 0;                   // on the pages
         std::int16_t level = 0;
         std::uint8_t class_index = 0;              // in EARPAGES_CLASSES; its size for Unknown
     };
 
-    // An ear of the pages, numbered one after the ear before.
-    void add(const ear_record& record, std::string_view file_utf8, std::int64_t collected);
+    // An ear of the pages, with its number there.
+    void add(const ear_record& record, int number, std::string_view file_utf8, std::int64_t collected);
 
     std::size_t size() const { return ears_.size(); }
     const ear& at(std::size_t i) const { return ears_[i]; }
-    // The ear's number on the pages.
-    static int number_of(std::size_t i) { return static_cast<int>(i) + 1; }
     std::string_view name(const ear& e) const { return {names_.data() + e.name_at, e.name_size}; }
     std::string_view file(const ear& e) const { return {names_.data() + e.file_at, e.file_size}; }
     // The day it was collected, worked out once for the many places that show it.

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "earpages/page_name.h"
+#include "ears/collection.h"
+#include "ears/views.h"
 
 namespace ears {
 
@@ -82,11 +84,20 @@ std::string feed_link_line() {
            "\">\n";
 }
 
-void add_feed(output_unit& unit, const owner_settings& owner, const collection& ears, const view& newest,
-              bool views_made) {
+void newest_ears::offer(const ear_fields& ear) {
+    // After every ear of the same time or newer: they came first.
+    auto at = newest_.begin();
+    while (at != newest_.end() && at->collected >= ear.collected) ++at;
+    if (at == newest_.end() && newest_.size() >= FEED_EARS) return;
+    newest_.insert(at, ear);
+    if (newest_.size() > FEED_EARS) newest_.pop_back();
+}
+
+void add_feed(output_unit& unit, const owner_settings& owner, const newest_ears& newest, bool views_made) {
     const std::string site = xml_text(owner.site_url);
     const std::string title = xml_text(owner.owner + "'s Trophyroll");
-    const std::int64_t updated = newest.ears.empty() ? 0 : ears.at(newest.ears.front()).collected;
+    const std::vector<ear_fields>& ears = newest.ears();
+    const std::int64_t updated = ears.empty() ? 0 : ears.front().collected;
     unit.add_raw("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n");
     unit.add_raw("<title>" + title + ": new ears</title>\n");
     unit.add_raw("<id>" + site + std::string(FEED_NAME) + "</id>\n");
@@ -94,17 +105,15 @@ void add_feed(output_unit& unit, const owner_settings& owner, const collection& 
     unit.add_raw("<author><name>" + xml_text(owner.owner) + "</name></author>\n");
     unit.add_raw("<link rel=\"self\" type=\"application/atom+xml\" href=\"" + site + std::string(FEED_NAME) + "\"/>\n");
     unit.add_raw("<link rel=\"alternate\" type=\"text/html\" href=\"" + site + std::string(INDEX_PAGE_NAME) + "\"/>\n");
-    const std::size_t shown = newest.ears.size() < FEED_EARS ? newest.ears.size() : FEED_EARS;
-    for (std::size_t at = 0; at < shown; ++at) {
-        const std::uint32_t i = newest.ears[at];
-        const collection::ear& e = ears.at(i);
-        const int page = views_made ? static_cast<int>(at / static_cast<std::size_t>(owner.per_page)) + 1
-                                    : (collection::number_of(i) - 1) / owner.per_page + 1;
-        const std::string page_name = views_made ? view_page_name(newest.slug, page) : page_file_name(page);
+    const auto per_page = static_cast<std::size_t>(owner.per_page);
+    for (std::size_t at = 0; at < ears.size(); ++at) {
+        const ear_fields& e = ears[at];
+        // The newest view begins with these, in this order.
+        const std::string page_name = views_made ? view_page_name(NEWEST_VIEW, static_cast<int>(at / per_page) + 1)
+                                                 : page_file_name((e.number - 1) / owner.per_page + 1);
         std::string entry = "<entry>\n<title>";
-        entry += xml_text(std::string(ears.name(e)) + ", " + std::string(ears.class_name(e)) + ", level " +
-                          std::to_string(e.level));
-        entry += "</title>\n<id>" + site + std::string(FEED_NAME) + "#" + address_part(ears.file(e)) + "</id>\n";
+        entry += xml_text(e.name + ", " + std::string(e.class_name) + ", level " + std::to_string(e.level));
+        entry += "</title>\n<id>" + site + std::string(FEED_NAME) + "#" + address_part(e.file) + "</id>\n";
         entry += "<updated>" + feed_time(e.collected) + "</updated>\n";
         entry += "<link rel=\"alternate\" type=\"text/html\" href=\"" + site + page_name + "\"/>\n</entry>\n";
         unit.add_raw(entry);
@@ -114,21 +123,18 @@ void add_feed(output_unit& unit, const owner_settings& owner, const collection& 
 
 void add_csv_header(output_unit& unit) { unit.add_raw("number,file,name,class,level,collected\r\n"); }
 
-void add_csv_row(output_unit& unit, const collection& ears, std::size_t i) {
-    const collection::ear& e = ears.at(i);
-    unit.add_raw(std::to_string(collection::number_of(i)) + "," + csv_field(ears.file(e)) + "," +
-                 csv_field(ears.name(e)) + "," + std::string(ears.class_name(e)) + "," + std::to_string(e.level) +
-                 "," + std::string(ears.date(e)) + "\r\n");
+void add_csv_row(output_unit& unit, const ear_fields& e) {
+    unit.add_raw(std::to_string(e.number) + "," + csv_field(e.file) + "," + csv_field(e.name) + "," +
+                 std::string(e.class_name) + "," + std::to_string(e.level) + "," + e.date + "\r\n");
 }
 
 void add_json_start(output_unit& unit) { unit.add_raw("["); }
 
-void add_json_row(output_unit& unit, const collection& ears, std::size_t i) {
-    const collection::ear& e = ears.at(i);
-    unit.add_raw(std::string(i == 0 ? "\n" : ",\n") + "{\"number\": " + std::to_string(collection::number_of(i)) +
-                 ", \"file\": " + json_string(ears.file(e)) + ", \"name\": " + json_string(ears.name(e)) +
-                 ", \"class\": " + json_string(ears.class_name(e)) + ", \"level\": " + std::to_string(e.level) +
-                 ", \"collected\": \"" + std::string(ears.date(e)) + "\"}");
+void add_json_row(output_unit& unit, const ear_fields& e, bool first) {
+    unit.add_raw(std::string(first ? "\n" : ",\n") + "{\"number\": " + std::to_string(e.number) +
+                 ", \"file\": " + json_string(e.file) + ", \"name\": " + json_string(e.name) +
+                 ", \"class\": " + json_string(e.class_name) + ", \"level\": " + std::to_string(e.level) +
+                 ", \"collected\": \"" + e.date + "\"}");
 }
 
 void add_json_end(output_unit& unit) { unit.add_raw("\n]\n"); }

@@ -40,11 +40,10 @@ void publish_output(run_state& run, const std::string& name, placement how, Fill
     if (write_unit(run, part, unit)) finish_output(run, part);
 }
 
-// The views' pages, the feed and the exports, as parts of the publication;
-// the views' pages and the feed that this run does not make leave the
-// site with it.
+// The views' pages and the feed, as parts of the publication; the views'
+// pages and the feed that this run does not make leave the site with it.
 void write_site_extras(run_state& run, const collection& ears, const std::vector<view>& views,
-                       const std::string& navigation, const std::string& head_extra) {
+                       const newest_ears& newest, const std::string& navigation, const std::string& head_extra) {
     const owner_settings& owner = run.settings;
     std::map<std::string, int> pages_of_view;
     for (const view& v : views) {
@@ -59,30 +58,11 @@ void write_site_extras(run_state& run, const collection& ears, const std::vector
     }
     const bool feed = !owner.site_url.empty();
     if (feed) {
-        const view newest = views.empty() ? make_views(ears)[1] : views[1];
         publish_output(run, std::string(FEED_NAME), placement::entrance, [&](output_unit& unit, output_target&) {
-            add_feed(unit, owner, ears, newest, !views.empty());
+            add_feed(unit, owner, newest, !views.empty());
             return true;
         });
     }
-    // The exports one ear at a time through the part, never whole in memory.
-    const auto export_all = [&](std::string_view name, auto start, auto row, auto end) {
-        output_target part = run.output_to_publish(std::string(name), placement::entrance);
-        output_unit unit;
-        start(unit);
-        if (!write_unit(run, part, unit)) return;
-        for (std::size_t i = 0; i < ears.size() && !run.stopped(); ++i) {
-            unit.clear();
-            row(unit, ears, i);
-            write_unit(run, part, unit);
-        }
-        unit.clear();
-        end(unit);
-        write_unit(run, part, unit);
-        finish_output(run, part);
-    };
-    export_all(CSV_NAME, add_csv_header, add_csv_row, [](output_unit&) {});
-    export_all(JSON_NAME, add_json_start, add_json_row, add_json_end);
     // What an earlier run made and this one does not: the last first.
     const std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(run.outputs.id());
     if (!listing) {
@@ -100,6 +80,40 @@ void write_site_extras(run_state& run, const collection& ears, const std::vector
     std::sort(stale.begin(), stale.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& name : stale) run.site.retire(name.first);
 }
+
+// The collection as data, written as the items are read.
+struct data_parts {
+    output_target csv;
+    output_target json;
+    bool first = true;
+
+    explicit data_parts(run_state& run)
+        : csv(run.output_to_publish(std::string(CSV_NAME), placement::entrance)),
+          json(run.output_to_publish(std::string(JSON_NAME), placement::entrance)) {
+        write(run, add_csv_header, add_json_start);
+    }
+    void add(run_state& run, const ear_fields& ear) {
+        write(run, [&](output_unit& unit) { add_csv_row(unit, ear); },
+              [&](output_unit& unit) { add_json_row(unit, ear, first); });
+        first = false;
+    }
+    void finish(run_state& run) {
+        write(run, [](output_unit&) {}, add_json_end);
+        finish_output(run, csv);
+        finish_output(run, json);
+    }
+
+private:
+    template <typename Csv, typename Json>
+    void write(run_state& run, Csv csv_text, Json json_text) {
+        output_unit unit;
+        csv_text(unit);
+        write_unit(run, csv, unit);
+        unit.clear();
+        json_text(unit);
+        write_unit(run, json, unit);
+    }
+};
 
 // How many item files the directory lists: the total the progress line
 // counts towards. Only looked for where a person watches.
@@ -172,7 +186,8 @@ int run_site(system_interface& sys, const site_options& options) {
     // those of earpages.
     const std::string head_extra = views_made && feed_made ? feed_link_line() : std::string();
     pages.head_extra = head_extra;
-    collection ears;
+    collection ears;  // with views only: each ear stays in memory for them
+    newest_ears newest;
     std::vector<view> views;
     std::string navigation;
     std::int64_t item_time = 0;
@@ -184,6 +199,7 @@ int run_site(system_interface& sys, const site_options& options) {
         run.site.abandon("the run failed");
         return RUN_FAILED;
     }
+    data_parts data(run);
 
     progress_line progress(run, options.voice != console_voice::problems_only &&
                                     sys.console.is_terminal(console_stream::error));
@@ -198,7 +214,11 @@ int run_site(system_interface& sys, const site_options& options) {
         write_unit(r, listing, line);
         if (!ear.is_ear) return false;
         r.tally.add(ear);
-        ears.add(ear, player_name_utf8(item_name), item_time);
+        ear_fields fields{r.ear_count, player_name_utf8(item_name), ear.name, ear.class_name, ear.level, item_time,
+                          date_text(item_time)};
+        data.add(r, fields);
+        if (feed_made) newest.offer(fields);
+        if (views_made) ears.add(ear, r.ear_count, fields.file, item_time);
         output_unit row;
         add_ear_row(row, ear, r.ear_count);
         write_unit_to(r, r.output, page, row);
@@ -227,10 +247,11 @@ int run_site(system_interface& sys, const site_options& options) {
     scan_item_files(run, *items, steps);
     run.clear_progress();
     finish_output(run, listing);
+    data.finish(run);
 
     std::optional<std::string> why_not = pages.prepare_publication();
     if (!why_not) {
-        write_site_extras(run, ears, views, navigation, head_extra);
+        write_site_extras(run, ears, views, newest, navigation, head_extra);
         if (run.failed()) why_not = "the run failed";
     }
     if (why_not) {

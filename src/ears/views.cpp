@@ -12,7 +12,7 @@ namespace {
 
 // Views that are there whatever the classes.
 constexpr std::string_view ALL_SLUG = "all";
-constexpr std::string_view NEWEST_SLUG = "newest";
+constexpr std::string_view NEWEST_SLUG = NEWEST_VIEW;
 constexpr std::string_view LEVEL_SLUG = "level";
 constexpr std::string_view VIEW_PAGE_START = "ears_";
 constexpr std::string_view VIEW_PAGE_END = ".htm";
@@ -128,7 +128,7 @@ void add_view_page(output_unit& unit, const owner_settings& owner, const collect
         const std::uint32_t i = shown.ears[at];
         const collection::ear& e = ears.at(i);
         rows += "<tr><td>";
-        rows += std::to_string(collection::number_of(i));
+        rows += std::to_string(e.number);
         rows += ".</td><td class=\"name\">";
         add_html_escaped(rows, ears.name(e));
         rows += "</td><td>";

@@ -14,6 +14,9 @@
 
 namespace ears {
 
+// The slug of the newest view, to which the feed links.
+constexpr std::string_view NEWEST_VIEW = "newest";
+
 struct view {
     std::string slug;                 // in its pages' names: "all", "newest", "level", "warriors", ...
     std::string title;                // "All ears", "Newest", "Highest levels", "Warriors"

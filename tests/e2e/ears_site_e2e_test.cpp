@@ -87,8 +87,8 @@ TEST_F(ears_site_test, a_dry_run_leaves_the_folder_as_it_was) {
     EXPECT_EQ(dry.status, 0);
     EXPECT_EQ(dry.err, "A run would publish in www:\n  new www/BACKGROUND.jpg\n  new www/sor_ear.gif\n"
                        "  new www/war_ear.gif\n  new www/rog_ear.gif\n  new www/pla_ear.gif\n  new www/unk_ear.gif\n"
-                       "  replaced www/ears_zek1.htm\n  new www/ears_dir.txt\n  new www/index.html\n"
-                       "  new www/feed.xml\n  new www/ears.csv\n  new www/ears.json\n"
+                       "  replaced www/ears_zek1.htm\n  new www/ears_dir.txt\n  new www/ears.csv\n"
+                       "  new www/ears.json\n  new www/index.html\n  new www/feed.xml\n"
                        "Nothing published: a dry run; the site in www is as it was\n");
     std::map<std::string, std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(mine + "/www"))

@@ -177,8 +177,8 @@ TEST(ears_site, a_dry_run_says_what_a_run_does_and_touches_nothing) {
     EXPECT_EQ(sys.err, no_feed + "A run would publish in .:\n"
                        "  new BACKGROUND.jpg\n  new sor_ear.gif\n  new war_ear.gif\n  new rog_ear.gif\n"
                        "  new pla_ear.gif\n  new unk_ear.gif\n" + views +
-                       "  new ears_zek2.htm\n  replaced ears_zek1.htm\n  new ears_dir.txt\n  new index.html\n"
-                       "  new ears.csv\n  new ears.json\n"
+                       "  new ears_zek2.htm\n  replaced ears_zek1.htm\n  new ears_dir.txt\n"
+                       "  new ears.csv\n  new ears.json\n  new index.html\n"
                        "  removed ears_zek3.htm\n  removed ears_all_3.htm\n  removed feed.xml\n"
                        "Nothing published: a dry run; the site in . is as it was\n");
     sys.err.clear();
