@@ -56,7 +56,7 @@ bool publication::remove_left_parts() {
         name.remove_prefix(prefix_.size());
         if (name.compare(0, KEPT_MARK.size(), KEPT_MARK) == 0 && is_output_name_(name.substr(KEPT_MARK.size())))
             return true;
-        return is_output_name_(name);
+        return name == STAND_IN_NAME || is_output_name_(name);
     };
     std::vector<std::string> left;
     const bool read = read_whole_listing(run, *listing, folder_->shown(), [&](const directory_entry& listed) {
@@ -130,9 +130,16 @@ bool publication::can_publish() {
     return all;
 }
 
-bool publication::place(const entry& part, step& done) {
+bool publication::place(const entry& part, step& done, const std::set<std::string>& stood_in) {
     file_system& files = run_->sys.files;
     const folder_id folder = folder_->id();
+    // A stand-in's own step puts the name back: it had no file.
+    if (stood_in.count(part.name) != 0) {
+        const sys_result renamed = run_->note(files.rename_replacing(folder, part.part, part.name));
+        if (renamed.ok()) return true;
+        run_->fail_with_error(part.shown + " could not be published", renamed.error());
+        return false;
+    }
     done = {part.name, kept_name(part.name), part.shown};
     if (part.how == placement::picture) {
         const sys_result renamed = run_->note(files.rename_no_replace(folder, part.part, part.name));
@@ -224,6 +231,43 @@ bool publication::sync_parts() {
     return true;
 }
 
+bool publication::place_stand_ins(const std::vector<const entry*>& order, std::vector<step>& steps,
+                                  std::set<std::string>& stood_in) {
+    file_system& files = run_->sys.files;
+    const folder_id folder = folder_->id();
+    std::vector<const entry*> fresh;
+    for (const entry* e : order) {
+        if (e->how == placement::page && !files.describe_name(folder, e->name).ok()) fresh.push_back(e);
+    }
+    if (fresh.empty()) return true;
+    const std::string part = stand_in_part();
+    const std::string shown = folder_->shown_name(part);
+    result<file_handle> made = file_handle::open(run_->sys, folder, part, open_mode::create_new, &run_->leases, shown);
+    sys_result written = made.ok() ? made->write(STAND_IN_PAGE.data(), STAND_IN_PAGE.size()) : made.failed();
+    if (written.ok() && static_cast<std::size_t>(written.value()) != STAND_IN_PAGE.size())
+        written = sys_result::failure(ENOSPC);
+    if (written.ok()) written = made->sync();
+    if (written.ok()) written = made->close();
+    if (!written.ok()) {
+        run_->fail_with_error(shown + " could not be written", written.error());
+        return false;
+    }
+    for (const entry* e : fresh) {
+        const sys_result linked = run_->note(files.link_name(folder, part, e->name));
+        // Without second names, no stand-ins: the pages come as before.
+        if (!linked.ok() && no_second_names(linked.error()) && stood_in.empty()) return true;
+        if (!linked.ok()) {
+            run_->fail_with_error(e->shown + " could not be published", linked.error());
+            return false;
+        }
+        step stand_in{e->name, kept_name(e->name), e->shown};
+        stand_in.new_placed = true;
+        steps.push_back(stand_in);
+        stood_in.insert(e->name);
+    }
+    return true;
+}
+
 commit_outcome publication::commit() {
     commit_outcome outcome;
     if (run_->failed() || !can_publish() || !sync_parts()) {
@@ -232,11 +276,18 @@ commit_outcome publication::commit() {
     }
     const std::vector<const entry*> order = commit_order();
     std::vector<step> steps;
-    steps.reserve(order.size() + retired_.size());
+    steps.reserve(2 * order.size() + retired_.size());
+    std::set<std::string> stood_in;
     bool whole = true;
+    bool stand_ins_placed = false;
     for (const entry* e : order) {
+        if (e->how != placement::picture && !stand_ins_placed) {
+            stand_ins_placed = true;
+            whole = place_stand_ins(order, steps, stood_in);
+            if (!whole) break;
+        }
         steps.emplace_back();
-        whole = place(*e, steps.back());
+        whole = place(*e, steps.back(), stood_in);
         if (!whole) break;
         if (e->how == placement::picture && steps.back().new_placed) ++outcome.pictures_placed;
     }
@@ -255,6 +306,7 @@ commit_outcome publication::commit() {
         put_back(steps);
         return {};
     }
+    (void)run_->sys.files.remove_file(folder_->id(), stand_in_part());
     for (const step& done : steps) {
         if (!done.old_kept) continue;
         const sys_result dropped = run_->note(run_->sys.files.remove_file(folder_->id(), done.kept));
@@ -300,6 +352,7 @@ void publication::put_back(std::vector<step>& steps) {
 }
 
 void publication::remove_parts() {
+    (void)run_->sys.files.remove_file(folder_->id(), stand_in_part());
     for (const entry& e : entries_) {
         // A name with the run's part prefix is the run's own, made or not.
         (void)run_->sys.files.remove_file(folder_->id(), e.part);

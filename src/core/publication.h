@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,16 @@ constexpr int PUBLICATION_RETRY_MS = 100;
 // What a part's name is marked with while the commit keeps the old file
 // of that name: ".earpages-was-ears_zek1.htm".
 constexpr std::string_view KEPT_MARK = "was-";
+
+// A page's stand-in while the commit gives the pages their names: a whole
+// page without a link, under each name that no file had, so that no page
+// of the folder ever links to a name that is not there yet (pages link to
+// one another). Its part is named after it.
+constexpr std::string_view STAND_IN_NAME = "being-published.htm";
+constexpr std::string_view STAND_IN_PAGE =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\r\n<HTML>\r\n<HEAD><TITLE>Being published</TITLE>"
+    "</HEAD>\r\n<BODY BGCOLOR=\"#000000\" TEXT=\"#C0C0C0\"><P>This page is being published: look again in a "
+    "moment.</P></BODY>\r\n</HTML>\r\n";
 
 // How a part takes its name at the commit, and when: the pictures first,
 // then the pages, then the ways in, so that a visitor who follows a link
@@ -107,7 +118,10 @@ private:
     std::vector<const entry*> commit_order() const;
     bool can_publish();
     bool sync_parts();
-    bool place(const entry& part, step& done);
+    bool place(const entry& part, step& done, const std::set<std::string>& stood_in);
+    bool place_stand_ins(const std::vector<const entry*>& order, std::vector<step>& steps,
+                         std::set<std::string>& stood_in);
+    std::string stand_in_part() const { return prefix_ + std::string(STAND_IN_NAME); }
     bool retire_now(const std::string& name, step& done);
     void put_back(std::vector<step>& steps);
     void remove_parts();

@@ -102,6 +102,7 @@ std::set<std::string> whole_site_outputs() {
         for (int page = 1; page <= 2; ++page) names.insert("ears_" + std::string(view) + "_" + std::to_string(page) + ".htm");
     }
     std::set<std::string> all = names;
+    all.insert(".ears-being-published.htm");
     for (const std::string& name : names) {
         all.insert(".ears-" + name);
         all.insert(".ears-was-" + name);
@@ -123,6 +124,7 @@ const swept_program PROGRAMS[] = {
       "war_ear.gif", "rog_ear.gif", ".earpages-BACKGROUND.jpg", ".earpages-lu.jpg",
       ".earpages-sor_ear.gif", ".earpages-war_ear.gif", ".earpages-rog_ear.gif",
       ".earpages-ears_zek1.htm", ".earpages-ears_zek2.htm", ".earpages-was-ears_zek1.htm",
+      ".earpages-being-published.htm",
       ".earpages-was-ears_zek3.htm"},
      true},
     {"ears_site", run_whole_site, fill_whole_site, whole_site_outputs(), true},
@@ -148,9 +150,9 @@ std::string check_faulty_run(const swept_program& p, const memory_system& clean,
     const auto after = contents(sys);
     bool outputs_same = true;
     for (const std::string& output : p.outputs) {
-        // An old file kept aside that could not be dropped after a whole
-        // commit is said, and the next run removes it.
-        if (output.find("-was-") != std::string::npos) continue;
+        // An old file kept aside, or the pages' stand-in, that could not be
+        // dropped after a whole commit: the next run removes it.
+        if (output.find("-was-") != std::string::npos || output.find("being-published") != std::string::npos) continue;
         const auto a = before.find(output);
         const auto b = after.find(output);
         if ((a == before.end()) != (b == after.end()) || (a != before.end() && a->second != b->second))
