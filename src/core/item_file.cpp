@@ -20,7 +20,7 @@ bool read_one_more(void* context, unsigned char& byte) {
     auto* reader = static_cast<file_reader*>(context);
     const sys_result n = reader->file->read(&byte, 1);
     if (!n.ok()) reader->failed_read = n;
-    return n.value() == 1;
+    return n.ok() && n.value() == 1;
 }
 
 // The number of leading bytes that the translation leaves as they are:
@@ -69,12 +69,12 @@ sys_result read_item_block(file_handle& item, item_block& block) {
     block.count = 0;
     const sys_result raw = item.read(block.bytes, sizeof block.bytes);
     if (!raw.ok()) return raw;
-    file_reader reader{&item, {}};
+    file_reader reader{&item, 0L};
     block.count = translate_read(block.bytes, static_cast<int>(raw.value()), read_one_more, &reader);
     // A failed read of the byte after a final CR leaves the block undecided:
     // the item could not be read.
     if (!reader.failed_read.ok()) return reader.failed_read;
-    return sys_result(block.count);
+    return static_cast<long>(block.count);
 }
 
 ear_record decode_ear_record(const item_block& block, const class_table& classes,

@@ -38,8 +38,8 @@ bool owned_by_links_owner(const file_facts& link, const file_facts& found) { ret
 
 using item_open = result<file_handle>;
 
-item_open failed_item(int error) { return item_open::failure(error); }
-item_open no_file() { return item_open::failure(REFUSED_BY_RULES); }
+item_open failed_item(int error) { return failure(error); }
+item_open no_file() { return failure(REFUSED_BY_RULES); }
 
 // What was opened is what counts, not what was listed or looked at: the
 // entry may have been swapped for a FIFO, a directory or another file
@@ -68,7 +68,7 @@ const file_facts& found_by(const name_facts& facts) {
 result<name_facts> look_up(system_interface& sys, folder_id folder, const std::string& name) {
     result<name_facts> looked = sys.files.describe_name(folder, name);
     if (looked.ok() && looked->entry.kind == file_kind::link && looked->target_error != 0)
-        return result<name_facts>::failure(looked->target_error);
+        return failure(looked->target_error);
     return looked;
 }
 
@@ -150,7 +150,7 @@ folder_result walk_names(system_interface& sys, folder_handle start, std::string
 result<path_start> start_of(system_interface& sys, const folder_handle& from, const std::string& target) {
     if (starts_at_root(sys, target)) return sys.files.open_path_start(target);
     const sys_result here = sys.files.open_folder_step(from.id(), ".");
-    if (!here.ok()) return here.failed();
+    if (!here.ok()) return here.failure();
     return path_start{static_cast<folder_id>(here.value()), target};
 }
 
@@ -161,17 +161,17 @@ result<path_start> start_of(system_interface& sys, const folder_handle& from, co
 folder_result follow_link(system_interface& sys, const folder_handle& from, const std::string& name,
                           int& links_left) {
     const result<link_facts> looked = sys.files.read_link(from.id(), name);
-    if (!looked.ok()) return looked.failed();
+    if (!looked.ok()) return looked.failure();
     const link_facts& link = looked.value();
-    if (link.facts.kind != file_kind::link || link.target.empty()) return folder_result::failure(ENOTDIR);
-    if (--links_left < 0) return folder_result::failure(ELOOP);
+    if (link.facts.kind != file_kind::link || link.target.empty()) return failure(ENOTDIR);
+    if (--links_left < 0) return failure(ELOOP);
     const result<path_start> start = start_of(sys, from, link.target);
-    if (!start.ok()) return start.failed();
+    if (!start.ok()) return start.failure();
     folder_result led_to = walk_names(sys, folder_handle(sys, start->folder), start->rest, links_left);
     if (!led_to.ok()) return led_to;
     const result<file_facts> found = sys.files.describe_folder(led_to->id());
-    if (!found.ok()) return found.failed();
-    if (!owned_by_links_owner(link.facts, found.value())) return folder_result::failure(EACCES);
+    if (!found.ok()) return found.failure();
+    if (!owned_by_links_owner(link.facts, found.value())) return failure(EACCES);
     return led_to;
 }
 
@@ -189,7 +189,7 @@ folder_result walk_names(system_interface& sys, folder_handle start, std::string
             if (!followed.ok()) return followed;
             here = followed.take();
         } else {
-            return opened.failed();
+            return opened.failure();
         }
     }
     return here;
@@ -207,14 +207,14 @@ bool starts_at_root(system_interface& sys, std::string_view path) {
 
 result<folder_handle> open_folder_checked(system_interface& sys, const std::string& path) {
     const result<path_start> start = sys.files.open_path_start(path);
-    if (!start.ok()) return start.failed();
+    if (!start.ok()) return start.failure();
     int links_left = MAX_LINKS_FOLLOWED;
     folder_result reached = walk_names(sys, folder_handle(sys, start->folder), start->rest, links_left);
     if (!reached.ok()) return reached;
     // A folder the run could not make its files in is refused before
     // anything is touched, not at its first output.
     const sys_result usable = sys.files.check_folder_use(reached->id());
-    if (!usable.ok()) return usable.failed();
+    if (!usable.ok()) return usable.failure();
     return reached;
 }
 
@@ -238,12 +238,12 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
     answer file = file_handle::open(sys, output.folder, output.name, mode, leases, output.shown());
     if (!file.ok()) return file;
     const result<file_facts> described = file->describe();
-    if (!described.ok()) return described.failed();
+    if (!described.ok()) return described.failure();
     const file_facts& facts = described.value();
     // A FIFO with a reader or a device opens, and must not be handed the
     // rows; a file with a second name may lie outside the directory.
     const bool the_runs_own = first || facts.identity == output.identity;
-    if (facts.kind != file_kind::regular || facts.hard_links != 1 || !the_runs_own) return answer::failure(EACCES);
+    if (facts.kind != file_kind::regular || facts.hard_links != 1 || !the_runs_own) return failure(EACCES);
     // An old file that could not be removed never keeps its old content;
     // it is emptied only once it has been seen to be the run's to write:
     // still, after the open, the one file of its name and that name its
@@ -253,11 +253,11 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
     if (first && output.old_file_unremovable) {
         const bool owners_ok = !output.only_runs_own_old_file || facts.owner == sys.files.run_user();
         const result<name_facts> now = owners_ok ? sys.files.describe_name(output.folder, output.name)
-                                                 : result<name_facts>::failure(EACCES);
+                                                 : failure(EACCES);
         if (!now.ok() || now->entry.identity != facts.identity || now->entry.hard_links != 1)
-            return answer::failure(EACCES);
+            return failure(EACCES);
         const sys_result emptied = file->empty();
-        if (!emptied.ok()) return emptied.failed();
+        if (!emptied.ok()) return emptied.failure();
     }
     if (first) {
         output.begun = true;

@@ -110,10 +110,10 @@ sys_result write_whole(run_record& run, file_handle& file, std::string_view byte
     while (!bytes.empty()) {
         const sys_result written = run.note(file.write(bytes.data(), bytes.size()));
         if (!written.ok()) return written;
-        if (written.value() <= 0) return sys_result::failure(ENOSPC);
+        if (written.value() <= 0) return failure(ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(written.value()));
     }
-    return {};
+    return 0L;
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ void publication::withdraw(const output_target& part) {
                    entries_.end());
 }
 
-void publication::retire(const std::string& name) { retired_.push_back(name); }
+void publication::retire(const std::string& name, placement how) { retired_.push_back({name, how}); }
 
 std::string publication::kept_name(const std::string& name) const {
     return prefix_ + std::string(KEPT_MARK) + name;
@@ -181,15 +181,33 @@ bool publication::place(const entry& part, step& done, const std::set<std::strin
     return true;
 }
 
-bool publication::retire_now(const std::string& name, step& done) {
+bool publication::retire_now(const retired_name& retired, step& done) {
+    file_system& files = run_->sys.files;
+    const folder_id folder = folder_->id();
+    const std::string& name = retired.name;
     done = {name, kept_name(name), folder_->shown_name(name)};
-    const sys_result moved = run_->note(run_->sys.files.rename_no_replace(folder_->id(), name, done.kept));
-    if (moved.ok()) {
-        done.old_kept = done.old_aside = true;
-        return true;
+    sys_result kept = retired.how == placement::page ? run_->note(files.link_name(folder, name, done.kept))
+                                                     : failure(ENOTSUP);
+    if (!kept.ok() && no_second_names(kept.error())) {
+        // Moved aside: the name is gone at once.
+        kept = run_->note(files.rename_no_replace(folder, name, done.kept));
+        done.old_aside = kept.ok();
     }
-    if (name_is_gone(moved.error())) return true;
-    run_->fail_with_error(done.shown + " could not be removed", moved.error());
+    if (!kept.ok() && name_is_gone(kept.error())) return true;
+    if (!kept.ok()) {
+        run_->fail_with_error(done.shown + " could not be removed", kept.error());
+        return false;
+    }
+    done.old_kept = true;
+    if (done.old_aside) return true;
+    // The stand-in takes the page's name, and gets its own name back for
+    // the next page that leaves.
+    if (!make_stand_in()) return false;
+    sys_result stood = run_->note(files.rename_replacing(folder, stand_in_part(), name));
+    done.new_placed = done.stands_in = stood.ok();
+    if (stood.ok()) stood = run_->note(files.link_name(folder, name, stand_in_part()));
+    if (stood.ok()) return true;
+    run_->fail_with_error(done.shown + " could not be removed", stood.error());
     return false;
 }
 
@@ -222,7 +240,7 @@ bool publication::sync_parts() {
     for (const entry& e : entries_) {
         result<file_handle> part = file_handle::open(run_->sys, folder_->id(), e.part, open_mode::append,
                                                      &run_->leases, e.shown);
-        sys_result synced = part.ok() ? part->sync() : part.failed();
+        sys_result synced = part.ok() ? part->sync() : part.failure();
         if (synced.ok()) synced = part->close();
         if (synced.ok()) continue;
         run_->fail_with_error(e.shown + " could not be flushed", synced.error());
@@ -231,41 +249,51 @@ bool publication::sync_parts() {
     return true;
 }
 
-bool publication::place_stand_ins(const std::vector<const entry*>& order, std::vector<step>& steps,
-                                  std::set<std::string>& stood_in) {
-    file_system& files = run_->sys.files;
-    const folder_id folder = folder_->id();
-    std::vector<const entry*> fresh;
-    for (const entry* e : order) {
-        if (e->how == placement::page && !files.describe_name(folder, e->name).ok()) fresh.push_back(e);
-    }
-    if (fresh.empty()) return true;
+// The stand-in's part, written and flushed once.
+bool publication::make_stand_in() {
+    if (stand_in_made_) return true;
     const std::string part = stand_in_part();
     const std::string shown = folder_->shown_name(part);
-    result<file_handle> made = file_handle::open(run_->sys, folder, part, open_mode::create_new, &run_->leases, shown);
-    sys_result written = made.ok() ? made->write(STAND_IN_PAGE.data(), STAND_IN_PAGE.size()) : made.failed();
+    result<file_handle> made =
+        file_handle::open(run_->sys, folder_->id(), part, open_mode::create_new, &run_->leases, shown);
+    sys_result written = made.ok() ? made->write(STAND_IN_PAGE.data(), STAND_IN_PAGE.size()) : made.failure();
     if (written.ok() && static_cast<std::size_t>(written.value()) != STAND_IN_PAGE.size())
-        written = sys_result::failure(ENOSPC);
+        written = failure(ENOSPC);
     if (written.ok()) written = made->sync();
     if (written.ok()) written = made->close();
     if (!written.ok()) {
         run_->fail_with_error(shown + " could not be written", written.error());
         return false;
     }
+    stand_in_made_ = true;
+    return true;
+}
+
+publication::stand_ins publication::place_stand_ins(const std::vector<const entry*>& order,
+                                                    std::vector<step>& steps, std::set<std::string>& stood_in) {
+    file_system& files = run_->sys.files;
+    const folder_id folder = folder_->id();
+    std::vector<const entry*> fresh;
+    for (const entry* e : order) {
+        if (e->how == placement::page && !files.describe_name(folder, e->name).ok()) fresh.push_back(e);
+    }
+    if (fresh.empty()) return stand_ins::every_page_there;
+    if (!make_stand_in()) return stand_ins::failed;
+    const std::string part = stand_in_part();
     for (const entry* e : fresh) {
         const sys_result linked = run_->note(files.link_name(folder, part, e->name));
         // Without second names, no stand-ins: the pages come as before.
-        if (!linked.ok() && no_second_names(linked.error()) && stood_in.empty()) return true;
+        if (!linked.ok() && no_second_names(linked.error()) && stood_in.empty()) return stand_ins::pages_missing;
         if (!linked.ok()) {
             run_->fail_with_error(e->shown + " could not be published", linked.error());
-            return false;
+            return stand_ins::failed;
         }
         step stand_in{e->name, kept_name(e->name), e->shown};
         stand_in.new_placed = true;
         steps.push_back(stand_in);
         stood_in.insert(e->name);
     }
-    return true;
+    return stand_ins::every_page_there;
 }
 
 commit_outcome publication::commit() {
@@ -278,14 +306,27 @@ commit_outcome publication::commit() {
     std::vector<step> steps;
     steps.reserve(2 * order.size() + retired_.size());
     std::set<std::string> stood_in;
+    std::set<const entry*> placed_early;
     bool whole = true;
     bool stand_ins_placed = false;
     for (const entry* e : order) {
         if (e->how != placement::picture && !stand_ins_placed) {
             stand_ins_placed = true;
-            whole = place_stand_ins(order, steps, stood_in);
+            const stand_ins placed = place_stand_ins(order, steps, stood_in);
+            whole = placed != stand_ins::failed;
+            const bool every_page_there = placed == stand_ins::every_page_there;
+            // A new way in (a feed the pages link to) comes before the
+            // pages once every page's name has a file to link to.
+            for (const entry* way_in : order) {
+                if (!whole || !every_page_there || way_in->how != placement::entrance) continue;
+                if (run_->sys.files.describe_name(folder_->id(), way_in->name).ok()) continue;
+                steps.emplace_back();
+                whole = place(*way_in, steps.back(), stood_in);
+                placed_early.insert(way_in);
+            }
             if (!whole) break;
         }
+        if (placed_early.count(e) != 0) continue;
         steps.emplace_back();
         whole = place(*e, steps.back(), stood_in);
         if (!whole) break;
@@ -294,7 +335,7 @@ commit_outcome publication::commit() {
     for (std::size_t i = 0; whole && i < retired_.size(); ++i) {
         steps.emplace_back();
         whole = retire_now(retired_[i], steps.back());
-        if (whole && steps.back().old_kept) outcome.retired.push_back(steps.back().shown);
+        if (whole && steps.back().old_aside) outcome.retired.push_back(steps.back().shown);
     }
     // The names themselves on the disk, before the old files go.
     if (whole) {
@@ -307,6 +348,17 @@ commit_outcome publication::commit() {
         return {};
     }
     (void)run_->sys.files.remove_file(folder_->id(), stand_in_part());
+    // The pages that left: no page links to their stand-ins any more.
+    for (const step& done : steps) {
+        if (!done.stands_in) continue;
+        const sys_result removed = run_->note(run_->sys.files.remove_file(folder_->id(), done.name));
+        if (removed.ok() || name_is_gone(removed.error())) {
+            outcome.retired.push_back(done.shown);
+            continue;
+        }
+        // The site is whole; the next run removes it.
+        run_->print_error("\n" + done.shown + " could not be removed\n" + errno_line(removed.error()));
+    }
     for (const step& done : steps) {
         if (!done.old_kept) continue;
         const sys_result dropped = run_->note(run_->sys.files.remove_file(folder_->id(), done.kept));
@@ -330,11 +382,11 @@ void publication::put_back(std::vector<step>& steps) {
     std::vector<std::string> kept_aside;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
         const step& done = *it;
-        sys_result undone;
-        if (done.new_placed && done.old_kept) undone = files.rename_replacing(folder, done.kept, done.name);
-        else if (done.new_placed) undone = files.remove_file(folder, done.name);
-        else if (done.old_kept && done.old_aside) undone = files.rename_no_replace(folder, done.kept, done.name);
-        else if (done.old_kept) undone = files.remove_file(folder, done.kept);
+        const sys_result undone = done.new_placed && done.old_kept ? files.rename_replacing(folder, done.kept, done.name)
+                                  : done.new_placed               ? files.remove_file(folder, done.name)
+                                  : done.old_aside ? files.rename_no_replace(folder, done.kept, done.name)
+                                  : done.old_kept  ? files.remove_file(folder, done.kept)
+                                                   : sys_result(0L);
         if (undone.ok()) continue;
         if (done.new_placed) new_files.push_back(done.shown);
         else if (done.old_aside) kept_aside.push_back(done.shown + " as " + folder_->shown_name(done.kept));
@@ -367,8 +419,8 @@ std::vector<std::string> publication::plan() const {
         return run_->sys.files.describe_name(folder_->id(), name).ok();
     };
     for (const entry* e : commit_order()) plan.push_back((there(e->name) ? "replaced " : "new ") + e->shown);
-    for (const std::string& name : retired_) {
-        if (there(name)) plan.push_back("removed " + folder_->shown_name(name));
+    for (const retired_name& retired : retired_) {
+        if (there(retired.name)) plan.push_back("removed " + folder_->shown_name(retired.name));
     }
     return plan;
 }

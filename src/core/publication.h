@@ -79,9 +79,11 @@ public:
     // and not published.
     void withdraw(const output_target& part);
     // A name that leaves the site at the commit (a page of an earlier,
-    // larger collection): moved aside with the old files, and dropped
-    // with them once the commit is whole. Retired in the order given.
-    void retire(const std::string& name);
+    // larger collection): kept aside with the old files, and dropped with
+    // them once the commit is whole. A page is replaced by the stand-in
+    // meanwhile, so that the old pages still there never link to a name
+    // that is gone. Retired in the order given.
+    void retire(const std::string& name, placement how);
 
     // Gives every part its name, the old files kept aside until every
     // step is done; any step that fails puts the site back whole and says
@@ -112,6 +114,11 @@ private:
         bool old_kept = false;    // the old file has its kept name
         bool old_aside = false;   // ... and no longer its own
         bool new_placed = false;  // the part has the name
+        bool stands_in = false;   // ... and it is the stand-in of a page that leaves
+    };
+    struct retired_name {
+        std::string name;
+        placement how;
     };
 
     bool remove_left_parts();
@@ -119,10 +126,12 @@ private:
     bool can_publish();
     bool sync_parts();
     bool place(const entry& part, step& done, const std::set<std::string>& stood_in);
-    bool place_stand_ins(const std::vector<const entry*>& order, std::vector<step>& steps,
-                         std::set<std::string>& stood_in);
+    bool make_stand_in();
+    enum class stand_ins { failed, pages_missing, every_page_there };
+    stand_ins place_stand_ins(const std::vector<const entry*>& order, std::vector<step>& steps,
+                              std::set<std::string>& stood_in);
     std::string stand_in_part() const { return prefix_ + std::string(STAND_IN_NAME); }
-    bool retire_now(const std::string& name, step& done);
+    bool retire_now(const retired_name& retired, step& done);
     void put_back(std::vector<step>& steps);
     void remove_parts();
     void say_nothing_published(std::string_view why);
@@ -133,7 +142,8 @@ private:
     std::function<bool(std::string_view)> is_output_name_;
     file_handle lock_;
     std::vector<entry> entries_;
-    std::vector<std::string> retired_;
+    std::vector<retired_name> retired_;
+    bool stand_in_made_ = false;
 };
 
 }  // namespace ears

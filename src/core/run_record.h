@@ -24,6 +24,12 @@ constexpr int RUN_DONE = 0;          // the run did its job
 constexpr int RUN_FAILED = 1;        // something is missing, and a message says what
 constexpr int RUN_BAD_SETTINGS = 2;  // ears.ini is bad, and nothing was touched
 
+// A run that ends before its scan, and the exit status it ends with: an
+// error of its own kind, never taken for an error number.
+struct early_exit {
+    int status;
+};
+
 class run_record {
 public:
     explicit run_record(system_interface& system) : sys(system) {}

@@ -10,26 +10,25 @@ std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
     return listing;
 }
 
-result<std::unique_ptr<directory_listing>> start_run(run_state& run) {
-    using answer = result<std::unique_ptr<directory_listing>>;
+result<std::unique_ptr<directory_listing>, early_exit> start_run(run_state& run) {
     std::unique_ptr<directory_listing> listing = open_item_listing(run);
-    if (!listing) return answer::failure(RUN_FAILED);
+    if (!listing) return failure(early_exit{RUN_FAILED});
     result<loaded_settings, settings_error> loaded = load_settings(run.sys, &run.leases);
     if (!loaded.ok()) {
         const settings_error& error = loaded.error();
         run.note_error(error.system_error);
         run.print_error(settings_message(error));
-        return answer::failure(error.system_error != 0 ? RUN_FAILED : RUN_BAD_SETTINGS);
+        return failure(early_exit{error.system_error != 0 ? RUN_FAILED : RUN_BAD_SETTINGS});
     }
     run.settings = std::move(loaded->settings);
     run.outputs = std::move(loaded->outputs);
     if (run.settings.order != item_order::directory) {
         listing = listing_in_order(run, *listing, run.settings.order);
-        if (!listing) return answer::failure(RUN_FAILED);
+        if (!listing) return failure(early_exit{RUN_FAILED});
     }
     // One run at a time publishes into the folder, and what an earlier
     // run cut short left goes before anything is written.
-    if (run.settings.from_file && !run.site.begin(run, run.outputs)) return answer::failure(RUN_FAILED);
+    if (run.settings.from_file && !run.site.begin(run, run.outputs)) return failure(early_exit{RUN_FAILED});
     return listing;
 }
 

@@ -21,6 +21,6 @@ std::unique_ptr<directory_listing> open_item_listing(run_state& run);
 // for an order of the owner's choosing, reads the whole listing. The
 // listing of the items; or the run's exit status when it must end there,
 // having touched nothing.
-result<std::unique_ptr<directory_listing>> start_run(run_state& run);
+result<std::unique_ptr<directory_listing>, early_exit> start_run(run_state& run);
 
 }  // namespace ears

@@ -208,13 +208,13 @@ using line_check = result<nothing, settings_error>;
 // The file's lines without its byte-order mark, or what is wrong with the
 // file as a whole (its size, its line ends, its encoding).
 text_check lines_of_file(std::string_view text) {
-    if (text.size() > SETTINGS_MAX_BYTES) return text_check::failure(too_large());
+    if (text.size() > SETTINGS_MAX_BYTES) return failure(too_large());
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     // A file saved with the line ends of old Macs is one line to a reader
     // of LF: say so, rather than find a control character in its first key.
     if (text.find('\r') != std::string_view::npos && text.find('\n') == std::string_view::npos)
-        return text_check::failure(problem("lines end in CR alone: save it with LF or CR LF line ends"));
-    if (const std::size_t bad = first_line_not_utf8(text)) return text_check::failure(problem("not UTF-8 text", bad));
+        return failure(problem("lines end in CR alone: save it with LF or CR LF line ends"));
+    if (const std::size_t bad = first_line_not_utf8(text)) return failure(problem("not UTF-8 text", bad));
     return text;
 }
 
@@ -232,9 +232,9 @@ std::string_view take_line(std::string_view& text) {
 // key, given once, and a value that key takes.
 line_check take_setting(std::string_view content, std::size_t line, owner_settings& settings,
                         given_keys& given) {
-    const auto wrong_line = [line](std::string what) { return line_check::failure(problem(std::move(what), line)); };
+    const auto wrong_line = [line](std::string what) { return failure(problem(std::move(what), line)); };
     const std::string_view bare = trimmed(content);
-    if (bare.empty() || bare.front() == '#' || bare.front() == ';') return {};
+    if (bare.empty() || bare.front() == '#' || bare.front() == ';') return nothing{};
     const std::size_t equals = content.find('=');
     if (equals == std::string_view::npos) return wrong_line("not a \"key = value\" line");
     const std::string_view key = trimmed(content.substr(0, equals));
@@ -247,7 +247,7 @@ line_check take_setting(std::string_view content, std::size_t line, owner_settin
     if (!wrong.empty()) return wrong_line(quoted(key) + " " + wrong);
     given[k] = true;
     if (KEYS[k].name == "output") settings.output_folder_line = line;
-    return {};
+    return nothing{};
 }
 
 // The owner's name stands in the longer descriptions too, unless the file
@@ -275,14 +275,14 @@ std::string settings_message(const settings_error& error) {
 
 result<owner_settings, settings_error> parse_settings(std::string_view text) {
     const text_check lines = lines_of_file(text);
-    if (!lines.ok()) return lines.failed();
+    if (!lines.ok()) return lines.failure();
     std::string_view rest = lines.value();
     owner_settings settings;
     settings.from_file = true;
     given_keys given = {};
     for (std::size_t line = 1; !rest.empty(); ++line) {
         const line_check taken = take_setting(take_line(rest), line, settings, given);
-        if (!taken.ok()) return taken.failed();
+        if (!taken.ok()) return taken.failure();
     }
     apply_owners_defaults(settings, given);
     return settings;
@@ -290,17 +290,24 @@ result<owner_settings, settings_error> parse_settings(std::string_view text) {
 
 namespace {
 
+// A settings file the system could not read. Its permissions, or a link
+// that leads nowhere, are the owner's to mend, as a bad file is; any other
+// failure keeps its error number, as the output folder's does.
+settings_error unreadable(int error) {
+    if (error == EACCES || error == EPERM || name_is_gone(error)) return problem("could not be read");
+    return {"could not be read", 0, error};
+}
+
 // The whole file, or what keeps it from being had.
 result<std::string, settings_error> read_settings_text(file_handle& file) {
-    using answer = result<std::string, settings_error>;
     std::string text;
     char buffer[16 * 1024];
     for (;;) {
         const sys_result n = file.read(buffer, sizeof buffer);
-        if (!n.ok()) return answer::failure(problem("could not be read"));
+        if (!n.ok()) return failure(unreadable(n.error()));
         if (n.value() == 0) return text;
         text.append(buffer, static_cast<std::size_t>(n.value()));
-        if (text.size() > SETTINGS_MAX_BYTES) return answer::failure(too_large());
+        if (text.size() > SETTINGS_MAX_BYTES) return failure(too_large());
     }
 }
 
@@ -325,38 +332,36 @@ settings_error output_folder_problem(const owner_settings& settings, int error) 
 // a regular file at once, a link looked at through its lookup. None when
 // there is no file.
 result<file_handle, settings_error> open_settings_file(system_interface& sys, lease_budget* leases) {
-    using answer = result<file_handle, settings_error>;
     const result<name_facts> there = sys.files.describe_name(CURRENT_FOLDER, SETTINGS_PATH);
     // A lookup that fails otherwise than by finding nothing is no proof
     // that there is no file.
-    if (!there.ok() && name_is_gone(there.error())) return {};
-    if (!there.ok()) return answer::failure(problem("could not be read"));
+    if (!there.ok() && name_is_gone(there.error())) return file_handle{};
+    if (!there.ok()) return failure(unreadable(there.error()));
     const directory_entry entry{SETTINGS_PATH, listing_kind_of(there->entry.kind), {},
                                 there->entry.identity.number};
     result<file_handle> opened = open_for_reading(sys, entry, CURRENT_FOLDER, leases);
     if (opened.ok()) return opened.take();
     if (opened.error() == REFUSED_BY_RULES)
-        return answer::failure(problem("not a regular file (or a link to a file of another owner)"));
-    return answer::failure(problem("could not be read"));
+        return failure(problem("not a regular file (or a link to a file of another owner)"));
+    return failure(unreadable(opened.error()));
 }
 
 }  // namespace
 
 result<loaded_settings, settings_error> load_settings(system_interface& sys, lease_budget* leases) {
-    using answer = result<loaded_settings, settings_error>;
     result<file_handle, settings_error> file = open_settings_file(sys, leases);
-    if (!file.ok()) return file.failed();
+    if (!file.ok()) return file.failure();
     // No file: the programs' own texts.
-    if (!file->is_open()) return {};
+    if (!file->is_open()) return loaded_settings{};
     const result<std::string, settings_error> text = read_settings_text(file.value());
-    if (!text.ok()) return text.failed();
+    if (!text.ok()) return text.failure();
     result<owner_settings, settings_error> parsed = parse_settings(text.value());
-    if (!parsed.ok()) return parsed.failed();
+    if (!parsed.ok()) return parsed.failure();
     loaded_settings loaded{parsed.take(), {}};
     const std::string& path = loaded.settings.output_folder_path;
     if (path.empty()) return loaded;
     result<folder_handle> folder = open_folder_checked(sys, path);
-    if (!folder.ok()) return answer::failure(output_folder_problem(loaded.settings, folder.error()));
+    if (!folder.ok()) return failure(output_folder_problem(loaded.settings, folder.error()));
     loaded.outputs = output_folder(path, folder.take());
     return loaded;
 }

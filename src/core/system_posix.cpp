@@ -23,7 +23,7 @@ static_assert(sizeof(std::time_t) >= 8, "dates past 2038 need a 64-bit time_t");
 
 namespace {
 
-sys_result answer(long value) { return value >= 0 ? sys_result(value) : sys_result::failure(errno); }
+sys_result answer(long value) { return value >= 0 ? sys_result(value) : failure(errno); }
 
 // The system's lease-break time, after which it breaks another process's
 // lease (a file server's oplock, an NFS delegation) itself. Read once,
@@ -157,7 +157,7 @@ constexpr int LOOK_ONLY = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 #endif
 constexpr int FOLDER_STEP = LOOK_ONLY | O_DIRECTORY;
 
-sys_result held_folder(int fd) { return fd >= 0 ? sys_result(fd) : sys_result::failure(errno); }
+sys_result held_folder(int fd) { return fd >= 0 ? answer(fd) : failure(errno); }
 
 // An open that a signal interrupted is made again.
 int open_at(folder_id folder, const char* name, int flags, mode_t mode = 0) {
@@ -171,18 +171,18 @@ class posix_file_system final : public file_system {
 public:
     sys_result open(folder_id folder, const std::string& name, open_mode mode) override {
         const int fd = open_at(folder, name.c_str(), flags_of(mode), 0664);
-        return fd >= 0 ? sys_result(fd) : sys_result::failure(errno);
+        return fd >= 0 ? answer(fd) : failure(errno);
     }
 
     result<path_start> open_path_start(const std::string& path) override {
         const char* start = !path.empty() && path[0] == '/' ? "/" : ".";
         const int fd = open_at(CURRENT_FOLDER, start, FOLDER_STEP);
-        if (fd < 0) return result<path_start>::failure(errno);
+        if (fd < 0) return failure(errno);
         return path_start{fd, path};
     }
 
     sys_result open_folder_step(folder_id from, const std::string& name) override {
-        if (name.empty() || name.find('/') != std::string::npos) return sys_result::failure(EINVAL);
+        if (name.empty() || name.find('/') != std::string::npos) return failure(EINVAL);
         return held_folder(open_at(from, name.c_str(), FOLDER_STEP | O_NOFOLLOW));
     }
 
@@ -190,7 +190,7 @@ public:
         // One descriptor of the entry itself tells its owner and gives its
         // target: a link swapped between the two is never mixed up.
         const int fd = open_at(from, name.c_str(), LOOK_ONLY | O_NOFOLLOW);
-        if (fd < 0) return result<link_facts>::failure(errno);
+        if (fd < 0) return failure(errno);
         struct stat st {};
         link_facts link;
         int error = 0;
@@ -207,7 +207,7 @@ public:
             }
         }
         ::close(fd);
-        if (error != 0) return result<link_facts>::failure(error);
+        if (error != 0) return failure(error);
         return link;
     }
 
@@ -224,14 +224,14 @@ public:
         // The folder itself carries the lock: no file is left behind by a
         // run that is killed, and the lock ends with its process.
         const int fd = open_at(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return sys_result::failure(errno);
+        if (fd < 0) return failure(errno);
         int locked;
         do locked = ::flock(fd, LOCK_EX | LOCK_NB);
         while (locked != 0 && errno == EINTR);
-        if (locked == 0) return sys_result(fd);
+        if (locked == 0) return answer(fd);
         const int error = errno == EAGAIN ? EWOULDBLOCK : errno;
         ::close(fd);
-        return sys_result::failure(error);
+        return failure(error);
     }
 
     sys_result sync_file(int fd) override {
@@ -240,7 +240,7 @@ public:
         while (synced != 0 && errno == EINTR);
         // A file system that keeps nothing to flush (a pipe, some special
         // file systems) has nothing to lose either.
-        if (synced != 0 && (errno == EINVAL || errno == EROFS)) return {};
+        if (synced != 0 && (errno == EINVAL || errno == EROFS)) return answer(0);
         return answer(synced);
     }
 
@@ -249,7 +249,7 @@ public:
     result<file_facts> describe_folder(folder_id folder) override {
         if (folder != CURRENT_FOLDER) return describe(folder);
         struct stat st {};
-        if (::fstatat(AT_FDCWD, ".", &st, 0) != 0) return result<file_facts>::failure(errno);
+        if (::fstatat(AT_FDCWD, ".", &st, 0) != 0) return failure(errno);
         return facts_of(st);
     }
 
@@ -268,14 +268,14 @@ public:
 
     result<file_facts> describe(int fd) override {
         struct stat st {};
-        if (::fstat(fd, &st) != 0) return result<file_facts>::failure(errno);
+        if (::fstat(fd, &st) != 0) return failure(errno);
         return facts_of(st);
     }
 
     result<name_facts> describe_name(folder_id folder, const std::string& name) override {
         struct stat st {};
         if (::fstatat(at(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return result<name_facts>::failure(errno);
+            return failure(errno);
         name_facts facts;
         facts.entry = facts_of(st);
         if (facts.entry.kind == file_kind::link) {
@@ -291,12 +291,12 @@ public:
 
     sys_result rename_no_replace(folder_id folder, const std::string& from, const std::string& to) override {
 #ifdef RENAME_NOREPLACE
-        if (::renameat2(at(folder), from.c_str(), at(folder), to.c_str(), RENAME_NOREPLACE) == 0) return {};
+        if (::renameat2(at(folder), from.c_str(), at(folder), to.c_str(), RENAME_NOREPLACE) == 0) return answer(0);
         // A file system that cannot rename without replacing: a second
         // name, which is never made over a taken one, then the first goes.
-        if (errno != EINVAL && errno != ENOSYS) return sys_result::failure(errno);
+        if (errno != EINVAL && errno != ENOSYS) return failure(errno);
 #endif
-        if (::linkat(at(folder), from.c_str(), at(folder), to.c_str(), 0) != 0) return sys_result::failure(errno);
+        if (::linkat(at(folder), from.c_str(), at(folder), to.c_str(), 0) != 0) return failure(errno);
         return answer(::unlinkat(at(folder), from.c_str(), 0));
     }
 
@@ -312,12 +312,12 @@ public:
 
     sys_result close(int fd) override {
         // After EINTR the descriptor is gone all the same.
-        return ::close(fd) == 0 || errno == EINTR ? sys_result{} : sys_result::failure(errno);
+        return ::close(fd) == 0 || errno == EINTR ? answer(0) : failure(errno);
     }
 
     result<file_time> modification_time(const directory_entry& entry) override {
         struct stat st {};
-        if (::lstat(entry.name.c_str(), &st) != 0) return result<file_time>::failure(errno);
+        if (::lstat(entry.name.c_str(), &st) != 0) return failure(errno);
         return file_time{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
     }
 

@@ -36,7 +36,7 @@ static_assert(sizeof(unsigned) == 4 && sizeof(long) == 4, "counts of the C runti
 
 namespace {
 
-sys_result answer(long value) { return value >= 0 ? sys_result(value) : sys_result::failure(errno); }
+sys_result answer(long value) { return value >= 0 ? sys_result(value) : failure(errno); }
 
 std::wstring wide(std::string_view text) {
     const std::u16string units = utf16_from_wtf8(text);
@@ -101,7 +101,7 @@ const held_folder* folder_of(folder_id folder) {
     return held.handle == INVALID_HANDLE_VALUE ? nullptr : &held;
 }
 
-sys_result failure_of(DWORD error) { return sys_result::failure(error_number_of(error)); }
+sys_result failure_of(DWORD error) { return failure(error_number_of(error)); }
 
 // The error number of the thread's last Windows error.
 int last_error() { return error_number_of(GetLastError()); }
@@ -148,7 +148,7 @@ sys_result hold_folder(HANDLE handle) {
     file_facts facts;
     if (!facts_of_handle(handle, facts) || facts.kind != file_kind::directory) {
         CloseHandle(handle);
-        return sys_result::failure(ENOTDIR);
+        return failure(ENOTDIR);
     }
     held_folders().push_back({handle});
     return sys_result(static_cast<long>(held_folders().size() - 1));
@@ -357,7 +357,7 @@ sys_result rename_in(folder_id folder, const std::string& from, const std::strin
     const scoped_handle file {open_name(folder, from, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
     if (held == nullptr || file.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
     const std::wstring new_name = wide(to);
-    if (!is_one_name(new_name)) return sys_result::failure(EINVAL);
+    if (!is_one_name(new_name)) return failure(EINVAL);
     // The system's own call: the new name stays relative to the folder's
     // handle, never made a path of the current directory.
     std::vector<std::uint64_t> buffer(
@@ -396,18 +396,18 @@ public:
         file_facts facts;
         if (!follow && facts_of_handle(handle, facts) && facts.kind == file_kind::link) {
             CloseHandle(handle);
-            return sys_result::failure(ELOOP);
+            return failure(ELOOP);
         }
         const int fd = descriptor_of(handle, reading ? _O_RDONLY : _O_WRONLY | _O_APPEND);
-        if (fd < 0) return sys_result::failure(EMFILE);
+        if (fd < 0) return failure(EMFILE);
         return sys_result(fd);
     }
 
     result<file_facts> describe(int fd) override {
         const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-        if (handle == INVALID_HANDLE_VALUE) return result<file_facts>::failure(EBADF);
+        if (handle == INVALID_HANDLE_VALUE) return failure(EBADF);
         file_facts facts;
-        if (!facts_of_handle(handle, facts)) return result<file_facts>::failure(last_error());
+        if (!facts_of_handle(handle, facts)) return failure(last_error());
         return facts;
     }
 
@@ -418,16 +418,16 @@ public:
         // handle of the folder before it.
         const std::wstring whole = whole_path(path);
         const std::size_t root_end = root_length(whole);
-        if (root_end == 0) return result<path_start>::failure(ENOENT);
+        if (root_end == 0) return failure(ENOENT);
         const std::wstring root = whole.substr(0, root_end);
         const std::u16string names(whole.begin() + static_cast<std::ptrdiff_t>(root_end), whole.end());
         const std::wstring long_root =
             root.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + root.substr(2) : L"\\\\?\\" + root;
         const HANDLE handle = CreateFileW(long_root.c_str(), FOLDER_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return result<path_start>::failure(last_error());
+        if (handle == INVALID_HANDLE_VALUE) return failure(last_error());
         const sys_result held = hold_folder(handle);
-        if (!held.ok()) return held.failed();
+        if (!held.ok()) return held.failure();
         return path_start{static_cast<folder_id>(held.value()), wtf8_from_utf16(names)};
     }
 
@@ -436,7 +436,7 @@ public:
     // itself, still relative to the handle of the folder before it.
     sys_result open_folder_step(folder_id from, const std::string& name) override {
         const held_folder* held = folder_of(from);
-        if (held == nullptr) return sys_result::failure(EBADF);
+        if (held == nullptr) return failure(EBADF);
         if (name == ".") {
             HANDLE copy = INVALID_HANDLE_VALUE;
             if (!DuplicateHandle(GetCurrentProcess(), held->handle, GetCurrentProcess(), &copy, 0, FALSE,
@@ -444,7 +444,7 @@ public:
                 return failure_of(GetLastError());
             return hold_folder(copy);
         }
-        if (name == "..") return sys_result::failure(EINVAL);  // taken out when the path was made whole
+        if (name == "..") return failure(EINVAL);  // taken out when the path was made whole
         const HANDLE handle = open_in_held_folder(
             held->handle, wide(name),
             {FOLDER_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, true, true});
@@ -454,27 +454,27 @@ public:
 
     result<link_facts> read_link(folder_id from, const std::string& name) override {
         const scoped_handle entry {open_to_describe(from, name, /*follow=*/false)};
-        if (entry.handle == INVALID_HANDLE_VALUE) return result<link_facts>::failure(last_error());
+        if (entry.handle == INVALID_HANDLE_VALUE) return failure(last_error());
         link_facts link;
-        if (!facts_of_handle(entry.handle, link.facts)) return result<link_facts>::failure(last_error());
+        if (!facts_of_handle(entry.handle, link.facts)) return failure(last_error());
         // The step follows links itself: one it could not follow leads
         // nowhere.
-        if (link.facts.kind == file_kind::link) return result<link_facts>::failure(ENOENT);
+        if (link.facts.kind == file_kind::link) return failure(ENOENT);
         return link;
     }
 
     result<file_facts> describe_folder(folder_id folder) override {
         const held_folder* held = folder_of(folder);
-        if (held == nullptr) return result<file_facts>::failure(EBADF);
+        if (held == nullptr) return failure(EBADF);
         file_facts facts;
-        if (!facts_of_handle(held->handle, facts)) return result<file_facts>::failure(last_error());
+        if (!facts_of_handle(held->handle, facts)) return failure(last_error());
         return facts;
     }
 
     // A folder's access list is the file system's to judge, at each open:
     // read-only attributes do not keep files from being made in a folder.
     sys_result check_folder_use(folder_id folder) override {
-        return folder_of(folder) != nullptr ? sys_result{} : sys_result::failure(EBADF);
+        return folder_of(folder) != nullptr ? sys_result(0L) : failure(EBADF);
     }
 
     std::string_view path_separators() override { return "\\/"; }
@@ -488,9 +488,9 @@ public:
 
     result<name_facts> describe_name(folder_id folder, const std::string& name) override {
         const scoped_handle entry {open_to_describe(folder, name, /*follow=*/false)};
-        if (entry.handle == INVALID_HANDLE_VALUE) return result<name_facts>::failure(last_error());
+        if (entry.handle == INVALID_HANDLE_VALUE) return failure(last_error());
         name_facts facts;
-        if (!facts_of_handle(entry.handle, facts.entry)) return result<name_facts>::failure(last_error());
+        if (!facts_of_handle(entry.handle, facts.entry)) return failure(last_error());
         if (facts.entry.kind == file_kind::link) {
             const scoped_handle target {open_to_describe(folder, name, /*follow=*/true)};
             if (target.handle == INVALID_HANDLE_VALUE ||
@@ -526,7 +526,7 @@ public:
 
     // No second names here: the core moves an old file aside instead.
     sys_result link_name(folder_id, const std::string&, const std::string&) override {
-        return sys_result::failure(ENOTSUP);
+        return failure(ENOTSUP);
     }
 
     // A lock file that no other process may open while the run holds it,
@@ -537,25 +537,25 @@ public:
                                         {GENERIC_READ | GENERIC_WRITE | DELETE, 0, OPEN_ALWAYS, false, false, true});
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
-            return error == ERROR_SHARING_VIOLATION ? sys_result::failure(EWOULDBLOCK) : failure_of(error);
+            return error == ERROR_SHARING_VIOLATION ? failure(EWOULDBLOCK) : failure_of(error);
         }
         const int fd = descriptor_of(handle, _O_RDWR);
-        if (fd < 0) return sys_result::failure(EMFILE);
+        if (fd < 0) return failure(EMFILE);
         return sys_result(fd);
     }
 
     sys_result sync_file(int fd) override {
         const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-        if (handle == INVALID_HANDLE_VALUE) return sys_result::failure(EBADF);
+        if (handle == INVALID_HANDLE_VALUE) return failure(EBADF);
         if (!FlushFileBuffers(handle)) return failure_of(GetLastError());
         return {};
     }
 
-    sys_result sync_file_system(int) override { return sys_result::failure(ENOTSUP); }
+    sys_result sync_file_system(int) override { return failure(ENOTSUP); }
 
     sys_result empty_file(int fd) override {
         const errno_t error = _chsize_s(fd, 0);
-        return error == 0 ? sys_result{} : sys_result::failure(error);
+        return error == 0 ? sys_result(0L) : failure(error);
     }
 
     sys_result read(int fd, void* buffer, std::size_t size) override {
@@ -575,7 +575,7 @@ public:
     result<file_time> modification_time(const directory_entry& entry) override {
         WIN32_FILE_ATTRIBUTE_DATA data {};
         if (!GetFileAttributesExW(full_path(entry.name).c_str(), GetFileExInfoStandard, &data))
-            return result<file_time>::failure(last_error());
+            return failure(last_error());
         // 100-nanosecond ticks since 1601.
         const std::int64_t ticks =
             (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |

@@ -113,8 +113,8 @@ void publish_listing(run_state& run, bool found_items) {
 int run_listing(system_interface& sys) {
     run_state run(sys);
     run.site.set_program(".earlist-", [](std::string_view name) { return name == LISTING_PATH; });
-    result<std::unique_ptr<directory_listing>> started = start_run(run);
-    if (!started.ok()) return started.error();
+    result<std::unique_ptr<directory_listing>, early_exit> started = start_run(run);
+    if (!started.ok()) return started.error().status;
     const std::unique_ptr<directory_listing> items = started.take();
     // With settings the old listing stays until the new one replaces it.
     run.output = run.output_to_publish(LISTING_PATH, placement::entrance);

@@ -426,8 +426,8 @@ void page_run::publish() {
 int run_pages(system_interface& sys) {
     page_run pages(sys);
     run_state& run = pages.run;
-    result<std::unique_ptr<directory_listing>> started = start_run(run);
-    if (!started.ok()) return started.error();
+    result<std::unique_ptr<directory_listing>, early_exit> started = start_run(run);
+    if (!started.ok()) return started.error().status;
     const std::unique_ptr<directory_listing> items = started.take();
     run.narrate("Starting page_count is " + std::to_string(pages.page_count) +
                     ", ear_count is " + std::to_string(run.ear_count) + "\n");

@@ -28,10 +28,9 @@ void retire_pages_after(run_state& run, int last_page) {
         if (page > last_page) stale.emplace_back(page, entry.name);
     });
     if (!read) return;
-    // The last first: a page of the earlier run that is still there keeps
-    // the pages its links lead to.
+    // The last first, as they were made.
     std::sort(stale.rbegin(), stale.rend());
-    for (const auto& page : stale) run.site.retire(page.second);
+    for (const auto& page : stale) run.site.retire(page.second, placement::page);
 }
 
 std::vector<std::string_view> pictures_shown(const ear_tally& tally) {
@@ -88,12 +87,12 @@ void say_not_copied(run_state& run, const output_target& target, int error) {
 sys_result write_part(run_state& run, output_target& part, std::string_view bytes) {
     result<file_handle> file =
         file_handle::open(run.sys, part.folder, part.name, open_mode::create_new, &run.leases, part.shown());
-    if (!file.ok()) return file.failed();
+    if (!file.ok()) return file.failure();
     part.begun = true;
     while (!bytes.empty()) {
         const sys_result written = file->write(bytes.data(), bytes.size());
         if (!written.ok()) return written;
-        if (written.value() == 0) return sys_result::failure(ENOSPC);
+        if (written.value() == 0) return failure(ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(written.value()));
     }
     return file->close();

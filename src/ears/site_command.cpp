@@ -70,15 +70,17 @@ void write_site_extras(run_state& run, const collection& ears, const std::vector
         return;
     }
     std::vector<std::pair<std::string, int>> stale;
+    bool old_feed = false;
     const bool read = read_whole_listing(run, *listing, run.outputs.shown(), [&](const directory_entry& entry) {
         view_page page;
         if (read_view_page_name(entry.name, page) && page.page > pages_of_view[page.slug])
             stale.emplace_back(entry.name, page.page);
-        if (!feed && entry.name == FEED_NAME) stale.emplace_back(entry.name, 0);
+        if (!feed && entry.name == FEED_NAME) old_feed = true;
     });
     if (!read) return;
     std::sort(stale.begin(), stale.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (const auto& name : stale) run.site.retire(name.first);
+    for (const auto& name : stale) run.site.retire(name.first, placement::page);
+    if (old_feed) run.site.retire(std::string(FEED_NAME), placement::entrance);
 }
 
 // The collection as data, written as the items are read.
@@ -171,8 +173,8 @@ int run_site(system_interface& sys, const site_options& options) {
         run.print_error(NO_SETTINGS);
         return RUN_BAD_SETTINGS;
     }
-    result<std::unique_ptr<directory_listing>> started = start_run(run);
-    if (!started.ok()) return started.error();
+    result<std::unique_ptr<directory_listing>, early_exit> started = start_run(run);
+    if (!started.ok()) return started.error().status;
     const std::unique_ptr<directory_listing> items = started.take();
     if (!run.settings.from_file) {  // gone since it was looked for
         run.print_error(NO_SETTINGS);

@@ -10,6 +10,7 @@ using ears::entry_kind;
 using ears::listing_step;
 using ears::result;
 using ears::sys_result;
+using ears::failure;
 
 memory_system& memory_system::add_node(const std::string& name, const node& n) {
     const auto it = find(name);
@@ -145,6 +146,7 @@ memory_system& memory_system::unreadable(const std::string& name) {
 }
 
 fault* memory_system::count_call(call_kind kind, const std::string& name) {
+    if (between_calls) between_calls();
     call_log_.push_back(kind);
     const int overall = static_cast<int>(call_log_.size());
     const int of_kind = ++call_counts_[{kind, ""}];
@@ -262,28 +264,27 @@ result<ears::path_start> memory_system::open_path_start(const std::string& path)
 
 sys_result memory_system::open_folder_step(ears::folder_id from, const std::string& name) {
     const auto held = open_folders_.find(from);
-    if (held == open_folders_.end()) return sys_result::failure(EBADF);
+    if (held == open_folders_.end()) return failure(EBADF);
     const std::string asked = key(from, name);
-    if (const fault* placed = count_call(call_kind::look_up, asked)) return sys_result::failure(placed->error);
+    if (const fault* placed = count_call(call_kind::look_up, asked)) return failure(placed->error);
     if (before_open) before_open(asked);
     if (name == ".") return hold(held->second);
     if (name == "..") {
         const std::uint64_t parent = parent_of(held->second);
-        return parent == 0 ? sys_result::failure(ERROR_NO_ENTRY) : hold(parent);
+        return parent == 0 ? failure(ERROR_NO_ENTRY) : hold(parent);
     }
     const auto it = find(asked);
-    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
-    if (nodes_.at(it->second).kind != node_kind::directory) return sys_result::failure(ENOTDIR);
+    if (it == entries_.end()) return failure(ERROR_NO_ENTRY);
+    if (nodes_.at(it->second).kind != node_kind::directory) return failure(ENOTDIR);
     return hold(it->second);
 }
 
 result<ears::link_facts> memory_system::read_link(ears::folder_id from, const std::string& name) {
-    using answer = result<ears::link_facts>;
     const std::string asked = key(from, name);
-    if (asked.empty()) return answer::failure(EBADF);
-    if (const fault* placed = count_call(call_kind::look_up, asked)) return answer::failure(placed->error);
+    if (asked.empty()) return failure(EBADF);
+    if (const fault* placed = count_call(call_kind::look_up, asked)) return failure(placed->error);
     const auto it = find(asked);
-    if (it == entries_.end()) return answer::failure(ERROR_NO_ENTRY);
+    if (it == entries_.end()) return failure(ERROR_NO_ENTRY);
     const node& n = nodes_.at(it->second);
     ears::link_facts link{facts_of(n), n.kind == node_kind::link ? n.target : std::string()};
     // Another process acts between this look and the next step.
@@ -302,29 +303,28 @@ ears::file_facts memory_system::folder_facts(std::uint64_t number) const {
 
 sys_result memory_system::check_folder_use(ears::folder_id folder) {
     const auto it = open_folders_.find(folder);
-    if (it == open_folders_.end()) return sys_result::failure(EBADF);
+    if (it == open_folders_.end()) return failure(EBADF);
     if (it->second == CURRENT_NUMBER)
-        return writable_directory ? sys_result{} : sys_result::failure(ERROR_ACCESS);
-    if (it->second == ROOT_NUMBER) return {};
+        return writable_directory ? sys_result(0L) : failure(ERROR_ACCESS);
+    if (it->second == ROOT_NUMBER) return 0L;
     const unsigned mode = nodes_.at(it->second).mode;
-    return (mode & 0600) == 0600 ? sys_result{} : sys_result::failure(ERROR_ACCESS);
+    return (mode & 0600) == 0600 ? sys_result(0L) : failure(ERROR_ACCESS);
 }
 
 result<ears::file_facts> memory_system::describe_folder(ears::folder_id folder) {
     if (folder == ears::CURRENT_FOLDER) return folder_facts(CURRENT_NUMBER);
     const auto it = open_folders_.find(folder);
-    if (it == open_folders_.end()) return result<ears::file_facts>::failure(EBADF);
+    if (it == open_folders_.end()) return failure(EBADF);
     return folder_facts(it->second);
 }
 
 result<ears::name_facts> memory_system::describe_name(ears::folder_id folder, const std::string& plain) {
-    using answer = result<ears::name_facts>;
     const std::string asked = key(folder, plain);
-    if (const fault* placed = count_call(call_kind::look_up, asked)) return answer::failure(placed->error);
+    if (const fault* placed = count_call(call_kind::look_up, asked)) return failure(placed->error);
     int walk_error = ERROR_NO_ENTRY;
     const std::string name = folder == ears::CURRENT_FOLDER ? walk(asked, walk_error) : asked;
     const auto it = find(name);
-    if (it == entries_.end()) return answer::failure(walk_error);
+    if (it == entries_.end()) return failure(walk_error);
     ears::name_facts facts;
     const node& n = nodes_.at(it->second);
     facts.entry = facts_of(n);
@@ -338,24 +338,23 @@ result<ears::name_facts> memory_system::describe_name(ears::folder_id folder, co
 }
 
 result<ears::file_facts> memory_system::describe(int fd) {
-    using answer = result<ears::file_facts>;
     const auto it = open_.find(fd);
-    if (it == open_.end()) return answer::failure(EBADF);
+    if (it == open_.end()) return failure(EBADF);
     if (const fault* placed = count_call(call_kind::describe, it->second.name))
-        return answer::failure(placed->error);
+        return failure(placed->error);
     return facts_of(nodes_.at(it->second.number));
 }
 
 sys_result memory_system::remove_file(ears::folder_id folder, const std::string& plain) {
     const std::string name = key(folder, plain);
     if (const fault* placed = count_call(call_kind::remove_file, name))
-        return sys_result::failure(placed->error);
+        return failure(placed->error);
     const auto it = find(name);
-    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
-    if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
-    if (nodes_.at(it->second).kind == node_kind::directory) return sys_result::failure(ERROR_IS_DIRECTORY);
+    if (it == entries_.end()) return failure(ERROR_NO_ENTRY);
+    if (!writable_directory) return failure(ERROR_ACCESS);
+    if (nodes_.at(it->second).kind == node_kind::directory) return failure(ERROR_IS_DIRECTORY);
     erase(it);
-    return {};
+    return 0L;
 }
 
 // As renameat(2), or renameat2(2) with RENAME_NOREPLACE: the new name
@@ -367,17 +366,17 @@ sys_result memory_system::rename(ears::folder_id folder, const std::string& from
                                  const std::string& to_plain, bool replace) {
     const std::string from = key(folder, from_plain);
     const std::string to = key(folder, to_plain);
-    if (const fault* placed = count_call(call_kind::rename, to)) return sys_result::failure(placed->error);
-    if (find(from) == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
-    if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
+    if (const fault* placed = count_call(call_kind::rename, to)) return failure(placed->error);
+    if (find(from) == entries_.end()) return failure(ERROR_NO_ENTRY);
+    if (!writable_directory) return failure(ERROR_ACCESS);
     const auto taken = find(to);
     if (taken != entries_.end()) {
-        if (!replace) return sys_result::failure(ERROR_EXISTS);
+        if (!replace) return failure(ERROR_EXISTS);
         const node& old = nodes_.at(taken->second);
-        if (old.kind == node_kind::directory) return sys_result::failure(ERROR_IS_DIRECTORY);
+        if (old.kind == node_kind::directory) return failure(ERROR_IS_DIRECTORY);
         const auto held = open_folders_.find(folder);
         const ears::file_facts in = folder_facts(held == open_folders_.end() ? CURRENT_NUMBER : held->second);
-        if (in.sticky && old.owner != user && in.owner != user) return sys_result::failure(EPERM);
+        if (in.sticky && old.owner != user && in.owner != user) return failure(EPERM);
         erase(taken);
     }
     const auto it = find(from);
@@ -386,31 +385,31 @@ sys_result memory_system::rename(ears::folder_id folder, const std::string& from
     ++nodes_.at(number).links;
     index_[to] = entries_.size();
     entries_.emplace_back(to, number);
-    return {};
+    return 0L;
 }
 
 sys_result memory_system::link_name(ears::folder_id folder, const std::string& existing_plain,
                                     const std::string& to_plain) {
     const std::string from = key(folder, existing_plain);
     const std::string to = key(folder, to_plain);
-    if (const fault* placed = count_call(call_kind::link, to)) return sys_result::failure(placed->error);
-    if (!has_hard_links) return sys_result::failure(ENOTSUP);
+    if (const fault* placed = count_call(call_kind::link, to)) return failure(placed->error);
+    if (!has_hard_links) return failure(ENOTSUP);
     const auto it = find(from);
-    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
-    if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
-    if (find(to) != entries_.end()) return sys_result::failure(ERROR_EXISTS);
-    if (nodes_.at(it->second).kind == node_kind::directory) return sys_result::failure(EPERM);
+    if (it == entries_.end()) return failure(ERROR_NO_ENTRY);
+    if (!writable_directory) return failure(ERROR_ACCESS);
+    if (find(to) != entries_.end()) return failure(ERROR_EXISTS);
+    if (nodes_.at(it->second).kind == node_kind::directory) return failure(EPERM);
     add_hard_link(to, from);
-    return {};
+    return 0L;
 }
 
 sys_result memory_system::lock_folder(ears::folder_id folder) {
     const auto held = open_folders_.find(folder);
     const std::uint64_t number = held == open_folders_.end() ? CURRENT_NUMBER : held->second;
     const std::string name = key(folder, ".");
-    if (const fault* placed = count_call(call_kind::lock, name)) return sys_result::failure(placed->error);
+    if (const fault* placed = count_call(call_kind::lock, name)) return failure(placed->error);
     for (const auto& lock : locks_) {
-        if (lock.second == number) return sys_result::failure(EWOULDBLOCK);
+        if (lock.second == number) return failure(EWOULDBLOCK);
     }
     const int fd = next_fd_++;
     open_[fd] = {name, 0, 0, false, 0};
@@ -434,35 +433,35 @@ bool memory_system::locked(const std::string& folder) const {
 
 sys_result memory_system::sync_file(int fd) {
     const auto it = open_.find(fd);
-    if (it == open_.end()) return sys_result::failure(EBADF);
-    if (const fault* placed = count_call(call_kind::sync, it->second.name)) return sys_result::failure(placed->error);
+    if (it == open_.end()) return failure(EBADF);
+    if (const fault* placed = count_call(call_kind::sync, it->second.name)) return failure(placed->error);
     synced.push_back(it->second.name);
-    return {};
+    return 0L;
 }
 
 sys_result memory_system::sync_file_system(int fd) {
     const auto it = open_.find(fd);
-    if (it == open_.end()) return sys_result::failure(EBADF);
-    if (const fault* placed = count_call(call_kind::sync, "(file system)")) return sys_result::failure(placed->error);
-    if (!has_file_system_sync) return sys_result::failure(ENOTSUP);
+    if (it == open_.end()) return failure(EBADF);
+    if (const fault* placed = count_call(call_kind::sync, "(file system)")) return failure(placed->error);
+    if (!has_file_system_sync) return failure(ENOTSUP);
     synced.push_back("(file system)");
-    return {};
+    return 0L;
 }
 
 // As a non-blocking open(2): a FIFO opens for reading at once, a socket
 // never; a link fails with ELOOP unless it is to be followed.
 sys_result memory_system::open_reading(const std::string& name, ears::open_mode mode) {
     const auto it = find(name);
-    if (it == entries_.end()) return sys_result::failure(ERROR_NO_ENTRY);
+    if (it == entries_.end()) return failure(ERROR_NO_ENTRY);
     int error = ERROR_NO_ENTRY;
     const node* n = &nodes_.at(it->second);
     if (n->kind == node_kind::link) {
-        if (mode != ears::open_mode::read_through_link) return sys_result::failure(ERROR_LOOP);
+        if (mode != ears::open_mode::read_through_link) return failure(ERROR_LOOP);
         n = resolve(name, error);
-        if (n == nullptr) return sys_result::failure(error);
+        if (n == nullptr) return failure(error);
     }
-    if (n->kind == node_kind::socket) return sys_result::failure(ERROR_NO_READER);
-    if (n->kind == node_kind::file && (n->mode & 0400) == 0) return sys_result::failure(ERROR_ACCESS);
+    if (n->kind == node_kind::socket) return failure(ERROR_NO_READER);
+    if (n->kind == node_kind::file && (n->mode & 0400) == 0) return failure(ERROR_ACCESS);
     return sys_result(open_descriptor(name, n->number, false));
 }
 
@@ -471,38 +470,38 @@ sys_result memory_system::open_reading(const std::string& name, ears::open_mode 
 sys_result memory_system::open_writing(const std::string& name, ears::open_mode mode) {
     const auto it = find(name);
     if (it == entries_.end()) {
-        if (mode == ears::open_mode::append) return sys_result::failure(ERROR_NO_ENTRY);
-        if (!writable_directory) return sys_result::failure(ERROR_ACCESS);
+        if (mode == ears::open_mode::append) return failure(ERROR_NO_ENTRY);
+        if (!writable_directory) return failure(ERROR_ACCESS);
         node created;
         created.mode = 0664 & ~creation_mask;
         created.owner = user;
         append(name, created);
         return sys_result(open_descriptor(name, find(name)->second, true));
     }
-    if (mode == ears::open_mode::create_new) return sys_result::failure(ERROR_EXISTS);
+    if (mode == ears::open_mode::create_new) return failure(ERROR_EXISTS);
     const node& n = nodes_.at(it->second);
     switch (n.kind) {
-        case node_kind::link: return sys_result::failure(ERROR_LOOP);
-        case node_kind::directory: return sys_result::failure(ERROR_IS_DIRECTORY);
+        case node_kind::link: return failure(ERROR_LOOP);
+        case node_kind::directory: return failure(ERROR_IS_DIRECTORY);
         case node_kind::fifo:
-        case node_kind::socket: return sys_result::failure(ERROR_NO_READER);
+        case node_kind::socket: return failure(ERROR_NO_READER);
         case node_kind::device:
         case node_kind::file: break;
     }
-    if ((n.mode & 0200) == 0) return sys_result::failure(ERROR_ACCESS);
+    if ((n.mode & 0200) == 0) return failure(ERROR_ACCESS);
     return sys_result(open_descriptor(name, n.number, true));
 }
 
 sys_result memory_system::open(ears::folder_id folder, const std::string& plain, ears::open_mode mode) {
     const std::string name = key(folder, plain);
-    if (name.empty()) return sys_result::failure(EBADF);
+    if (name.empty()) return failure(EBADF);
     const bool writing = mode == ears::open_mode::append ||
                          mode == ears::open_mode::append_or_create ||
                          mode == ears::open_mode::create_new;
     if (const fault* placed = count_call(writing ? call_kind::open_output : call_kind::open_for_reading, name))
-        return sys_result::failure(placed->error);
+        return failure(placed->error);
     if (before_open) before_open(name);
-    sys_result opened = leased(name) ? sys_result::failure(ERROR_LEASED)
+    sys_result opened = leased(name) ? failure(ERROR_LEASED)
                         : writing    ? open_writing(name, mode)
                                      : open_reading(name, mode);
     if (after_open) after_open(name);
@@ -511,18 +510,18 @@ sys_result memory_system::open(ears::folder_id folder, const std::string& plain,
 
 sys_result memory_system::empty_file(int fd) {
     const auto it = open_.find(fd);
-    if (it == open_.end() || !it->second.writing) return sys_result::failure(EBADF);
+    if (it == open_.end() || !it->second.writing) return failure(EBADF);
     if (const fault* placed = count_call(call_kind::empty, it->second.name))
-        return sys_result::failure(placed->error);
+        return failure(placed->error);
     nodes_.at(it->second.number).content.clear();
-    return {};
+    return 0L;
 }
 
 sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
     const auto it = open_.find(fd);
-    if (it == open_.end() || it->second.writing) return sys_result::failure(EBADF);
+    if (it == open_.end() || it->second.writing) return failure(EBADF);
     if (const fault* placed = count_call(call_kind::read, it->second.name))
-        return sys_result::failure(placed->error);
+        return failure(placed->error);
     const node& file = nodes_.at(it->second.number);
     const std::string& content = file.content;
     const std::size_t offset = std::min(it->second.offset, content.size());
@@ -535,15 +534,15 @@ sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
 sys_result memory_system::write(int fd, const void* data, std::size_t size) {
     write_sizes.push_back(size);
     const auto it = open_.find(fd);
-    if (it == open_.end() || !it->second.writing) return sys_result::failure(EBADF);
+    if (it == open_.end() || !it->second.writing) return failure(EBADF);
     std::size_t n = size;
     if (const fault* stop = count_call(call_kind::write, it->second.name)) {
         const std::size_t stored = stop->stores_half ? size / 2 : stop->stored;
-        if (stored == 0 && size > 0) return sys_result::failure(stop->error);
+        if (stored == 0 && size > 0) return failure(stop->error);
         n = std::min(size, stored);
     }
     if (n > space_left) n = space_left;
-    if (n == 0 && size > 0) return sys_result::failure(ERROR_NO_SPACE);
+    if (n == 0 && size > 0) return failure(ERROR_NO_SPACE);
     space_left -= n;
     nodes_.at(it->second.number).content.append(static_cast<const char*>(data), n);
     return sys_result(static_cast<long>(n));
@@ -551,13 +550,13 @@ sys_result memory_system::write(int fd, const void* data, std::size_t size) {
 
 sys_result memory_system::close(int fd) {
     const auto it = open_.find(fd);
-    if (it == open_.end()) return sys_result::failure(EBADF);
+    if (it == open_.end()) return failure(EBADF);
     const open_file closing = it->second;
     open_.erase(it);
-    if (locks_.erase(fd) != 0) return {};
+    if (locks_.erase(fd) != 0) return 0L;
     const fault* placed =
         count_call(closing.writing ? call_kind::close_output : call_kind::close_item, closing.name);
-    if (placed == nullptr) return {};
+    if (placed == nullptr) return 0L;
     // A close that fails on a file written through a cache (a network file
     // system's) loses what the descriptor wrote: the file keeps what it had
     // at the open.
@@ -565,7 +564,7 @@ sys_result memory_system::close(int fd) {
         std::string& content = nodes_.at(closing.number).content;
         if (content.size() > closing.size_at_open) content.resize(closing.size_at_open);
     }
-    return sys_result::failure(placed->error);
+    return failure(placed->error);
 }
 
 namespace {
@@ -592,10 +591,9 @@ private:
 }  // namespace
 
 result<ears::file_time> memory_system::modification_time(const ears::directory_entry& entry) {
-    using answer = result<ears::file_time>;
-    if (const fault* placed = count_call(call_kind::time, entry.name)) return answer::failure(placed->error);
+    if (const fault* placed = count_call(call_kind::time, entry.name)) return failure(placed->error);
     const auto it = find(entry.name);
-    if (it == entries_.end()) return answer::failure(ERROR_NO_ENTRY);
+    if (it == entries_.end()) return failure(ERROR_NO_ENTRY);
     return nodes_.at(it->second).modified;
 }
 

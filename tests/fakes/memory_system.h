@@ -181,6 +181,10 @@ public:
     std::function<void(const std::string&)> before_open;
     std::function<void(const std::string&)> after_open;
 
+    // Runs before every call of the system, as a visitor who looks at the
+    // folder between any two calls of a run.
+    std::function<void()> between_calls;
+
     // Counts a call of `kind` on `name` (every call of the system does, its
     // listing's steps too); the fault placed on it, if any.
     fault* count_call(call_kind kind, const std::string& name);

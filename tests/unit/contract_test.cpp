@@ -226,7 +226,7 @@ std::function<std::string(system_interface&)> facts_op(std::string name) {
 std::function<std::string(system_interface&)> same_file_op(std::string a, std::string b) {
     return [=](system_interface& sys) -> std::string {
         result<file_handle> file = file_handle::open(sys, CURRENT_FOLDER, a, open_mode::read);
-        const result<file_facts> opened = file.ok() ? file->describe() : result<file_facts>::failure(file.error());
+        const result<file_facts> opened = file.ok() ? file->describe() : failure(file.error());
         if (!opened.ok()) return "not opened";
         const result<name_facts> fa = sys.files.describe_name(CURRENT_FOLDER, a);
         const result<name_facts> fb = sys.files.describe_name(CURRENT_FOLDER, b);

@@ -14,6 +14,7 @@
 
 #include "earlist/listing.h"
 #include "earpages/pages.h"
+#include "ears/site_command.h"
 #include "expected_output.h"
 #include "generated_collection.h"
 #include "memory_system.h"
@@ -113,14 +114,96 @@ TEST(publication_commit, a_step_that_fails_puts_the_site_back_whole) {
     }
 }
 
+// The names a page of the folder links to or shows, its own folder's only.
+std::vector<std::string> local_links(const std::string& page) {
+    std::vector<std::string> names;
+    for (const std::string attribute : {"HREF=\"", "href=\"", "SRC=\"", "src=\""}) {
+        for (std::size_t at = page.find(attribute); at != std::string::npos; at = page.find(attribute, at + 1)) {
+            const std::size_t start = at + attribute.size();
+            std::string name = page.substr(start, page.find('"', start) - start);
+            name = name.substr(0, name.find('#'));
+            if (!name.empty() && name.find_first_of(":/") == std::string::npos) names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// What a visitor could meet between two calls of a run: a published page
+// (not a part) that links to a name the folder does not have.
+std::string link_to_nothing(const memory_system& sys) {
+    const std::map<std::string, std::string> folder = sys.contents();
+    for (const auto& [name, content] : folder) {
+        if (name[0] == '.' || name.find('/') != std::string::npos) continue;
+        if (name.size() < 4 || (name.compare(name.size() - 4, 4, ".htm") != 0 && name != "index.html")) continue;
+        for (const std::string& link : local_links(content)) {
+            if (folder.count(link) == 0) return name + " links to " + link + ", which is not there";
+        }
+    }
+    return "";
+}
+
+// Whether a site grows or shrinks by several pages, and whoever looks at
+// the folder between any two calls of the run, every page there links
+// only to names that are there: old pages leave as new ones come.
+TEST(publication_commit, no_page_ever_links_to_a_name_that_is_not_there) {
+    struct change_case {
+        const char* what;
+        int ears_before;
+        int ears_now;
+    };
+    const change_case changes[] = {
+        {"a first site of 3 pages", 0, 3},
+        {"grows from 1 page to 4", 1, 4},
+        {"shrinks from 4 pages to 1", 4, 1},
+        {"shrinks from 5 pages to 2", 5, 2},
+        {"stays at 3 pages", 3, 3},
+    };
+    struct program_case {
+        const char* what;
+        const char* settings;
+        int (*run)(system_interface&);
+    };
+    const program_case programs[] = {
+        {"earpages", "per_page = 1\nindex = yes\n", run_pages},
+        {"ears site", "per_page = 1\nsite_url = https://example.org/ears/\n",
+         [](system_interface& sys) { return run_site(sys, {}); }},
+    };
+    for (const program_case& p : programs) {
+        for (const change_case& c : changes) {
+            SCOPED_TRACE(std::string(p.what) + ", " + c.what);
+            memory_system earlier;
+            add_ears(earlier, c.ears_before);
+            earlier.add_file("ears.ini", p.settings);
+            earlier.input = "\n";
+            ASSERT_EQ(p.run(earlier), RUN_DONE) << earlier.err;
+
+            memory_system sys;
+            add_ears(sys, c.ears_now);
+            for (const auto& [name, kind_and_content] : earlier.contents()) {
+                if (name.find(".itm") == std::string::npos && name[0] != '/')
+                    sys.add_file(name, earlier.at(name).content);
+            }
+            sys.input = "\n";
+            std::string seen;
+            sys.between_calls = [&] {
+                if (seen.empty()) seen = link_to_nothing(sys);
+            };
+            EXPECT_EQ(p.run(sys), RUN_DONE) << sys.err;
+            sys.between_calls = nullptr;
+            EXPECT_EQ(seen, "");
+            EXPECT_EQ(link_to_nothing(sys), "");
+        }
+    }
+}
+
 // A commit that cannot be put back says which names hold the new run's
 // files, and never that the site was published or that it is as it was.
 TEST(publication_commit, a_put_back_that_fails_names_what_the_new_run_left) {
     memory_system sys;
     fill_site(sys, SITES[2]);
-    // The moving aside of page 3 fails after pages 2 and 1 were replaced,
-    // and page 1's old file cannot take its name back.
-    sys.fail({call_kind::rename, ".earpages-was-ears_zek3.htm", 1, ears_test::ERROR_IO});
+    // Page 3's stand-in cannot take its name after pages 2 and 1 were
+    // replaced, and page 1's old file cannot take its name back.
+    sys.fail({call_kind::rename, "ears_zek3.htm", 1, ears_test::ERROR_IO});
     sys.fail({call_kind::rename, "ears_zek1.htm", 2, ears_test::ERROR_IO});
     EXPECT_EQ(run_pages(sys), RUN_FAILED);
     EXPECT_TRUE(ends_with(sys.err, "\nears_zek3.htm could not be removed\nerrno = 5\n"
@@ -165,6 +248,8 @@ TEST(publication_commit, every_part_reaches_the_disk_before_its_name) {
                                              ".earpages-war_ear.gif",   ".earpages-rog_ear.gif",
                                              ".earpages-pla_ear.gif",   ".earpages-unk_ear.gif"};
         if (whole_file_system) expected = {"(file system)"};
+        // The stand-in of page 3 while it leaves the site, before it has a name.
+        expected.push_back(".earpages-being-published.htm");
         expected.push_back(".");
         std::vector<std::string> synced = sys.synced;
         std::sort(synced.begin(), synced.end() - 1);
@@ -174,7 +259,7 @@ TEST(publication_commit, every_part_reaches_the_disk_before_its_name) {
         const auto first_rename = std::find(log.begin(), log.end(), call_kind::rename);
         const auto last_rename = std::find(log.rbegin(), log.rend(), call_kind::rename).base();
         const auto last_sync = std::find(log.rbegin(), log.rend(), call_kind::sync).base();
-        EXPECT_EQ(std::count(first_rename, log.end(), call_kind::sync), 1);
+        EXPECT_EQ(std::count(first_rename, log.end(), call_kind::sync), 2);
         EXPECT_GT(last_sync, last_rename);
     }
 }

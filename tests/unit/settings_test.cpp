@@ -492,12 +492,15 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
 }
 
 // A bad settings file stops either run before any prompt or write: exit
-// status 2, its message the only thing printed, every file as it was.
+// status 2, its message the only thing printed, every file as it was. So
+// does one the system fails to read, with exit status 1 and its error
+// number.
 TEST(load_settings, bad_file_touches_nothing) {
     struct file_case {
         const char* what;
         void (*make)(memory_system&);
         const char* message;
+        int status = RUN_BAD_SETTINGS;
     };
     const file_case cases[] = {
         {"a bad line", [](memory_system& s) { s.add_file("ears.ini", "owner = A\nower = B\n"); },
@@ -523,7 +526,7 @@ TEST(load_settings, bad_file_touches_nothing) {
              s.add_file("ears.ini", "owner = A\n");
              s.fail({ears_test::call_kind::read, "ears.ini", 0, ears_test::ERROR_IO});
          },
-         "\nears.ini: could not be read\n"},
+         "\nears.ini: could not be read\nerrno = 5\n", RUN_FAILED},
         {"no read permission",
          [](memory_system& s) {
              s.add_file("ears.ini", "owner = A\n");
@@ -542,7 +545,7 @@ TEST(load_settings, bad_file_touches_nothing) {
             c.make(sys);
             sys.input = "\n";
             const auto names = sys.names();
-            EXPECT_EQ(run(sys), RUN_BAD_SETTINGS);
+            EXPECT_EQ(run(sys), c.status);
             EXPECT_EQ(sys.err, c.message);
             EXPECT_EQ(sys.out, "");
             EXPECT_EQ(sys.waits, 0);

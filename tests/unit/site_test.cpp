@@ -423,9 +423,9 @@ TEST(site_summary, the_chart_keeps_its_edges) {
     EXPECT_NE(page.find("width=\"1\" height=\"13\""), std::string::npos);
 }
 
-// With index = yes the site has a way in: index.html, published after the
-// pages, takes a visitor to page 1 by a refresh and by a link; without it
-// no file of that name is written, and one that is there stays.
+// With index = yes the site has a way in: index.html takes a visitor to
+// page 1 by a refresh and by a link; without it no file of that name is
+// written, and one that is there stays.
 TEST(site_index, index_yes_publishes_a_way_in) {
     for (const bool asked : {true, false}) {
         SCOPED_TRACE(asked ? "index = yes" : "no index");
@@ -444,10 +444,6 @@ TEST(site_index, index_yes_publishes_a_way_in) {
         EXPECT_NE(index.find("<a href=\"ears_zek1.htm\""), std::string::npos);
         EXPECT_NE(index.find("<title>Vexa's Trophyroll</title>"), std::string::npos);
         EXPECT_EQ(index.find("<script"), std::string::npos);
-        // Published last: after the page it leads to.
-        std::vector<std::string> names = sys.names();
-        const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
-        EXPECT_LT(at("ears_zek1.htm"), at("index.html"));
     }
 }
 

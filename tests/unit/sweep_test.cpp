@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/publication.h"
 #include "expected_output.h"
 #include "earlist/listing.h"
 #include "memory_system.h"
@@ -155,6 +156,10 @@ std::string check_faulty_run(const swept_program& p, const memory_system& clean,
         if (output.find("-was-") != std::string::npos || output.find("being-published") != std::string::npos) continue;
         const auto a = before.find(output);
         const auto b = after.find(output);
+        // So may a page that left the site, as its stand-in, said.
+        if (b != after.end() && b->second.find(STAND_IN_PAGE) != std::string::npos &&
+            sys.err.find("\n" + output + " could not be removed\n") != std::string::npos)
+            continue;
         if ((a == before.end()) != (b == after.end()) || (a != before.end() && a->second != b->second))
             outputs_same = false;
     }
