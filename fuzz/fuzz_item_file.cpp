@@ -10,6 +10,7 @@
 #include "core/item_file.h"
 #include "earlist/listing.h"
 #include "memory_system.h"
+#include "core/opening.h"
 #include "core/output_file.h"
 #include "earpages/pages.h"
 

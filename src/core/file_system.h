@@ -243,9 +243,9 @@ public:
     // file's); the failed lookup otherwise.
     virtual result<file_time> modification_time(const directory_entry& entry) = 0;
 
-    // Opens a folder for listing; null when it cannot be listed at all (a
-    // directory one may enter but not read).
-    virtual std::unique_ptr<directory_listing> list_directory(folder_id folder) = 0;
+    // Opens a folder for listing; the failure when it cannot be listed at
+    // all (a directory one may enter but not read: EACCES).
+    virtual result<std::unique_ptr<directory_listing>> list_directory(folder_id folder) = 0;
 };
 
 }  // namespace ears

@@ -53,81 +53,16 @@ constexpr int REFUSED_BY_RULES = -1;
 result<file_handle> open_for_reading(system_interface& sys, const directory_entry& entry,
                                      folder_id folder = CURRENT_FOLDER, lease_budget* leases = nullptr);
 
+// Whether what a link led to may be taken for the link's: only when both
+// have one owner. A neighbour who may make links must not have another
+// owner's file or folder taken through one.
+inline bool owned_by_links_owner(const file_facts& link, const file_facts& found) {
+    return found.owner == link.owner;
+}
+
 // What an open for reading came to, as the item's state.
 inline item_status item_status_of(const result<file_handle>& opened) {
     return opened.ok() ? item_status::opened : item_status_of_error(opened.error());
 }
-
-// The names of a path, in order, its separators and empty names left out
-// ("../a/./b/" gives "..", "a", "." and "b").
-std::vector<std::string> path_names(std::string_view path, std::string_view separators);
-
-// Whether a path starts from a root rather than from the current
-// directory: "/x", or on Windows "\\x", "C:" or "C:\\x".
-bool starts_at_root(system_interface& sys, std::string_view path);
-
-// Opens the folder at `path` and holds it, walking it one name at a time,
-// each opened in the folder the step before holds, with the care given to
-// an item: every link on the way, and the last name, counts only when it
-// leads to a folder of the link's own owner. The folder reached must be
-// one the run may list and make and remove names in. The failed step or
-// check otherwise (ENOTDIR for anything but a folder, EACCES for another
-// owner's folder through a link or for the folder's permissions, EROFS
-// for a read-only file system).
-result<folder_handle> open_folder_checked(system_interface& sys, const std::string& path);
-
-// How many links one walk follows before it gives up (ELOOP), as the
-// system's own lookups do.
-constexpr int MAX_LINKS_FOLLOWED = 40;
-
-// An output of the run (the listing, a page) and what the run knows of it.
-struct output_target {
-    std::string name;                  // its name in `folder`
-    folder_id folder = CURRENT_FOLDER;
-    // With settings an output is published whole: written under `name`, a
-    // part of the run's own that no page shows, through one descriptor
-    // from its first unit to its last, and given this name only when the
-    // run has done its whole job. Empty: written under its own name, a
-    // unit at a time.
-    std::string published_name;
-    // That descriptor, while the part is being written, and what is yet
-    // to go through it: a part is seen by no one until the commit, so its
-    // units are gathered and written in large pieces.
-    file_handle writer;
-    std::string pending;
-    // Its path as messages show it, with the folder the owner named in
-    // front; empty shows `name`.
-    std::string shown_path;
-    // The old file could not be removed (a directory the run may not
-    // write, where no one but its owner can change names): the first unit
-    // then opens and empties it instead of making the file anew.
-    bool old_file_unremovable = false;
-    // Such an old file is rewritten only when it is the run user's own (a
-    // run with settings): its owner could give another owner's file a name
-    // outside the folder at any time.
-    bool only_runs_own_old_file = false;
-    bool begun = false;       // the first unit has opened it
-    file_identity identity;   // the file the first unit opened
-    // That file, held open while the output is written, so that its
-    // number cannot pass to a file made after a neighbour removes it.
-    file_handle held;
-
-    const std::string& shown() const { return shown_path.empty() ? name : shown_path; }
-    // The name a visitor knows it by.
-    const std::string& final_name() const { return published_name.empty() ? name : published_name; }
-    bool publishing() const { return !published_name.empty(); }
-};
-
-// Removes an old output before its first unit, and remembers whether it
-// could not be removed.
-sys_result remove_old_output(system_interface& sys, output_target& output);
-
-// Opens the output for one unit of writing at its end. The first unit
-// makes the file (or opens and empties the old file that could not be
-// removed); every later unit must land on that same file. Anything else,
-// or a name taken between the removal and the making, fails the open, and
-// nothing is written.
-result<file_handle> open_output_checked(system_interface& sys, output_target& output,
-                                        lease_budget* leases = nullptr);
 
 }  // namespace ears

@@ -6,7 +6,7 @@
 
 #include "core/file_handle.h"
 #include "core/output_unit.h"
-#include "core/opening.h"
+#include "core/output_target.h"
 #include "core/run_record.h"
 
 namespace ears {

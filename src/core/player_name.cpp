@@ -24,9 +24,9 @@ char32_t windows_1252(unsigned char byte) {
 
 bool is_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        if (is_surrogate(decode_wtf8(text, i, length)) || length == 0) return false;
-        i += length;
+        const wtf8_char c = decode_wtf8(text, i);
+        if (is_surrogate(c.code) || c.length == 0) return false;
+        i += c.length;
     }
     return true;
 }

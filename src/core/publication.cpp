@@ -46,11 +46,6 @@ bool publication::begin(run_record& run, const output_folder& folder) {
 bool publication::remove_left_parts() {
     run_record& run = *run_;
     const folder_id folder = folder_->id();
-    const std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(folder);
-    if (!listing) {
-        run.fail_unreadable(folder_->shown());
-        return false;
-    }
     const auto is_left_part = [this](std::string_view name) {
         if (name.compare(0, prefix_.size(), prefix_) != 0) return false;
         name.remove_prefix(prefix_.size());
@@ -58,13 +53,10 @@ bool publication::remove_left_parts() {
             return true;
         return name == STAND_IN_NAME || is_output_name_(name);
     };
-    std::vector<std::string> left;
-    const bool read = read_whole_listing(run, *listing, folder_->shown(), [&](const directory_entry& listed) {
-        if (is_left_part(listed.name)) left.push_back(listed.name);
-    });
-    if (!read) return false;
+    const std::optional<std::vector<std::string>> left = pick_names(run, folder, folder_->shown(), is_left_part);
+    if (!left) return false;
     bool all = true;
-    for (const std::string& name : left) {
+    for (const std::string& name : *left) {
         const sys_result removed = run.note(run.sys.files.remove_file(folder, name));
         if (removed.ok() || name_is_gone(removed.error())) continue;
         run.fail_with_error(folder_->shown_name(name) + " could not be removed", removed.error());

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/file_handle.h"
-#include "core/opening.h"
+#include "core/output_target.h"
 #include "core/output_folder.h"
 #include "core/run_record.h"
 

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/lease_wait.h"
 #include "core/sys_result.h"
@@ -157,6 +160,25 @@ bool read_whole_listing(run_record& run, directory_listing& listing, std::string
             case listing_step::failed: run.fail_unreadable(shown); return false;
         }
     }
+}
+
+// The names in a folder that `pick` takes, the whole listing read before
+// any is acted on. A folder that cannot be listed to its end is said,
+// naming it as `shown`, and fails the run: no names then.
+template <typename Pick>
+std::optional<std::vector<std::string>> pick_names(run_record& run, folder_id folder, std::string_view shown,
+                                                   Pick pick) {
+    result<std::unique_ptr<directory_listing>> listing = run.note(run.sys.files.list_directory(folder));
+    if (!listing.ok()) {
+        run.fail_unreadable(shown);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    const bool read = read_whole_listing(run, *listing.value(), shown, [&](const directory_entry& entry) {
+        if (pick(std::string_view(entry.name))) names.push_back(entry.name);
+    });
+    if (!read) return std::nullopt;
+    return names;
 }
 
 }  // namespace ears

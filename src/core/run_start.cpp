@@ -5,9 +5,10 @@
 namespace ears {
 
 std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
-    std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(CURRENT_FOLDER);
-    if (!listing) run.fail_unreadable(COLLECTION_FOLDER);
-    return listing;
+    result<std::unique_ptr<directory_listing>> listing = run.note(run.sys.files.list_directory(CURRENT_FOLDER));
+    if (listing.ok()) return listing.take();
+    run.fail_unreadable(COLLECTION_FOLDER);
+    return nullptr;
 }
 
 result<std::unique_ptr<directory_listing>, early_exit> start_run(run_state& run) {

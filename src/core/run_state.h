@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/ear_tally.h"
-#include "core/opening.h"
 #include "core/output_folder.h"
 #include "core/publication.h"
 #include "core/run_record.h"

@@ -1,6 +1,7 @@
 #include "core/scan.h"
 
 #include "core/item_order.h"
+#include "core/opening.h"
 
 #include <cerrno>
 

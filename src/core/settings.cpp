@@ -1,9 +1,11 @@
 #include "core/settings.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "core/file_handle.h"
 #include "core/item_file.h"
+#include "core/folder_walk.h"
 #include "core/opening.h"
 #include "core/wtf8.h"
 
@@ -39,9 +41,9 @@ std::string quoted(std::string_view key) {
             shown += "...";
             break;
         }
-        std::size_t length = 0;
-        const char32_t c = decode_wtf8(key, i, length);
-        if (length == 0) length = 1;
+        const wtf8_char decoded = decode_wtf8(key, i);
+        const char32_t c = decoded.code;
+        const std::size_t length = decoded.step();
         const bool escaped = control(c) || invisible(c);
         for (std::size_t b = i; b < i + length && b < key.size(); ++b) {
             const auto byte = static_cast<unsigned char>(key[b]);
@@ -80,10 +82,9 @@ std::string_view trimmed(std::string_view s) {
 // belongs in a heading. `value` is UTF-8 already.
 bool has_control_character(std::string_view value) {
     for (std::size_t i = 0; i < value.size();) {
-        std::size_t length = 0;
-        const char32_t c = decode_wtf8(value, i, length);
-        if (control(c)) return true;
-        i += length > 0 ? length : 1;
+        const wtf8_char c = decode_wtf8(value, i);
+        if (control(c.code)) return true;
+        i += c.step();
     }
     return false;
 }
@@ -218,13 +219,17 @@ text_check lines_of_file(std::string_view text) {
     return text;
 }
 
-// The next line of `text`, without its LF or CR LF; `text` loses it.
-std::string_view take_line(std::string_view& text) {
-    const std::size_t end = text.find('\n');
-    std::string_view content = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    return content;
+// The lines of `text`, each without its LF or CR LF.
+std::vector<std::string_view> lines_in(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view content = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+        lines.push_back(content);
+    }
+    return lines;
 }
 
 // Takes one line of the file, number `line`, into `settings`: blank lines
@@ -276,12 +281,12 @@ std::string settings_message(const settings_error& error) {
 result<owner_settings, settings_error> parse_settings(std::string_view text) {
     const text_check lines = lines_of_file(text);
     if (!lines.ok()) return lines.failure();
-    std::string_view rest = lines.value();
     owner_settings settings;
     settings.from_file = true;
     given_keys given = {};
-    for (std::size_t line = 1; !rest.empty(); ++line) {
-        const line_check taken = take_setting(take_line(rest), line, settings, given);
+    const std::vector<std::string_view> contents = lines_in(lines.value());
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        const line_check taken = take_setting(contents[i], i + 1, settings, given);
         if (!taken.ok()) return taken.failure();
     }
     apply_owners_defaults(settings, given);

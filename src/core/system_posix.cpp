@@ -321,16 +321,17 @@ public:
         return file_time{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
     }
 
-    std::unique_ptr<directory_listing> list_directory(folder_id folder) override {
+    result<std::unique_ptr<directory_listing>> list_directory(folder_id folder) override {
         // The listing takes a descriptor of its own, which closedir() closes.
         const int fd = open_at(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return nullptr;
+        if (fd < 0) return failure(errno);
         DIR* dir = ::fdopendir(fd);
         if (dir == nullptr) {
+            const int error = errno;
             ::close(fd);
-            return nullptr;
+            return failure(error);
         }
-        return std::make_unique<posix_listing>(dir);
+        return std::unique_ptr<directory_listing>(std::make_unique<posix_listing>(dir));
     }
 };
 

@@ -233,7 +233,9 @@ public:
         pending_ = find_ != INVALID_HANDLE_VALUE;
         // An empty directory (the root of a drive has no "." entry) is not a
         // failure.
-        failed_ = !pending_ && GetLastError() != ERROR_FILE_NOT_FOUND;
+        const DWORD why = pending_ ? ERROR_SUCCESS : GetLastError();
+        failed_ = !pending_ && why != ERROR_FILE_NOT_FOUND;
+        error_ = failed_ ? error_number_of(why) : 0;
     }
     ~win32_listing() override {
         if (find_ != INVALID_HANDLE_VALUE) FindClose(find_);
@@ -241,8 +243,8 @@ public:
     win32_listing(const win32_listing&) = delete;
     win32_listing& operator=(const win32_listing&) = delete;
 
-    // The directory cannot be listed at all.
-    bool could_not_start() const { return failed_; }
+    // The directory cannot be listed at all: why, or 0.
+    int could_not_start() const { return error_; }
 
     listing_step next(directory_entry& entry) override {
         if (find_ == INVALID_HANDLE_VALUE) return failed_ ? listing_step::failed : listing_step::end;
@@ -258,6 +260,7 @@ private:
     WIN32_FIND_DATAW data_ {};
     bool pending_ = false;  // data_ holds an entry not yet handed out
     bool failed_ = false;   // the listing could not be started
+    int error_ = 0;         // ... and why
 };
 
 // A handle that closes itself, for the lookups of a name.
@@ -350,7 +353,7 @@ HANDLE open_to_describe(folder_id folder, std::string_view name, bool follow) {
 sys_result rename_in(folder_id folder, const std::string& from, const std::string& to, bool replace) {
     if (folder == CURRENT_FOLDER) {
         if (MoveFileExW(full_path(from).c_str(), full_path(to).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
-            return {};
+            return 0L;
         return failure_of(GetLastError());
     }
     const held_folder* held = folder_of(folder);
@@ -372,7 +375,7 @@ sys_result rename_in(folder_id folder, const std::string& from, const std::strin
                                                  static_cast<ULONG>(buffer.size() * sizeof buffer[0]),
                                                  FileRenameInformation);
     if (status < 0) return failure_of(RtlNtStatusToDosError(status));
-    return {};
+    return 0L;
 }
 
 class win32_file_system final : public file_system {
@@ -505,7 +508,7 @@ public:
     // deleting.
     sys_result remove_file(folder_id folder, const std::string& name) override {
         if (folder == CURRENT_FOLDER) {
-            if (DeleteFileW(full_path(name).c_str())) return {};
+            if (DeleteFileW(full_path(name).c_str())) return 0L;
             return failure_of(GetLastError());
         }
         const scoped_handle file {open_name(folder, name, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
@@ -513,7 +516,7 @@ public:
         FILE_DISPOSITION_INFO disposition {TRUE};
         if (!SetFileInformationByHandle(file.handle, FileDispositionInfo, &disposition, sizeof disposition))
             return failure_of(GetLastError());
-        return {};
+        return 0L;
     }
 
     sys_result rename_no_replace(folder_id folder, const std::string& from, const std::string& to) override {
@@ -548,7 +551,7 @@ public:
         const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
         if (handle == INVALID_HANDLE_VALUE) return failure(EBADF);
         if (!FlushFileBuffers(handle)) return failure_of(GetLastError());
-        return {};
+        return 0L;
     }
 
     sys_result sync_file_system(int) override { return failure(ENOTSUP); }
@@ -583,15 +586,15 @@ public:
         return file_time{ticks / 10000000, (ticks % 10000000) * 100};
     }
 
-    std::unique_ptr<directory_listing> list_directory(folder_id folder) override {
+    result<std::unique_ptr<directory_listing>> list_directory(folder_id folder) override {
         if (folder != CURRENT_FOLDER) {
             const held_folder* held = folder_of(folder);
-            if (held == nullptr) return nullptr;
-            return std::make_unique<held_folder_listing>(held->handle);
+            if (held == nullptr) return failure(EBADF);
+            return std::unique_ptr<directory_listing>(std::make_unique<held_folder_listing>(held->handle));
         }
         auto listing = std::make_unique<win32_listing>(directory_prefix());
-        if (listing->could_not_start()) return nullptr;
-        return listing;
+        if (const int error = listing->could_not_start()) return failure(error);
+        return std::unique_ptr<directory_listing>(std::move(listing));
     }
 };
 

@@ -29,10 +29,10 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-char32_t decode_wtf8(std::string_view text, std::size_t at, std::size_t& length) {
+wtf8_char decode_wtf8(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    length = 0;
+    const wtf8_char none{REPLACEMENT, 0};
     std::size_t extra;
     char32_t c;
     char32_t least;
@@ -45,16 +45,15 @@ char32_t decode_wtf8(std::string_view text, std::size_t at, std::size_t& length)
     } else if ((lead & 0xF8) == 0xF0) {
         extra = 3, c = lead & 0x07, least = 0x10000;
     } else {
-        return REPLACEMENT;
+        return none;
     }
-    if (at + extra >= text.size()) return REPLACEMENT;
+    if (at + extra >= text.size()) return none;
     for (std::size_t i = 1; i <= extra; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return REPLACEMENT;
+        if ((byte(at + i) & 0xC0) != 0x80) return none;
         c = (c << 6) | (byte(at + i) & 0x3F);
     }
-    if (c < least || c > 0x10FFFF) return REPLACEMENT;
-    length = extra + 1;
-    return c;
+    if (c < least || c > 0x10FFFF) return none;
+    return {c, extra + 1};
 }
 
 std::string wtf8_from_utf16(std::u16string_view text) {
@@ -75,9 +74,9 @@ std::u16string utf16_from_wtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        const char32_t c = decode_wtf8(text, i, length);
-        i += length > 0 ? length : 1;
+        const wtf8_char decoded = decode_wtf8(text, i);
+        const char32_t c = decoded.code;
+        i += decoded.step();
         if (c >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -98,10 +97,9 @@ std::string utf8_where_it_differs(std::string_view wtf8) {
     if (!any) return {};
     std::string out;
     for (std::size_t i = 0; i < wtf8.size();) {
-        std::size_t length = 0;
-        const char32_t c = decode_wtf8(wtf8, i, length);
-        append_utf8(out, is_surrogate(c) ? REPLACEMENT : c);
-        i += length > 0 ? length : 1;
+        const wtf8_char c = decode_wtf8(wtf8, i);
+        append_utf8(out, is_surrogate(c.code) ? REPLACEMENT : c.code);
+        i += c.step();
     }
     return out;
 }

@@ -19,11 +19,19 @@ std::string wtf8_from_utf16(std::u16string_view text);
 // wtf8_from_utf16 never makes) become U+FFFD.
 std::u16string utf16_from_wtf8(std::string_view text);
 
-// The character that starts at `at`: its code point, and in `length` the
-// bytes it takes. A surrogate encoded alone counts as a character (WTF-8);
-// bytes that are not one (cut short, overlong, past U+10FFFF) give a
-// length of 0 and U+FFFD.
-char32_t decode_wtf8(std::string_view text, std::size_t at, std::size_t& length);
+// One character of WTF-8 text: its code point and the bytes it takes. A
+// surrogate encoded alone counts as a character; bytes that are not one
+// (cut short, overlong, past U+10FFFF) give U+FFFD and a length of 0.
+struct wtf8_char {
+    char32_t code;
+    std::size_t length;
+    // How far a reader goes on: past the character, or past the one byte
+    // that is none.
+    std::size_t step() const { return length > 0 ? length : 1; }
+};
+
+// The character that starts at `at`.
+wtf8_char decode_wtf8(std::string_view text, std::size_t at);
 
 // Whether a code point is a UTF-16 surrogate, which UTF-8 proper never
 // encodes.

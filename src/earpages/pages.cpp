@@ -129,24 +129,29 @@ constexpr int CHART_LABEL_WIDTH = 96;
 constexpr int CHART_BAR_ROOM = 180;  // the longest bar
 constexpr int CHART_ROW = 18;
 
-void add_chart_rows(std::string& svg, int& y, const std::string& heading, const char* kind,
-                    const std::vector<chart_bar>& bars) {
-    int largest = 1;
-    for (const chart_bar& bar : bars) largest = bar.count > largest ? bar.count : largest;
-    svg += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\" font-weight=\"bold\">" + heading + "</text>\n";
-    y += CHART_ROW;
-    for (const chart_bar& bar : bars) {
-        const int width = bar.count * CHART_BAR_ROOM / largest;
-        const std::string top = std::to_string(y + 2);
-        svg += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\">" + bar.label + "</text>";
-        svg += "<rect class=\"" + std::string(kind) + "\" x=\"" + std::to_string(CHART_LABEL_WIDTH) + "\" y=\"" +
-               top + "\" width=\"" + std::to_string(width < 1 ? 1 : width) + "\" height=\"13\" fill=\"#C0C0FF\"/>";
-        svg += "<text x=\"" + std::to_string(CHART_LABEL_WIDTH + (width < 1 ? 1 : width) + 4) + "\" y=\"" +
-               std::to_string(y + 13) + "\">" + std::to_string(bar.count) + "</text>\n";
+// The chart's rows as they are drawn, top down.
+struct chart_drawing {
+    std::string svg;
+    int y = 0;  // the height drawn so far
+
+    void add_rows(const std::string& heading, const char* kind, const std::vector<chart_bar>& bars) {
+        int largest = 1;
+        for (const chart_bar& bar : bars) largest = bar.count > largest ? bar.count : largest;
+        svg += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\" font-weight=\"bold\">" + heading + "</text>\n";
         y += CHART_ROW;
+        for (const chart_bar& bar : bars) {
+            const int width = bar.count * CHART_BAR_ROOM / largest;
+            const std::string top = std::to_string(y + 2);
+            svg += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\">" + bar.label + "</text>";
+            svg += "<rect class=\"" + std::string(kind) + "\" x=\"" + std::to_string(CHART_LABEL_WIDTH) + "\" y=\"" +
+                   top + "\" width=\"" + std::to_string(width < 1 ? 1 : width) + "\" height=\"13\" fill=\"#C0C0FF\"/>";
+            svg += "<text x=\"" + std::to_string(CHART_LABEL_WIDTH + (width < 1 ? 1 : width) + 4) + "\" y=\"" +
+                   std::to_string(y + 13) + "\">" + std::to_string(bar.count) + "</text>\n";
+            y += CHART_ROW;
+        }
+        y += CHART_ROW / 2;
     }
-    y += CHART_ROW / 2;
-}
+};
 
 std::string bars_text(const std::vector<chart_bar>& bars) {
     std::string text;
@@ -166,19 +171,18 @@ void add_collection_chart(output_unit& unit, const ear_tally& tally) {
         if (tally.of_level_band[band] != 0) levels.push_back({level_band_text(band), tally.of_level_band[band]});
     }
     if (classes.empty()) return;
-    std::string rows;
-    int y = 0;
-    add_chart_rows(rows, y, "Ears per class", "class-bar", classes);
-    add_chart_rows(rows, y, "Ears per band of levels", "level-bar", levels);
+    chart_drawing chart;
+    chart.add_rows("Ears per class", "class-bar", classes);
+    chart.add_rows("Ears per band of levels", "level-bar", levels);
     // A picture for the eye, and the same in words for a screen reader.
     const std::string words =
         "Ears per class: " + bars_text(classes) + ". Ears per band of levels: " + bars_text(levels) + ".";
     const std::string width = std::to_string(CHART_LABEL_WIDTH + CHART_BAR_ROOM + 40);
     unit.add_text("<P><svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" aria-labelledby=\"chart-title chart-words\" "
-                  "viewBox=\"0 0 " + width + " " + std::to_string(y) + "\" width=\"100%\" "
+                  "viewBox=\"0 0 " + width + " " + std::to_string(chart.y) + "\" width=\"100%\" "
                   "style=\"max-width: " + width + "px\" fill=\"#C0C0C0\" font-family=\"sans-serif\" font-size=\"12\">\n"
                   "<title id=\"chart-title\">The collection in bars</title>\n"
-                  "<desc id=\"chart-words\">" + words + "</desc>\n" + rows + "</svg></P>\n\n");
+                  "<desc id=\"chart-words\">" + words + "</desc>\n" + chart.svg + "</svg></P>\n\n");
 }
 
 void add_page_summary(output_unit& unit, const ear_tally& tally) {

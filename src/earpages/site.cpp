@@ -15,22 +15,13 @@
 namespace ears {
 
 void retire_pages_after(run_state& run, int last_page) {
-    const folder_id folder = run.outputs.id();
-    const std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(folder);
-    const std::string shown_folder = run.outputs.shown();
-    if (!listing) {
-        run.fail_unreadable(shown_folder);
-        return;
-    }
-    std::vector<std::pair<int, std::string>> stale;
-    const bool read = read_whole_listing(run, *listing, shown_folder, [&](const directory_entry& entry) {
-        const int page = page_number_of(entry.name);
-        if (page > last_page) stale.emplace_back(page, entry.name);
-    });
-    if (!read) return;
+    std::optional<std::vector<std::string>> stale = pick_names(
+        run, run.outputs.id(), run.outputs.shown(), [&](std::string_view name) { return page_number_of(name) > last_page; });
+    if (!stale) return;
     // The last first, as they were made.
-    std::sort(stale.rbegin(), stale.rend());
-    for (const auto& page : stale) run.site.retire(page.second, placement::page);
+    std::sort(stale->begin(), stale->end(),
+              [](const std::string& a, const std::string& b) { return page_number_of(a) > page_number_of(b); });
+    for (const std::string& page : *stale) run.site.retire(page, placement::page);
 }
 
 std::vector<std::string_view> pictures_shown(const ear_tally& tally) {

@@ -64,23 +64,19 @@ void write_site_extras(run_state& run, const collection& ears, const std::vector
         });
     }
     // What an earlier run made and this one does not: the last first.
-    const std::unique_ptr<directory_listing> listing = run.sys.files.list_directory(run.outputs.id());
-    if (!listing) {
-        run.fail_unreadable(run.outputs.shown());
-        return;
-    }
-    std::vector<std::pair<std::string, int>> stale;
-    bool old_feed = false;
-    const bool read = read_whole_listing(run, *listing, run.outputs.shown(), [&](const directory_entry& entry) {
+    const auto stale_page = [&](std::string_view name) {
         view_page page;
-        if (read_view_page_name(entry.name, page) && page.page > pages_of_view[page.slug])
-            stale.emplace_back(entry.name, page.page);
-        if (!feed && entry.name == FEED_NAME) old_feed = true;
-    });
-    if (!read) return;
-    std::sort(stale.begin(), stale.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (const auto& name : stale) run.site.retire(name.first, placement::page);
-    if (old_feed) run.site.retire(std::string(FEED_NAME), placement::entrance);
+        return read_view_page_name(std::string(name), page) && page.page > pages_of_view[page.slug] ? page.page : 0;
+    };
+    std::optional<std::vector<std::string>> stale =
+        pick_names(run, run.outputs.id(), run.outputs.shown(),
+                   [&](std::string_view name) { return stale_page(name) > 0 || (!feed && name == FEED_NAME); });
+    if (!stale) return;
+    std::sort(stale->begin(), stale->end(),
+              [&](const std::string& a, const std::string& b) { return stale_page(a) > stale_page(b); });
+    for (const std::string& name : *stale) {
+        run.site.retire(name, name == FEED_NAME ? placement::entrance : placement::page);
+    }
 }
 
 // The collection as data, written as the items are read.
@@ -120,11 +116,11 @@ private:
 // How many item files the directory lists: the total the progress line
 // counts towards. Only looked for where a person watches.
 int count_items(system_interface& sys) {
-    const std::unique_ptr<directory_listing> listing = sys.files.list_directory(CURRENT_FOLDER);
-    if (!listing) return 0;
+    result<std::unique_ptr<directory_listing>> listing = sys.files.list_directory(CURRENT_FOLDER);
+    if (!listing.ok()) return 0;
     int items = 0;
     directory_entry entry;
-    while (listing->next(entry) == listing_step::entry) items += matches_item_pattern(entry.name) ? 1 : 0;
+    while (listing.value()->next(entry) == listing_step::entry) items += matches_item_pattern(entry.name) ? 1 : 0;
     return items;
 }
 

@@ -597,10 +597,11 @@ result<ears::file_time> memory_system::modification_time(const ears::directory_e
     return nodes_.at(it->second).modified;
 }
 
-std::unique_ptr<ears::directory_listing> memory_system::list_directory(ears::folder_id folder) {
-    if (count_call(call_kind::open_listing, "") != nullptr || !listable_directory) return nullptr;
+result<std::unique_ptr<ears::directory_listing>> memory_system::list_directory(ears::folder_id folder) {
+    if (const fault* placed = count_call(call_kind::open_listing, "")) return failure(placed->error);
+    if (!listable_directory) return failure(ERROR_ACCESS);
     const std::string prefix = key(folder, "");
-    if (folder != ears::CURRENT_FOLDER && prefix.empty()) return nullptr;
+    if (folder != ears::CURRENT_FOLDER && prefix.empty()) return failure(EBADF);
     // The entries as they are when the listing starts; files the run
     // creates later are not listed.
     std::vector<ears::directory_entry> listed;
@@ -612,7 +613,7 @@ std::unique_ptr<ears::directory_listing> memory_system::list_directory(ears::fol
         listed.push_back({name, listing_says_kind ? ears::listing_kind_of(facts_of(nodes_.at(e.second)).kind) : entry_kind::unknown,
                           shown == shown_names.end() ? std::string() : shown->second, e.second});
     }
-    return std::make_unique<memory_listing>(*this, std::move(listed));
+    return std::unique_ptr<ears::directory_listing>(std::make_unique<memory_listing>(*this, std::move(listed)));
 }
 
 void memory_system::pause_ms(int ms) {

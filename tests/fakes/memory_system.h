@@ -249,7 +249,7 @@ public:
     ears::sys_result empty_file(int fd) override;
     ears::sys_result close(int fd) override;
     ears::result<ears::file_time> modification_time(const ears::directory_entry& entry) override;
-    std::unique_ptr<ears::directory_listing> list_directory(ears::folder_id folder) override;
+    ears::result<std::unique_ptr<ears::directory_listing>> list_directory(ears::folder_id folder) override;
     // The console.
     void write_console(ears::console_stream stream, std::string_view text) override;
     void wait_for_enter() override;

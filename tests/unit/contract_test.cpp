@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/folder_walk.h"
 #include "core/opening.h"
+#include "core/output_target.h"
 #include "core/system.h"
 #include "memory_system.h"
 #include "test_environment.h"
@@ -134,8 +136,9 @@ const char* kind_name(file_kind kind) {
 }
 
 std::string listing_outcome(system_interface& sys) {
-    const std::unique_ptr<directory_listing> listing = sys.files.list_directory(CURRENT_FOLDER);
-    if (!listing) return "unlistable";
+    result<std::unique_ptr<directory_listing>> opened = sys.files.list_directory(CURRENT_FOLDER);
+    if (!opened.ok()) return "unlistable: " + error_name(opened.error());
+    const std::unique_ptr<directory_listing> listing = opened.take();
     std::vector<std::string> seen;
     directory_entry entry;
     while (listing->next(entry) == listing_step::entry) {
@@ -248,8 +251,9 @@ std::function<std::string(system_interface&)> folder_op(std::string path) {
         if (!made->close().ok()) return "not made";
         std::string out = sys.files.describe_name(folder.id(), "o.txt").ok() ? "there" : "not there";
         out += sys.files.describe_name(CURRENT_FOLDER, "o.txt").ok() ? ", and here" : ", not here";
-        const std::unique_ptr<directory_listing> listing = sys.files.list_directory(folder.id());
-        if (!listing) return out + ", unlistable";
+        result<std::unique_ptr<directory_listing>> listed = sys.files.list_directory(folder.id());
+        if (!listed.ok()) return out + ", unlistable";
+        const std::unique_ptr<directory_listing> listing = listed.take();
         out += ", listed:";
         directory_entry entry;
         while (listing->next(entry) == listing_step::entry) {

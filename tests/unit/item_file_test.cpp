@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/folder_walk.h"
 #include "core/opening.h"
+#include "core/output_target.h"
 #include "memory_system.h"
 
 namespace ears {

@@ -1,7 +1,9 @@
 // The rules of opening, in memory, where another process's moves can be
 // placed between two calls of a run: an output is always the file the run
 // made, whatever a neighbour does to its name.
+#include "core/folder_walk.h"
 #include "core/opening.h"
+#include "core/output_target.h"
 
 #include <gtest/gtest.h>
 

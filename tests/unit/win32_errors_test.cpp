@@ -5,7 +5,9 @@
 
 #include <cerrno>
 
+#include "core/folder_walk.h"
 #include "core/opening.h"
+#include "core/output_target.h"
 #include "core/system_win32_errors.h"
 
 namespace ears {

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/folder_walk.h"
 #include "core/opening.h"
+#include "core/output_target.h"
 #include "core/system.h"
 
 namespace ears {

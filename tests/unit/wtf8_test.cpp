@@ -64,9 +64,9 @@ TEST(wtf8, each_code_point_at_an_edge_is_written_in_its_own_bytes) {
         std::string written;
         append_utf8(written, c.code_point);
         EXPECT_EQ(written, c.utf8);
-        std::size_t length = 0;
-        EXPECT_EQ(decode_wtf8(c.utf8, 0, length), c.code_point);
-        EXPECT_EQ(length, c.utf8.size());
+        const wtf8_char decoded = decode_wtf8(c.utf8, 0);
+        EXPECT_EQ(decoded.code, c.code_point);
+        EXPECT_EQ(decoded.length, c.utf8.size());
     }
 }
 

@@ -1,0 +1,76 @@
+#include "core/output_target.h"
+
+#include <cerrno>
+
+namespace ears {
+
+namespace {
+
+// Later units know the run's file by its number, and a file system may
+// give the number of a removed file to the next file made: without a hold,
+// a neighbour who removes the output and makes another file under its name
+// would have the rest of the run written there. Held only when it can be
+// (a file kept from an old run may not be readable); without it, only that
+// reuse goes unseen.
+file_handle hold_output(system_interface& sys, const output_target& output, lease_budget* leases) {
+    result<file_handle> held = file_handle::open(sys, output.folder, output.name, open_mode::hold, leases,
+                                                 output.shown());
+    if (!held.ok()) return {};
+    const result<file_facts> facts = held->describe();
+    if (!facts.ok() || facts->identity != output.identity) return {};
+    return held.take();
+}
+
+}  // namespace
+
+sys_result remove_old_output(system_interface& sys, output_target& output) {
+    const sys_result removed = sys.files.remove_file(output.folder, output.name);
+    output.old_file_unremovable = !removed.ok() && !name_is_gone(removed.error());
+    return removed;
+}
+
+result<file_handle> open_output_checked(system_interface& sys, output_target& output, lease_budget* leases) {
+    // Checking the file after an open that may land on any file is not
+    // enough: between the open and the check a neighbour can give the file
+    // a second name and take it away again. So the first unit makes the
+    // file itself, and every later unit must find that file.
+    const bool first = !output.begun;
+    // A part is always made anew: nothing left under its name is written.
+    const open_mode mode = !first ? open_mode::append
+                           : output.old_file_unremovable && !output.publishing() ? open_mode::append_or_create
+                                                                                 : open_mode::create_new;
+    using answer = result<file_handle>;
+    answer file = file_handle::open(sys, output.folder, output.name, mode, leases, output.shown());
+    if (!file.ok()) return file;
+    const result<file_facts> described = file->describe();
+    if (!described.ok()) return described.failure();
+    const file_facts& facts = described.value();
+    // A FIFO with a reader or a device opens, and must not be handed the
+    // rows; a file with a second name may lie outside the directory.
+    const bool the_runs_own = first || facts.identity == output.identity;
+    if (facts.kind != file_kind::regular || facts.hard_links != 1 || !the_runs_own) return failure(EACCES);
+    // An old file that could not be removed never keeps its old content;
+    // it is emptied only once it has been seen to be the run's to write:
+    // still, after the open, the one file of its name and that name its
+    // only one. A neighbour's file linked under the name (where the run may
+    // not remove it) and unlinked from it again around the open is left
+    // alone, wherever its other name is.
+    if (first && output.old_file_unremovable) {
+        const bool owners_ok = !output.only_runs_own_old_file || facts.owner == sys.files.run_user();
+        const result<name_facts> now = owners_ok ? sys.files.describe_name(output.folder, output.name)
+                                                 : failure(EACCES);
+        if (!now.ok() || now->entry.identity != facts.identity || now->entry.hard_links != 1)
+            return failure(EACCES);
+        const sys_result emptied = file->empty();
+        if (!emptied.ok()) return emptied.failure();
+    }
+    if (first) {
+        output.begun = true;
+        output.identity = facts.identity;
+        // A part is held by its writer.
+        if (!output.publishing()) output.held = hold_output(sys, output, leases);
+    }
+    return file;
+}
+
+}  // namespace ears
