@@ -50,25 +50,27 @@ void report_short(run_record& run, const std::string& path, const output_unit::p
 // rest: either the rest goes in (a write may stop early and lose
 // nothing), or the system's own error number says why not, where the one
 // left by an earlier failure would say nothing true.
-std::size_t write_stored(run_record& run, file_handle& output, const char* data, std::size_t size,
-                         bool& failed) {
+struct stored_bytes {
+    std::size_t count = 0;
+    bool failed = false;  // the first write failed: nothing was stored
+};
+
+stored_bytes write_stored(run_record& run, file_handle& output, const char* data, std::size_t size) {
     const sys_result n = run.note(output.write(data, size));
-    failed = !n.ok();
-    if (failed) return 0;
+    if (!n.ok()) return {0, true};
     std::size_t stored = static_cast<std::size_t>(n.value());
     if (stored < size) {
         const sys_result again = run.note(output.write(data + stored, size - stored));
         if (again.ok()) stored += static_cast<std::size_t>(again.value());
     }
-    return stored;
+    return {stored, false};
 }
 
 // Writes one piece on its own; false when it stored less than all.
 bool write_piece(run_record& run, file_handle& output, const std::string& path, const output_unit& unit,
                  const output_unit::piece& p, short_reports& said) {
     const std::size_t size = p.end - p.begin;
-    bool failed = false;
-    if (write_stored(run, output, unit.bytes().data() + p.begin, size, failed) == size) return true;
+    if (write_stored(run, output, unit.bytes().data() + p.begin, size).count == size) return true;
     report_short(run, path, p, said);
     return false;
 }
@@ -81,14 +83,14 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& show
     const std::vector<output_unit::piece>& pieces = unit.pieces();
     const std::size_t total = bytes.size();
     if (total == 0) return;
-    bool failed = false;
-    const std::size_t stored = write_stored(run, output, bytes.data(), total, failed);
+    const stored_bytes written = write_stored(run, output, bytes.data(), total);
+    const std::size_t stored = written.count;
     if (stored == total) return;
     short_reports said;
     std::size_t next = 0;  // first piece still to be written
     // Pieces wholly stored (empty ones at the stop included) are done.
     while (next < pieces.size() && pieces[next].end <= stored) ++next;
-    if (next < pieces.size() && (failed || pieces[next].begin < stored)) {
+    if (next < pieces.size() && (written.failed || pieces[next].begin < stored)) {
         // The write stopped inside this piece (or failed at its start): it
         // is the short or failed write.
         report_short(run, shown, pieces[next], said);

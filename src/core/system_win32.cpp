@@ -101,7 +101,8 @@ const held_folder* folder_of(folder_id folder) {
     return held.handle == INVALID_HANDLE_VALUE ? nullptr : &held;
 }
 
-sys_result failure_of(DWORD error) { return failure(error_number_of(error)); }
+// The failure of a Windows call, as its error number.
+failure_of<int> windows_failure(DWORD error) { return failure(error_number_of(error)); }
 
 // The error number of the thread's last Windows error.
 int last_error() { return error_number_of(GetLastError()); }
@@ -117,14 +118,14 @@ int descriptor_of(HANDLE handle, int flags) {
 // else (a console, a pipe, a device) as other. Windows files have no
 // owners here: links are not followed to another user's files by rule of
 // the system's own permissions.
-bool facts_of_handle(HANDLE handle, file_facts& facts) {
-    facts = {};
+result<file_facts> facts_of_handle(HANDLE handle) {
+    file_facts facts;
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         facts.kind = file_kind::other;
-        return true;
+        return facts;
     }
     BY_HANDLE_FILE_INFORMATION info {};
-    if (!GetFileInformationByHandle(handle, &info)) return false;
+    if (!GetFileInformationByHandle(handle, &info)) return failure(last_error());
     const DWORD attributes = info.dwFileAttributes;
     facts.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? file_kind::link
                  : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0  ? file_kind::directory
@@ -136,7 +137,7 @@ bool facts_of_handle(HANDLE handle, file_facts& facts) {
     facts.modified_since_1970 = ticks / 10000000 - 11644473600LL;
     facts.identity = {info.dwVolumeSerialNumber,
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    return true;
+    return facts;
 }
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -145,8 +146,8 @@ constexpr DWORD FOLDER_ACCESS = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_
 
 // Keeps a handle as a held folder when it is one; closes it otherwise.
 sys_result hold_folder(HANDLE handle) {
-    file_facts facts;
-    if (!facts_of_handle(handle, facts) || facts.kind != file_kind::directory) {
+    const result<file_facts> facts = facts_of_handle(handle);
+    if (!facts.ok() || facts->kind != file_kind::directory) {
         CloseHandle(handle);
         return failure(ENOTDIR);
     }
@@ -354,11 +355,11 @@ sys_result rename_in(folder_id folder, const std::string& from, const std::strin
     if (folder == CURRENT_FOLDER) {
         if (MoveFileExW(full_path(from).c_str(), full_path(to).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
             return 0L;
-        return failure_of(GetLastError());
+        return windows_failure(GetLastError());
     }
     const held_folder* held = folder_of(folder);
     const scoped_handle file {open_name(folder, from, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
-    if (held == nullptr || file.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+    if (held == nullptr || file.handle == INVALID_HANDLE_VALUE) return windows_failure(GetLastError());
     const std::wstring new_name = wide(to);
     if (!is_one_name(new_name)) return failure(EINVAL);
     // The system's own call: the new name stays relative to the folder's
@@ -374,7 +375,7 @@ sys_result rename_in(folder_id folder, const std::string& from, const std::strin
     const NTSTATUS status = NtSetInformationFile(file.handle, &io, rename,
                                                  static_cast<ULONG>(buffer.size() * sizeof buffer[0]),
                                                  FileRenameInformation);
-    if (status < 0) return failure_of(RtlNtStatusToDosError(status));
+    if (status < 0) return windows_failure(RtlNtStatusToDosError(status));
     return 0L;
 }
 
@@ -395,11 +396,13 @@ public:
         const DWORD access = holding ? FILE_READ_ATTRIBUTES : reading ? GENERIC_READ : GENERIC_WRITE;
         const DWORD share = holding ? FILE_SHARE_READ | FILE_SHARE_WRITE : SHARE_ALL;
         const HANDLE handle = open_name(folder, name, {access, share, disposition, follow, false});
-        if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
-        file_facts facts;
-        if (!follow && facts_of_handle(handle, facts) && facts.kind == file_kind::link) {
-            CloseHandle(handle);
-            return failure(ELOOP);
+        if (handle == INVALID_HANDLE_VALUE) return windows_failure(GetLastError());
+        if (!follow) {
+            const result<file_facts> facts = facts_of_handle(handle);
+            if (facts.ok() && facts->kind == file_kind::link) {
+                CloseHandle(handle);
+                return failure(ELOOP);
+            }
         }
         const int fd = descriptor_of(handle, reading ? _O_RDONLY : _O_WRONLY | _O_APPEND);
         if (fd < 0) return failure(EMFILE);
@@ -409,9 +412,7 @@ public:
     result<file_facts> describe(int fd) override {
         const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
         if (handle == INVALID_HANDLE_VALUE) return failure(EBADF);
-        file_facts facts;
-        if (!facts_of_handle(handle, facts)) return failure(last_error());
-        return facts;
+        return facts_of_handle(handle);
     }
 
     result<path_start> open_path_start(const std::string& path) override {
@@ -444,22 +445,24 @@ public:
             HANDLE copy = INVALID_HANDLE_VALUE;
             if (!DuplicateHandle(GetCurrentProcess(), held->handle, GetCurrentProcess(), &copy, 0, FALSE,
                                  DUPLICATE_SAME_ACCESS))
-                return failure_of(GetLastError());
+                return windows_failure(GetLastError());
             return hold_folder(copy);
         }
         if (name == "..") return failure(EINVAL);  // taken out when the path was made whole
         const HANDLE handle = open_in_held_folder(
             held->handle, wide(name),
             {FOLDER_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, true, true});
-        if (handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+        if (handle == INVALID_HANDLE_VALUE) return windows_failure(GetLastError());
         return hold_folder(handle);
     }
 
     result<link_facts> read_link(folder_id from, const std::string& name) override {
         const scoped_handle entry {open_to_describe(from, name, /*follow=*/false)};
         if (entry.handle == INVALID_HANDLE_VALUE) return failure(last_error());
+        const result<file_facts> facts = facts_of_handle(entry.handle);
+        if (!facts.ok()) return facts.failure();
         link_facts link;
-        if (!facts_of_handle(entry.handle, link.facts)) return failure(last_error());
+        link.facts = facts.value();
         // The step follows links itself: one it could not follow leads
         // nowhere.
         if (link.facts.kind == file_kind::link) return failure(ENOENT);
@@ -469,9 +472,7 @@ public:
     result<file_facts> describe_folder(folder_id folder) override {
         const held_folder* held = folder_of(folder);
         if (held == nullptr) return failure(EBADF);
-        file_facts facts;
-        if (!facts_of_handle(held->handle, facts)) return failure(last_error());
-        return facts;
+        return facts_of_handle(held->handle);
     }
 
     // A folder's access list is the file system's to judge, at each open:
@@ -492,13 +493,17 @@ public:
     result<name_facts> describe_name(folder_id folder, const std::string& name) override {
         const scoped_handle entry {open_to_describe(folder, name, /*follow=*/false)};
         if (entry.handle == INVALID_HANDLE_VALUE) return failure(last_error());
+        const result<file_facts> own = facts_of_handle(entry.handle);
+        if (!own.ok()) return own.failure();
         name_facts facts;
-        if (!facts_of_handle(entry.handle, facts.entry)) return failure(last_error());
+        facts.entry = own.value();
         if (facts.entry.kind == file_kind::link) {
             const scoped_handle target {open_to_describe(folder, name, /*follow=*/true)};
-            if (target.handle == INVALID_HANDLE_VALUE ||
-                !facts_of_handle(target.handle, facts.target))
-                facts.target_error = last_error();
+            const result<file_facts> led_to =
+                target.handle == INVALID_HANDLE_VALUE ? result<file_facts>(failure(last_error()))
+                                                      : facts_of_handle(target.handle);
+            if (led_to.ok()) facts.target = led_to.value();
+            else facts.target_error = led_to.error();
         }
         return facts;
     }
@@ -509,13 +514,13 @@ public:
     sys_result remove_file(folder_id folder, const std::string& name) override {
         if (folder == CURRENT_FOLDER) {
             if (DeleteFileW(full_path(name).c_str())) return 0L;
-            return failure_of(GetLastError());
+            return windows_failure(GetLastError());
         }
         const scoped_handle file {open_name(folder, name, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
-        if (file.handle == INVALID_HANDLE_VALUE) return failure_of(GetLastError());
+        if (file.handle == INVALID_HANDLE_VALUE) return windows_failure(GetLastError());
         FILE_DISPOSITION_INFO disposition {TRUE};
         if (!SetFileInformationByHandle(file.handle, FileDispositionInfo, &disposition, sizeof disposition))
-            return failure_of(GetLastError());
+            return windows_failure(GetLastError());
         return 0L;
     }
 
@@ -540,7 +545,7 @@ public:
                                         {GENERIC_READ | GENERIC_WRITE | DELETE, 0, OPEN_ALWAYS, false, false, true});
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
-            return error == ERROR_SHARING_VIOLATION ? failure(EWOULDBLOCK) : failure_of(error);
+            return error == ERROR_SHARING_VIOLATION ? failure(EWOULDBLOCK) : windows_failure(error);
         }
         const int fd = descriptor_of(handle, _O_RDWR);
         if (fd < 0) return failure(EMFILE);
@@ -550,7 +555,7 @@ public:
     sys_result sync_file(int fd) override {
         const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
         if (handle == INVALID_HANDLE_VALUE) return failure(EBADF);
-        if (!FlushFileBuffers(handle)) return failure_of(GetLastError());
+        if (!FlushFileBuffers(handle)) return windows_failure(GetLastError());
         return 0L;
     }
 
