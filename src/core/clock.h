@@ -24,13 +24,10 @@ public:
     // The local date and time.
     virtual local_time now() = 0;
 
-    // For waits on another process's lease: a clock that only goes
-    // forward, in milliseconds; a pause; and the system's lease-break time
-    // (after which it breaks a lease itself), or none on a system that has
-    // no leases (whose opens are never turned away by one).
+    // For waits on another process or its lease: a clock that only goes
+    // forward, in milliseconds, and a pause.
     virtual std::int64_t monotonic_ms() = 0;
     virtual void pause_ms(int ms) = 0;
-    virtual std::optional<std::int64_t> lease_break_ms() = 0;
 };
 
 }  // namespace ears

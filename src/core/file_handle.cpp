@@ -8,19 +8,19 @@ result<file_handle> file_handle::open(system_interface& sys, folder_id folder, c
                                       open_mode mode, lease_budget* leases, const std::string& shown) {
     const sys_result opened = open_waiting_on_leases(sys, folder, name, mode, leases, shown.empty() ? name : shown);
     if (!opened.ok()) return opened.failure();
-    return file_handle(sys, static_cast<int>(opened.value()));
+    return file_handle(sys.files, static_cast<int>(opened.value()));
 }
 
-result<file_handle> file_handle::lock_folder(system_interface& sys, folder_id folder) {
-    const sys_result locked = sys.files.lock_folder(folder);
+result<file_handle> file_handle::lock_folder(file_system& files, folder_id folder) {
+    const sys_result locked = files.lock_folder(folder);
     if (!locked.ok()) return locked.failure();
-    return file_handle(sys, static_cast<int>(locked.value()));
+    return file_handle(files, static_cast<int>(locked.value()));
 }
 
 file_handle& file_handle::operator=(file_handle&& other) noexcept {
     if (this != &other) {
         (void)close();
-        sys_ = other.sys_;
+        files_ = other.files_;
         fd_ = other.release();
         described_ = std::move(other.described_);
     }
@@ -29,39 +29,39 @@ file_handle& file_handle::operator=(file_handle&& other) noexcept {
 
 result<file_facts> file_handle::describe() {
     if (fd_ < 0) return failure(EBADF);
-    result<file_facts> facts = sys_->files.describe(fd_);
+    result<file_facts> facts = files_->describe(fd_);
     if (facts.ok()) described_ = facts.value();
     return facts;
 }
 
 sys_result file_handle::read(void* buffer, std::size_t size) {
     if (fd_ < 0) return failure(EBADF);
-    return sys_->files.read(fd_, buffer, size);
+    return files_->read(fd_, buffer, size);
 }
 
 sys_result file_handle::write(const void* data, std::size_t size) {
     if (fd_ < 0) return failure(EBADF);
-    return sys_->files.write(fd_, data, size);
+    return files_->write(fd_, data, size);
 }
 
 sys_result file_handle::empty() {
     if (fd_ < 0) return failure(EBADF);
-    return sys_->files.empty_file(fd_);
+    return files_->empty_file(fd_);
 }
 
 sys_result file_handle::sync() {
     if (fd_ < 0) return failure(EBADF);
-    return sys_->files.sync_file(fd_);
+    return files_->sync_file(fd_);
 }
 
 sys_result file_handle::sync_file_system() {
     if (fd_ < 0) return failure(EBADF);
-    return sys_->files.sync_file_system(fd_);
+    return files_->sync_file_system(fd_);
 }
 
 sys_result file_handle::close() {
     if (fd_ < 0) return 0L;
-    const sys_result result = sys_->files.close(fd_);
+    const sys_result result = files_->close(fd_);
     fd_ = -1;
     return result;
 }

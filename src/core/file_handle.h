@@ -31,13 +31,13 @@ public:
 
     // The lock of `folder` that one run at a time holds, taken without
     // waiting (file_system::lock_folder): held until the handle closes.
-    static result<file_handle> lock_folder(system_interface& sys, folder_id folder);
+    static result<file_handle> lock_folder(file_system& files, folder_id folder);
 
     file_handle() = default;
     file_handle(const file_handle&) = delete;
     file_handle& operator=(const file_handle&) = delete;
     file_handle(file_handle&& other) noexcept
-        : sys_(other.sys_), fd_(other.release()), described_(std::move(other.described_)) {}
+        : files_(other.files_), fd_(other.release()), described_(std::move(other.described_)) {}
     file_handle& operator=(file_handle&& other) noexcept;
     ~file_handle() { (void)close(); }
 
@@ -65,7 +65,7 @@ public:
     sys_result close();
 
 private:
-    file_handle(system_interface& sys, int fd) : sys_(&sys), fd_(fd) {}
+    file_handle(file_system& files, int fd) : files_(&files), fd_(fd) {}
 
     int release() {
         const int fd = fd_;
@@ -73,7 +73,7 @@ private:
         return fd;
     }
 
-    system_interface* sys_ = nullptr;
+    file_system* files_ = nullptr;  // a handle needs no more of the system
     int fd_ = -1;
     std::optional<file_facts> described_;
 };

@@ -239,6 +239,11 @@ public:
     virtual sys_result empty_file(int fd) = 0;
     virtual sys_result close(int fd) = 0;
 
+    // How long the file system lets another process's lease turn an open
+    // away before it breaks the lease itself; none where there are no
+    // leases (whose opens are never turned away by one).
+    virtual std::optional<std::int64_t> lease_break_ms() = 0;
+
     // The modification time of the entry itself (a link's own, not its
     // file's); the failed lookup otherwise.
     virtual result<file_time> modification_time(const directory_entry& entry) = 0;

@@ -13,15 +13,15 @@ namespace ears {
 class folder_handle {
 public:
     folder_handle() = default;
-    folder_handle(system_interface& sys, folder_id folder) : sys_(&sys), folder_(folder), held_(true) {}
+    folder_handle(file_system& files, folder_id folder) : files_(&files), folder_(folder), held_(true) {}
     folder_handle(const folder_handle&) = delete;
     folder_handle& operator=(const folder_handle&) = delete;
     folder_handle(folder_handle&& other) noexcept
-        : sys_(other.sys_), folder_(other.folder_), held_(std::exchange(other.held_, false)) {}
+        : files_(other.files_), folder_(other.folder_), held_(std::exchange(other.held_, false)) {}
     folder_handle& operator=(folder_handle&& other) noexcept {
         if (this != &other) {
             close();
-            sys_ = other.sys_;
+            files_ = other.files_;
             folder_ = other.folder_;
             held_ = std::exchange(other.held_, false);
         }
@@ -35,11 +35,11 @@ public:
 
 private:
     void close() {
-        if (held_) sys_->files.close_folder(folder_);
+        if (held_) files_->close_folder(folder_);
         held_ = false;
     }
 
-    system_interface* sys_ = nullptr;
+    file_system* files_ = nullptr;
     folder_id folder_ = CURRENT_FOLDER;
     bool held_ = false;
 };

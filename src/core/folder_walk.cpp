@@ -37,7 +37,7 @@ public:
         for (const std::string& name : path_names(path, sys_.files.path_separators())) {
             const sys_result opened = sys_.files.open_folder_step(here.id(), name);
             if (opened.ok()) {
-                here = folder_handle(sys_, static_cast<folder_id>(opened.value()));
+                here = folder_handle(sys_.files, static_cast<folder_id>(opened.value()));
             } else if (opened.error() == ENOTDIR || opened.error() == ELOOP) {
                 folder_result followed = follow_link(here, name);
                 if (!followed.ok()) return followed;
@@ -71,7 +71,7 @@ private:
         if (--links_left_ < 0) return failure(ELOOP);
         const result<path_start> start = start_of(from, link.target);
         if (!start.ok()) return start.failure();
-        folder_result led_to = walk_names(folder_handle(sys_, start->folder), start->rest);
+        folder_result led_to = walk_names(folder_handle(sys_.files, start->folder), start->rest);
         if (!led_to.ok()) return led_to;
         const result<file_facts> found = sys_.files.describe_folder(led_to->id());
         if (!found.ok()) return found.failure();
@@ -96,7 +96,7 @@ bool starts_at_root(system_interface& sys, std::string_view path) {
 result<folder_handle> open_folder_checked(system_interface& sys, const std::string& path) {
     const result<path_start> start = sys.files.open_path_start(path);
     if (!start.ok()) return start.failure();
-    folder_result reached = folder_walk(sys).walk_names(folder_handle(sys, start->folder), start->rest);
+    folder_result reached = folder_walk(sys).walk_names(folder_handle(sys.files, start->folder), start->rest);
     if (!reached.ok()) return reached;
     // A folder the run could not make its files in is refused before
     // anything is touched, not at its first output.

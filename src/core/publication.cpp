@@ -17,7 +17,7 @@ bool publication::begin(run_record& run, const output_folder& folder) {
     const std::int64_t started = run.sys.clock.monotonic_ms();
     bool said = false;
     for (;;) {
-        result<file_handle> locked = file_handle::lock_folder(run.sys, folder.id());
+        result<file_handle> locked = file_handle::lock_folder(run.sys.files, folder.id());
         if (locked.ok()) {
             lock_ = locked.take();
             break;

@@ -310,6 +310,8 @@ public:
         return answer(write_retrying(fd, data, size));
     }
 
+    std::optional<std::int64_t> lease_break_ms() override { return lease_break_time_ms(); }
+
     sys_result close(int fd) override {
         // After EINTR the descriptor is gone all the same.
         return ::close(fd) == 0 || errno == EINTR ? answer(0) : failure(errno);
@@ -376,8 +378,6 @@ public:
         const timespec pause {ms / 1000, static_cast<long>(ms % 1000) * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
     }
-
-    std::optional<std::int64_t> lease_break_ms() override { return lease_break_time_ms(); }
 
     local_time now() override {
         const std::time_t now = std::time(nullptr);

@@ -576,6 +576,10 @@ public:
 
     sys_result close(int fd) override { return answer(_close(fd)); }
 
+    // Windows has no leases that turn an open away for a while: a file
+    // held by another process is a sharing violation, never waited for.
+    std::optional<std::int64_t> lease_break_ms() override { return std::nullopt; }
+
     // Files have no owners here (file_facts::owner).
     std::optional<std::uint32_t> run_user() override { return std::nullopt; }
 
@@ -649,10 +653,6 @@ public:
     std::int64_t monotonic_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
 
     void pause_ms(int ms) override { Sleep(static_cast<DWORD>(ms)); }
-
-    // Windows has no leases that turn an open away for a while: a file
-    // held by another process is a sharing violation, never waited for.
-    std::optional<std::int64_t> lease_break_ms() override { return std::nullopt; }
 
     // The 64-bit calls, whatever width time_t has: a 32-bit build's own
     // time_t ends in 2038.

@@ -248,6 +248,7 @@ public:
     ears::sys_result write(int fd, const void* data, std::size_t size) override;
     ears::sys_result empty_file(int fd) override;
     ears::sys_result close(int fd) override;
+    std::optional<std::int64_t> lease_break_ms() override { return lease_break_seconds * 1000LL; }
     ears::result<ears::file_time> modification_time(const ears::directory_entry& entry) override;
     ears::result<std::unique_ptr<ears::directory_listing>> list_directory(ears::folder_id folder) override;
     // The console.
@@ -261,7 +262,6 @@ public:
     ears::local_time now() override { return local_now; }
     std::int64_t monotonic_ms() override { return clock_ms; }
     void pause_ms(int ms) override;
-    std::optional<std::int64_t> lease_break_ms() override { return lease_break_seconds * 1000LL; }
 
 private:
     struct open_file {

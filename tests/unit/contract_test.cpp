@@ -305,12 +305,12 @@ std::function<std::string(system_interface&)> link_name_op(std::string from, std
 // The folder's lock taken, taken again meanwhile, and again once let go.
 std::function<std::string(system_interface&)> lock_op() {
     return [](system_interface& sys) -> std::string {
-        result<file_handle> first = file_handle::lock_folder(sys, CURRENT_FOLDER);
+        result<file_handle> first = file_handle::lock_folder(sys.files, CURRENT_FOLDER);
         if (!first.ok()) return error_name(first.error());
-        const result<file_handle> second = file_handle::lock_folder(sys, CURRENT_FOLDER);
+        const result<file_handle> second = file_handle::lock_folder(sys.files, CURRENT_FOLDER);
         std::string out = "locked, then " + (second.ok() ? std::string("locked") : error_name(second.error()));
         if (!first->close().ok()) return out + ", not let go";
-        const result<file_handle> third = file_handle::lock_folder(sys, CURRENT_FOLDER);
+        const result<file_handle> third = file_handle::lock_folder(sys.files, CURRENT_FOLDER);
         return out + ", then " + (third.ok() ? std::string("locked") : error_name(third.error()));
     };
 }
