@@ -44,6 +44,16 @@ sys_result file_handle::write(const void* data, std::size_t size) {
     return files_->write(fd_, data, size);
 }
 
+sys_result file_handle::write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const sys_result written = write(bytes.data(), bytes.size());
+        if (!written.ok()) return written;
+        if (written.value() <= 0) return failure(ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(written.value()));
+    }
+    return 0L;
+}
+
 sys_result file_handle::empty() {
     if (fd_ < 0) return failure(EBADF);
     return files_->empty_file(fd_);

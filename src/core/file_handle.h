@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/lease_wait.h"
 #include "core/sys_result.h"
@@ -52,6 +53,10 @@ public:
     // Raw byte transfers, no translation.
     sys_result read(void* buffer, std::size_t size);
     sys_result write(const void* data, std::size_t size);
+    // Writes until every byte is stored; the error of the write that fell
+    // short otherwise (one that stores nothing and names no error is a
+    // full disk).
+    sys_result write_all(std::string_view bytes);
     // Cuts the file to nothing.
     sys_result empty();
     // Has what was written reach the disk.

@@ -106,25 +106,9 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& show
 
 namespace {
 
-// Writes the whole unit to a part; the error of the write that fell short
-// otherwise (a write that stores nothing and names no error is a full disk).
-sys_result write_whole(run_record& run, file_handle& file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const sys_result written = run.note(file.write(bytes.data(), bytes.size()));
-        if (!written.ok()) return written;
-        if (written.value() <= 0) return failure(ENOSPC);
-        bytes.remove_prefix(static_cast<std::size_t>(written.value()));
-    }
-    return 0L;
-}
-
-}  // namespace
-
-namespace {
-
 void write_pending(run_record& run, output_target& part, file_handle& file) {
     if (run.stopped() || part.pending.empty()) return;
-    const sys_result written = write_whole(run, file, part.pending);
+    const sys_result written = run.note(file.write_all(part.pending));
     part.pending.clear();
     if (written.ok()) return;
     run.fail_with_error(part.shown() + " could not be written", written.error());

@@ -248,9 +248,7 @@ bool publication::make_stand_in() {
     const std::string shown = folder_->shown_name(part);
     result<file_handle> made =
         file_handle::open(run_->sys, folder_->id(), part, open_mode::create_new, &run_->leases, shown);
-    sys_result written = made.ok() ? made->write(STAND_IN_PAGE.data(), STAND_IN_PAGE.size()) : made.failure();
-    if (written.ok() && static_cast<std::size_t>(written.value()) != STAND_IN_PAGE.size())
-        written = failure(ENOSPC);
+    sys_result written = made.ok() ? made->write_all(STAND_IN_PAGE) : made.failure();
     if (written.ok()) written = made->sync();
     if (written.ok()) written = made->close();
     if (!written.ok()) {

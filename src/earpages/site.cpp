@@ -80,13 +80,8 @@ sys_result write_part(run_state& run, output_target& part, std::string_view byte
         file_handle::open(run.sys, part.folder, part.name, open_mode::create_new, &run.leases, part.shown());
     if (!file.ok()) return file.failure();
     part.begun = true;
-    while (!bytes.empty()) {
-        const sys_result written = file->write(bytes.data(), bytes.size());
-        if (!written.ok()) return written;
-        if (written.value() == 0) return failure(ENOSPC);
-        bytes.remove_prefix(static_cast<std::size_t>(written.value()));
-    }
-    return file->close();
+    const sys_result written = file->write_all(bytes);
+    return written.ok() ? file->close() : written;
 }
 
 }  // namespace
