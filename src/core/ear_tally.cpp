@@ -32,15 +32,21 @@ std::string count_text(int count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+std::vector<std::size_t> classes_with_ears(const ear_tally& tally, const class_table& classes) {
+    std::vector<std::size_t> with_ears;
+    for (std::size_t i = 0; i < tallied_classes(classes); ++i) {
+        if (tally.of_class[i] != 0) with_ears.push_back(i);
+    }
+    return with_ears;
+}
+
 std::string tally_counts_text(const ear_tally& tally, const class_table& classes) {
     std::string text = count_text(tally.ears, "ear", "ears");
     const char* separator = ": ";
-    for (std::size_t i = 0; i < tallied_classes(classes); ++i) {
-        const int count = tally.of_class[i];
-        if (count == 0) continue;
+    for (const std::size_t i : classes_with_ears(tally, classes)) {
         const ear_class& row = class_at(classes, i);
         text += separator;
-        text += count_text(count, row.name, row.plural);
+        text += count_text(tally.of_class[i], row.name, row.plural);
         separator = ", ";
     }
     return text;

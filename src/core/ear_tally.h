@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/item_file.h"
 
@@ -38,6 +39,10 @@ std::string level_band_text(std::size_t band);
 
 // How many classes of `classes` a tally counts: the table's, and Unknown.
 inline std::size_t tallied_classes(const class_table& classes) { return classes.size + 1; }
+
+// The classes of `classes` the tally has ears of, in the table's order,
+// Unknown last: their indexes, for class_at().
+std::vector<std::size_t> classes_with_ears(const ear_tally& tally, const class_table& classes);
 
 // "303 ears: 120 Sorcerers, 142 Warriors, 41 Rogues": the count, then each
 // class of `classes` with ears, in the table's order, Unknown last.

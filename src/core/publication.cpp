@@ -347,15 +347,14 @@ commit_outcome publication::commit() {
             continue;
         }
         // The site is whole; the next run removes it.
-        run_->print_error("\n" + done.shown + " could not be removed\n" + errno_line(removed.error()));
+        run_->say_with_error(done.shown + " could not be removed", removed.error());
     }
     for (const step& done : steps) {
         if (!done.old_kept) continue;
         const sys_result dropped = run_->note(run_->sys.files.remove_file(folder_->id(), done.kept));
         // The site is whole; the next run removes what is left.
         if (!dropped.ok() && !name_is_gone(dropped.error())) {
-            run_->print_error("\n" + folder_->shown_name(done.kept) + " could not be removed\n" +
-                              errno_line(dropped.error()));
+            run_->say_with_error(folder_->shown_name(done.kept) + " could not be removed", dropped.error());
         }
     }
     entries_.clear();

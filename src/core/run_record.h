@@ -75,14 +75,19 @@ public:
     }
 
     // The one way a run says that something failed through the system:
-    // "\n<what>\nerrno = <number>\n" on standard error; the number is
-    // kept, and the run fails.
-    void fail_with_error(std::string_view what, int error) {
+    // "\n<what>\nerrno = <number>\n" on standard error, the number kept.
+    // Said alone, it is a problem the run's job survives (a file left
+    // over that the next run removes); said with fail_with_error, the run
+    // fails.
+    void say_with_error(std::string_view what, int error) {
         note_error(error);
         std::string message = "\n";
         message += what;
         message += "\n" + errno_line(error);
         print_error(message);
+    }
+    void fail_with_error(std::string_view what, int error) {
+        say_with_error(what, error);
         fail();
     }
 

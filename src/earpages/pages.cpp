@@ -163,8 +163,8 @@ std::string bars_text(const std::vector<chart_bar>& bars) {
 
 void add_collection_chart(output_unit& unit, const ear_tally& tally) {
     std::vector<chart_bar> classes;
-    for (std::size_t i = 0; i < tallied_classes(EARPAGES_CLASSES); ++i) {
-        if (tally.of_class[i] != 0) classes.push_back({std::string(class_at(EARPAGES_CLASSES, i).name), tally.of_class[i]});
+    for (const std::size_t i : classes_with_ears(tally, EARPAGES_CLASSES)) {
+        classes.push_back({std::string(class_at(EARPAGES_CLASSES, i).name), tally.of_class[i]});
     }
     std::vector<chart_bar> levels;
     for (std::size_t band = 0; band < ear_tally::LEVEL_BANDS; ++band) {

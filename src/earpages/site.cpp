@@ -26,8 +26,8 @@ void retire_pages_after(run_state& run, int last_page) {
 
 std::vector<std::string_view> pictures_shown(const ear_tally& tally) {
     std::vector<std::string_view> shown(std::begin(EVERY_PAGES_PICTURES), std::end(EVERY_PAGES_PICTURES));
-    for (std::size_t i = 0; i < tallied_classes(EARPAGES_CLASSES); ++i) {
-        if (tally.of_class[i] != 0) shown.push_back(class_at(EARPAGES_CLASSES, i).graphic_ear);
+    for (const std::size_t i : classes_with_ears(tally, EARPAGES_CLASSES)) {
+        shown.push_back(class_at(EARPAGES_CLASSES, i).graphic_ear);
     }
     return shown;
 }
