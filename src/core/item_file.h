@@ -46,9 +46,6 @@ struct ear_class {
     std::string_view plural;  // as a count of them says it
 };
 
-// The most classes a table names (Unknown aside).
-constexpr std::size_t MAX_NAMED_CLASSES = 4;
-
 // The class table of a program: tested in order, anything else is unknown.
 struct class_table {
     const ear_class* rows;
@@ -64,14 +61,12 @@ inline constexpr ear_class CLASS_ROWS[] = {
 };
 inline constexpr ear_class UNKNOWN_CLASS = {0, "Unknown", "unk_ear.gif", "Unknown"};
 inline constexpr std::size_t CLASS_ROW_COUNT = sizeof CLASS_ROWS / sizeof CLASS_ROWS[0];
-inline constexpr unsigned char PLATE_CODE = 22;
-static_assert(CLASS_ROW_COUNT == MAX_NAMED_CLASSES,
-              "every table is a part of these rows, and a tally counts them all");
-// earlist's own table is these rows but the last: Plate.
-static_assert(CLASS_ROWS[CLASS_ROW_COUNT - 1].code == PLATE_CODE, "Plate is the last row");
+// The most classes a table names (Unknown aside): every table is a part of
+// these rows.
+inline constexpr std::size_t MAX_NAMED_CLASSES = CLASS_ROW_COUNT;
 
 // earpages knows four classes; earlist, without settings, has never heard
-// of Plate (with them it knows the pages' table).
+// of Plate, the last row (with them it knows the pages' table).
 inline constexpr class_table EARPAGES_CLASSES = {CLASS_ROWS, CLASS_ROW_COUNT};
 inline constexpr class_table EARLIST_CLASSES = {CLASS_ROWS, CLASS_ROW_COUNT - 1};
 

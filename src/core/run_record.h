@@ -150,6 +150,15 @@ private:
     int error_number_ = 0;
 };
 
+// The next step of a listing; one that fails is said, naming the folder as
+// `shown`, and fails the run: the entries it did not yield are missing.
+inline listing_step next_listed(run_record& run, directory_listing& listing, std::string_view shown,
+                                directory_entry& entry) {
+    const listing_step step = listing.next(entry);
+    if (step == listing_step::failed) run.fail_unreadable(shown);
+    return step;
+}
+
 // Reads every entry of a folder's listing, each handed to `visit`, before
 // the caller acts on any (a folder changed while it is listed may have
 // entries skipped or listed twice). A listing that fails part way is said,
@@ -158,13 +167,9 @@ private:
 template <typename Visit>
 bool read_whole_listing(run_record& run, directory_listing& listing, std::string_view shown, Visit visit) {
     directory_entry entry;
-    for (;;) {
-        switch (listing.next(entry)) {
-            case listing_step::entry: visit(entry); break;
-            case listing_step::end: return true;
-            case listing_step::failed: run.fail_unreadable(shown); return false;
-        }
-    }
+    listing_step step;
+    while ((step = next_listed(run, listing, shown, entry)) == listing_step::entry) visit(entry);
+    return step == listing_step::end;
 }
 
 // The names in a folder that `pick` takes, the whole listing read before

@@ -60,15 +60,10 @@ namespace {
 // fails ends like one that is over, but the run says so and remembers it:
 // the items it did not yield are missing.
 bool next_item(directory_listing& listing, directory_entry& entry, run_state& run) {
-    for (;;) {
-        switch (listing.next(entry)) {
-            case listing_step::entry:
-                if (matches_item_pattern(entry.name)) return true;
-                break;
-            case listing_step::end: return false;
-            case listing_step::failed: run.fail_unreadable(COLLECTION_FOLDER); return false;
-        }
+    while (next_listed(run, listing, COLLECTION_FOLDER, entry) == listing_step::entry) {
+        if (matches_item_pattern(entry.name)) return true;
     }
+    return false;
 }
 
 // The row of a read block, in the output the run has for it: when the

@@ -23,8 +23,6 @@ static_assert(sizeof(std::time_t) >= 8, "dates past 2038 need a 64-bit time_t");
 
 namespace {
 
-sys_result answer(long value) { return value >= 0 ? sys_result(value) : failure(errno); }
-
 // The system's lease-break time, after which it breaks another process's
 // lease (a file server's oplock, an NFS delegation) itself. Read once,
 // when the first lease is met.
@@ -157,8 +155,6 @@ constexpr int LOOK_ONLY = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 #endif
 constexpr int FOLDER_STEP = LOOK_ONLY | O_DIRECTORY;
 
-sys_result held_folder(int fd) { return fd >= 0 ? answer(fd) : failure(errno); }
-
 // An open that a signal interrupted is made again.
 int open_at(folder_id folder, const char* name, int flags, mode_t mode = 0) {
     int fd;
@@ -171,7 +167,7 @@ class posix_file_system final : public file_system {
 public:
     sys_result open(folder_id folder, const std::string& name, open_mode mode) override {
         const int fd = open_at(folder, name.c_str(), flags_of(mode), 0664);
-        return fd >= 0 ? answer(fd) : failure(errno);
+        return answer(fd);
     }
 
     result<path_start> open_path_start(const std::string& path) override {
@@ -183,7 +179,7 @@ public:
 
     sys_result open_folder_step(folder_id from, const std::string& name) override {
         if (name.empty() || name.find('/') != std::string::npos) return failure(EINVAL);
-        return held_folder(open_at(from, name.c_str(), FOLDER_STEP | O_NOFOLLOW));
+        return answer(open_at(from, name.c_str(), FOLDER_STEP | O_NOFOLLOW));
     }
 
     result<link_facts> read_link(folder_id from, const std::string& name) override {

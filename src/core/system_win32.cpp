@@ -36,11 +36,30 @@ static_assert(sizeof(unsigned) == 4 && sizeof(long) == 4, "counts of the C runti
 
 namespace {
 
-sys_result answer(long value) { return value >= 0 ? sys_result(value) : failure(errno); }
 
 std::wstring wide(std::string_view text) {
     const std::u16string units = utf16_from_wtf8(text);
     return std::wstring(units.begin(), units.end());
+}
+
+// A whole path ("C:\\a", "\\\\server\\share\\a") in the long form "\\?\",
+// which the system takes as it is: no device names, no trailing dots or
+// spaces dropped, no length limit of 260. One already long stays as it is.
+std::wstring long_form(const std::wstring& whole) {
+    if (whole.compare(0, 4, L"\\\\?\\") == 0) return whole;
+    if (whole.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + whole.substr(2);
+    return L"\\\\?\\" + whole;
+}
+
+// What GetFullPathNameW makes of a path: relative to the current
+// directory, "." and ".." taken out by their text; empty when it cannot.
+std::wstring full_path_name(const std::wstring& given) {
+    const DWORD n = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return {};
+    std::wstring full(n, L'\0');
+    const DWORD written = GetFullPathNameW(given.c_str(), n, &full[0], nullptr);
+    full.resize(written < n ? written : 0);
+    return full;
 }
 
 // The current directory as the start of a "\\?\" path, which the system
@@ -56,10 +75,7 @@ const std::wstring& directory_prefix() {
         }
         cwd.resize(n);
         if (n == 0) return std::wstring();  // relative names, as a last resort
-        std::wstring full;
-        if (cwd.compare(0, 4, L"\\\\?\\") == 0) full = cwd;
-        else if (cwd.compare(0, 2, L"\\\\") == 0) full = L"\\\\?\\UNC\\" + cwd.substr(2);
-        else full = L"\\\\?\\" + cwd;
+        std::wstring full = long_form(cwd);
         if (full.back() != L'\\') full += L'\\';
         return full;
     }();
@@ -73,13 +89,8 @@ std::wstring full_path(std::string_view name) {
     if (name.find_first_of("/\\:") == std::string_view::npos) return directory_prefix() + wide(name);
     const std::wstring given = wide(name);
     if (given.compare(0, 4, L"\\\\?\\") == 0) return given;
-    const DWORD n = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return given;
-    std::wstring full(n, L'\0');
-    const DWORD written = GetFullPathNameW(given.c_str(), n, &full[0], nullptr);
-    full.resize(written < n ? written : 0);
-    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    const std::wstring full = full_path_name(given);
+    return full.empty() ? given : long_form(full);
 }
 
 // A folder the run holds: its handle, shared for reading and
@@ -159,11 +170,7 @@ sys_result hold_folder(HANDLE handle) {
 // "\\\\server\\share\\a"; empty when it cannot be.
 std::wstring whole_path(std::string_view path) {
     const std::wstring given = wide(path.empty() ? std::string_view(".") : path);
-    const DWORD n = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return {};
-    std::wstring whole(n, L'\0');
-    const DWORD written = GetFullPathNameW(given.c_str(), n, &whole[0], nullptr);
-    whole.resize(written < n ? written : 0);
+    const std::wstring whole = full_path_name(given);
     // A path given in the long form is whole already.
     if (whole.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + whole.substr(8);
     if (whole.compare(0, 4, L"\\\\?\\") == 0) return whole.substr(4);
@@ -425,8 +432,7 @@ public:
         if (root_end == 0) return failure(ENOENT);
         const std::wstring root = whole.substr(0, root_end);
         const std::u16string names(whole.begin() + static_cast<std::ptrdiff_t>(root_end), whole.end());
-        const std::wstring long_root =
-            root.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + root.substr(2) : L"\\\\?\\" + root;
+        const std::wstring long_root = long_form(root);
         const HANDLE handle = CreateFileW(long_root.c_str(), FOLDER_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return failure(last_error());

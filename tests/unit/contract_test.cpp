@@ -693,28 +693,91 @@ void run_real_rows(bool with_root) {
 
 TEST(contract, the_real_system_answers_as_stated) { run_real_rows(false); }
 
-// The clock part: the clock of waits never goes back, and a pause of 100
-// ms moves it on by most of that (Windows' clock moves in ticks of about
-// 16 ms, so each reading may lag one); the local time is a date. Bounds
-// from below only, which a busy machine cannot break.
-std::string clock_outcome(clock_interface& clock) {
-    constexpr int PAUSE_MS = 100;
-    constexpr int CLOCK_TICKS_MS = 2 * 16;
-    const std::int64_t before = clock.monotonic_ms();
-    clock.pause_ms(PAUSE_MS);
-    const std::int64_t after = clock.monotonic_ms();
-    if (after < before + PAUSE_MS - CLOCK_TICKS_MS)
-        return "the pause was not waited: " + std::to_string(after - before) + " ms";
-    const local_time t = clock.now();
-    const bool a_date = t.month >= 0 && t.month <= 11 && t.day >= 1 && t.day <= 31 && t.weekday >= 0 &&
-                        t.weekday <= 6 && t.hour >= 0 && t.hour <= 23 && t.years_since_1900 >= 100;
-    return a_date ? "waited, and a date" : "no date";
-}
+// The clock part, a row for each of its calls, each run against both
+// clocks. Bounds from below only, which a busy machine cannot break: a
+// pause of 100 ms moves the clock of waits on by most of that (Windows'
+// clock moves in ticks of about 16 ms, so each reading may lag one).
+struct clock_row {
+    const char* what;
+    std::string (*outcome)(clock_interface& clock);
+    const char* expected;
+};
+
+const clock_row CLOCK_ROWS[] = {
+    {"the clock of waits never goes back",
+     [](clock_interface& clock) {
+         const std::int64_t before = clock.monotonic_ms();
+         return std::string(clock.monotonic_ms() >= before ? "forward" : "back");
+     },
+     "forward"},
+    {"a pause is waited",
+     [](clock_interface& clock) {
+         constexpr int PAUSE_MS = 100;
+         constexpr int CLOCK_TICKS_MS = 2 * 16;
+         const std::int64_t before = clock.monotonic_ms();
+         clock.pause_ms(PAUSE_MS);
+         const std::int64_t after = clock.monotonic_ms();
+         return after >= before + PAUSE_MS - CLOCK_TICKS_MS ? std::string("waited")
+                                                            : "not waited: " + std::to_string(after - before) + " ms";
+     },
+     "waited"},
+    {"the local time is a date",
+     [](clock_interface& clock) {
+         const local_time t = clock.now();
+         const bool a_date = t.month >= 0 && t.month <= 11 && t.day >= 1 && t.day <= 31 && t.weekday >= 0 &&
+                             t.weekday <= 6 && t.hour >= 0 && t.hour <= 23 && t.years_since_1900 >= 100;
+         return std::string(a_date ? "a date" : "no date");
+     },
+     "a date"},
+};
 
 TEST(contract, both_clocks_answer_as_stated) {
-    memory_system in_memory;
-    EXPECT_EQ(clock_outcome(in_memory.clock), "waited, and a date");
-    EXPECT_EQ(clock_outcome(real_system().clock), "waited, and a date");
+    for (const clock_row& row : CLOCK_ROWS) {
+        SCOPED_TRACE(row.what);
+        memory_system in_memory;
+        EXPECT_EQ(row.outcome(in_memory.clock), row.expected) << "in memory";
+        EXPECT_EQ(row.outcome(real_system().clock), row.expected) << "real";
+    }
+}
+
+// The console part: each stream gets the bytes it is given, as they are
+// (CR LF and UTF-8 too), and a stream that is no terminal says so. The
+// real console is read through its standard streams, captured.
+struct console_row {
+    const char* what;
+    console_stream stream;
+    std::string text;
+};
+
+const console_row CONSOLE_ROWS[] = {
+    {"a line on standard output", console_stream::output, "Listed 3 items\r\n"},
+    {"a message on standard error", console_stream::error, "\nears.ini:2: unknown key \"ower\"\n"},
+    {"a name in UTF-8", console_stream::error, "Working on \xe3\x83\xa9.itm\n"},
+};
+
+TEST(contract, both_consoles_write_what_they_are_given) {
+    for (const console_row& row : CONSOLE_ROWS) {
+        SCOPED_TRACE(row.what);
+        memory_system in_memory;
+        in_memory.write_console(row.stream, row.text);
+        EXPECT_EQ(row.stream == console_stream::output ? in_memory.out : in_memory.err, row.text);
+        EXPECT_FALSE(in_memory.is_terminal(row.stream));
+        // A Windows console is written in its own encoding; under Wine the
+        // captured streams are no console, but the rows are held on Linux.
+        if (ON_WINDOWS) continue;
+        console_interface& real = real_system().console;
+        if (row.stream == console_stream::output) {
+            ::testing::internal::CaptureStdout();
+            real.write_console(row.stream, row.text);
+            EXPECT_FALSE(real.is_terminal(row.stream));
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), row.text);
+        } else {
+            ::testing::internal::CaptureStderr();
+            real.write_console(row.stream, row.text);
+            EXPECT_FALSE(real.is_terminal(row.stream));
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), row.text);
+        }
+    }
 }
 
 TEST(contract, the_real_system_answers_as_stated_for_other_owners) {
