@@ -20,7 +20,7 @@ namespace ears {
 // What the directory listing says of an entry, before anything is opened.
 enum class entry_kind {
     regular,  // a regular file
-    other,    // a directory, FIFO, socket or device
+    not_regular,  // a directory, FIFO, socket or device
     unknown,  // a symbolic link, or the listing does not say
 };
 
@@ -96,7 +96,7 @@ constexpr entry_kind listing_kind_of(file_kind kind) {
         case file_kind::regular: return entry_kind::regular;
         case file_kind::link: return entry_kind::unknown;
         case file_kind::directory:
-        case file_kind::other: return entry_kind::other;
+        case file_kind::other: return entry_kind::not_regular;
     }
     return entry_kind::unknown;
 }

@@ -22,10 +22,10 @@ item_status item_status_of_error(int error_number) {
         case ENXIO:
         case ENODEV:
         case EISDIR:
-        case REFUSED_BY_RULES: return item_status::not_a_file;
+        case REFUSED_BY_RULES: return item_status::refused;
         // Anything else is a failure of the system: no descriptors or memory
         // left, an I/O error, a file held by another process.
-        default: return item_status::unreadable;
+        default: return item_status::system_failed;
     }
 }
 
@@ -98,7 +98,7 @@ item_open open_looked_up(system_interface& sys, folder_id folder, const std::str
 
 item_open open_for_reading(system_interface& sys, const directory_entry& entry, folder_id folder,
                     lease_budget* leases) {
-    if (entry.kind == entry_kind::other) return no_file();
+    if (entry.kind == entry_kind::not_regular) return no_file();
     if (entry.kind == entry_kind::regular) {
         // Not through a link: the listing's word is its look at the entry,
         // and a link, or a regular file, swapped in since is not the item

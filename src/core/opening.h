@@ -27,7 +27,12 @@ namespace ears {
 // permissions keep from being read) is told apart from a failure of the
 // system (no descriptors or memory left, an I/O error), which loses an ear
 // and so fails the run.
-enum class item_status { opened, missing, not_a_file, unreadable };
+enum class item_status {
+    opened,
+    missing,        // the name leads nowhere
+    refused,        // no regular file, or its permissions keep it from being read
+    system_failed,  // the system failed: the ear is lost
+};
 
 // The one rule from a failed lookup or open (its error number, as <cerrno>
 // names them) to the item's state. Windows reads its own errors into these

@@ -22,14 +22,14 @@ result<std::unique_ptr<directory_listing>, early_exit> start_run(run_state& run)
         return failure(early_exit{error.system_error != 0 ? RUN_FAILED : RUN_BAD_SETTINGS});
     }
     run.settings = std::move(loaded->settings);
-    run.outputs = std::move(loaded->outputs);
+    run.destination = std::move(loaded->destination);
     if (run.settings.order != item_order::directory) {
         listing = listing_in_order(run, *listing, run.settings.order);
         if (!listing) return failure(early_exit{RUN_FAILED});
     }
     // One run at a time publishes into the folder, and what an earlier
     // run cut short left goes before anything is written.
-    if (run.settings.from_file && !run.site.begin(run, run.outputs)) return failure(early_exit{RUN_FAILED});
+    if (run.settings.from_file && !run.site.begin(run, run.destination)) return failure(early_exit{RUN_FAILED});
     return listing;
 }
 

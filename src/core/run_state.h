@@ -22,7 +22,7 @@ struct run_state : run_record {
     owner_settings settings;  // the owner's texts, from ears.ini or the programs' own
     // The folder the owner named for the outputs, held for the whole run;
     // the collection's own when they named none.
-    output_folder outputs;
+    output_folder destination;
     ear_tally tally;          // what the ears listed so far add up to
 
     // How many ears the run has listed so far.
@@ -44,9 +44,9 @@ struct run_state : run_record {
     output_target output_named(const std::string& name) const {
         output_target target;
         target.name = name;
-        target.folder = outputs.id();
+        target.folder = destination.id();
         target.only_runs_own_old_file = settings.from_file;
-        target.shown_path = outputs.shown_name(name);
+        target.shown_path = destination.shown_name(name);
         return target;
     }
 };

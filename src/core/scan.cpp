@@ -98,10 +98,10 @@ row_outcome process_item_file(run_state& run, const directory_entry& entry, cons
             run.narrate("Problem locating file!\n");
             if (!run.narrating()) run.print_error("\n" + entry.shown() + " could not be found\n");
             return row_outcome::not_listed;
-        case item_status::not_a_file:
+        case item_status::refused:
             run.print_error("\n" + entry.shown() + " is not there\n");
             return row_outcome::not_listed;
-        case item_status::unreadable: run.fail_unreadable(entry.shown()); return row_outcome::not_listed;
+        case item_status::system_failed: run.fail_unreadable(entry.shown()); return row_outcome::not_listed;
     }
     if (steps.item_opened) {
         const file_facts* facts = item->described();

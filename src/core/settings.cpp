@@ -367,7 +367,7 @@ result<loaded_settings, settings_error> load_settings(system_interface& sys, lea
     if (path.empty()) return loaded;
     result<folder_handle> folder = open_folder_checked(sys, path);
     if (!folder.ok()) return failure(output_folder_problem(loaded.settings, folder.error()));
-    loaded.outputs = output_folder(path, folder.take());
+    loaded.destination = output_folder(path, folder.take());
     return loaded;
 }
 

@@ -93,7 +93,7 @@ std::string settings_message(const settings_error& error);
 // opened and held.
 struct loaded_settings {
     owner_settings settings;
-    output_folder outputs;
+    output_folder destination;
 };
 
 // Reads the text of a settings file: UTF-8, LF or CR LF, a byte-order mark

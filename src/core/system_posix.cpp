@@ -76,7 +76,7 @@ entry_kind kind_of(unsigned char type) {
         case DT_FIFO:
         case DT_SOCK:
         case DT_CHR:
-        case DT_BLK: return entry_kind::other;
+        case DT_BLK: return entry_kind::not_regular;
         default: return entry_kind::unknown;  // DT_LNK, DT_UNKNOWN
     }
 }

@@ -193,7 +193,7 @@ void fill_entry(directory_entry& entry, std::u16string_view units, DWORD attribu
     entry.name = wtf8_from_utf16(units);
     entry.shown_name = utf8_where_it_differs(entry.name);
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.kind = entry_kind::unknown;
-    else if (attributes & FILE_ATTRIBUTE_DIRECTORY) entry.kind = entry_kind::other;
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY) entry.kind = entry_kind::not_regular;
     else entry.kind = entry_kind::regular;
 }
 

@@ -410,7 +410,7 @@ std::optional<std::string> page_run::prepare_publication() {
 
 std::string page_run::published_text(const commit_outcome& done, std::string_view also) const {
     return count_text(page_count, "page", "pages") + " of " + count_text(run.ears_listed(), "ear", "ears") +
-           std::string(also) + " in " + run.outputs.shown() + "; " +
+           std::string(also) + " in " + run.destination.shown() + "; " +
            count_text(static_cast<int>(done.retired.size()), "old page", "old pages") + " removed, " +
            count_text(done.pictures_placed, "picture", "pictures") + " added\n";
 }

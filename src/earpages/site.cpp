@@ -16,7 +16,7 @@ namespace ears {
 
 void retire_pages_after(run_state& run, int last_page) {
     std::optional<std::vector<std::string>> stale = pick_names(
-        run, run.outputs.id(), run.outputs.shown(), [&](std::string_view name) { return page_number_of(name) > last_page; });
+        run, run.destination.id(), run.destination.shown(), [&](std::string_view name) { return page_number_of(name) > last_page; });
     if (!stale) return;
     // The last first, as they were made.
     std::sort(stale->begin(), stale->end(),

@@ -69,7 +69,7 @@ void write_site_extras(run_state& run, const collection& ears, const std::vector
         return read_view_page_name(std::string(name), page) && page.page > pages_of_view[page.slug] ? page.page : 0;
     };
     std::optional<std::vector<std::string>> stale =
-        pick_names(run, run.outputs.id(), run.outputs.shown(),
+        pick_names(run, run.destination.id(), run.destination.shown(),
                    [&](std::string_view name) { return stale_page(name) > 0 || (!feed && name == FEED_NAME); });
     if (!stale) return;
     std::sort(stale->begin(), stale->end(),
@@ -258,7 +258,7 @@ int run_site(system_interface& sys, const site_options& options) {
     }
     if (!feed_made) run.conclude("No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n");
     if (options.dry_run) {
-        std::string plan = "A run would publish in " + run.outputs.shown() + ":\n";
+        std::string plan = "A run would publish in " + run.destination.shown() + ":\n";
         for (const std::string& step : run.site.plan()) plan += "  " + step + "\n";
         if (options.voice != console_voice::problems_only) run.print_error(plan);
         run.site.abandon("a dry run");
@@ -267,7 +267,7 @@ int run_site(system_interface& sys, const site_options& options) {
     commit_outcome done = run.site.commit();
     if (!done.committed) return run.exit_status();
     // Old pages are pages, of the collection or of a view: an old feed is not.
-    const std::string old_feed = run.outputs.shown_name(std::string(FEED_NAME));
+    const std::string old_feed = run.destination.shown_name(std::string(FEED_NAME));
     done.retired.erase(std::remove(done.retired.begin(), done.retired.end(), old_feed), done.retired.end());
     std::string also = ", ";
     if (views_made) also += count_text(static_cast<int>(views.size()), "view", "views") + ", ";

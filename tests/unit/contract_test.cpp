@@ -88,8 +88,8 @@ std::string open_item_outcome(system_interface& sys, const std::string& name, en
     result<file_handle> opened = open_for_reading(sys, {name, kind, {}});
     switch (item_status_of(opened)) {
         case item_status::missing: return "missing";
-        case item_status::not_a_file: return "not_a_file";
-        case item_status::unreadable: return "unreadable";
+        case item_status::refused: return "refused";
+        case item_status::system_failed: return "system_failed";
         case item_status::opened: break;
     }
     char bytes[16];
@@ -144,7 +144,7 @@ std::string listing_outcome(system_interface& sys) {
     while (listing->next(entry) == listing_step::entry) {
         if (entry.name == "." || entry.name == "..") continue;
         const char* kind = entry.kind == entry_kind::regular ? "regular"
-                           : entry.kind == entry_kind::other ? "other"
+                           : entry.kind == entry_kind::not_regular ? "other"
                                                              : "unknown";
         seen.push_back(entry.name + ":" + kind);
     }
@@ -333,16 +333,16 @@ const std::vector<contract_row>& rows() {
         {"a regular file opens and reads", {file("a.itm", "EAR")},
          open_item_op("a.itm", entry_kind::regular), "opened:EAR", false},
         {"a name that is gone", {}, open_item_op("a.itm", entry_kind::regular), "missing", false},
-        {"a directory as listed", {folder("d.itm")}, open_item_op("d.itm", entry_kind::other),
-         "not_a_file", false},
+        {"a directory as listed", {folder("d.itm")}, open_item_op("d.itm", entry_kind::not_regular),
+         "refused", false},
         {"a directory, unclassified", {folder("d.itm")},
-         open_item_op("d.itm", entry_kind::unknown), "not_a_file", false},
+         open_item_op("d.itm", entry_kind::unknown), "refused", false},
         {"a FIFO, unclassified: never waited on", {fifo("f.itm")},
-         open_item_op("f.itm", entry_kind::unknown), "not_a_file", true},
+         open_item_op("f.itm", entry_kind::unknown), "refused", true},
         {"a FIFO swapped in after the listing", {fifo("f.itm")},
-         open_item_op("f.itm", entry_kind::regular), "not_a_file", true},
+         open_item_op("f.itm", entry_kind::regular), "refused", true},
         {"a file its permissions keep from being read", {file("a.itm", "EAR", 0200)},
-         open_item_op("a.itm", entry_kind::regular), "not_a_file", true},
+         open_item_op("a.itm", entry_kind::regular), "refused", true},
         // Links, both ways.
         {"a link that leads nowhere", {link("l.itm", "gone")},
          open_item_op("l.itm", entry_kind::unknown), "missing", true},
@@ -350,16 +350,16 @@ const std::vector<contract_row>& rows() {
          open_item_op("l.itm", entry_kind::unknown), "opened:EAR", true},
         {"the user's link to another owner's file",
          {file("t", "EAR", 0644, OTHER), link("l.itm", "t")},
-         open_item_op("l.itm", entry_kind::unknown), "not_a_file", true},
+         open_item_op("l.itm", entry_kind::unknown), "refused", true},
         {"another owner's link to the user's file", {file("t", "EAR"), link("l.itm", "t", OTHER)},
-         open_item_op("l.itm", entry_kind::unknown), "not_a_file", true},
+         open_item_op("l.itm", entry_kind::unknown), "refused", true},
         {"a link swapped in for a listed file", {file("t", "EAR"), link("l.itm", "t")},
-         open_item_op("l.itm", entry_kind::regular), "not_a_file", true},
+         open_item_op("l.itm", entry_kind::regular), "refused", true},
         {"a link to a directory", {folder("d"), link("l.itm", "d")},
-         open_item_op("l.itm", entry_kind::unknown), "not_a_file", true},
+         open_item_op("l.itm", entry_kind::unknown), "refused", true},
         {"a link to another owner's file swapped in for a listed file",
          {file("t", "EAR", 0644, OTHER), link("l.itm", "t")},
-         open_item_op("l.itm", entry_kind::regular), "not_a_file", true},
+         open_item_op("l.itm", entry_kind::regular), "refused", true},
         // Modification times: the entry's own, to the second and beyond.
         {"times: the older file first",
          {at_time(file("b.itm", "B"), 1700000002), at_time(file("a.itm", "A"), 1700000001)},
