@@ -2,7 +2,7 @@
 
 namespace ears {
 
-std::string output_folder::shown_name(const std::string& name) const {
+std::string output_folder::shown_path_of(const std::string& name) const {
     if (path_.empty()) return name;
     const char last = path_.back();
     const bool backslashes = path_.find('/') == std::string::npos && path_.find('\\') != std::string::npos;

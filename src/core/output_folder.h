@@ -29,7 +29,7 @@ public:
     // A file of it as messages show it: the folder as the owner wrote it
     // and the name, joined with a backslash where they wrote only
     // backslashes, as on Windows; the name alone in the collection's own.
-    std::string shown_name(const std::string& name) const;
+    std::string shown_path_of(const std::string& name) const;
 
 private:
     std::string path_;

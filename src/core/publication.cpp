@@ -59,7 +59,7 @@ bool publication::remove_left_parts() {
     for (const std::string& name : *left) {
         const sys_result removed = run.note(run.sys.files.remove_file(folder, name));
         if (removed.ok() || name_is_gone(removed.error())) continue;
-        run.fail_with_error(folder_->shown_name(name) + " could not be removed", removed.error());
+        run.fail_with_error(folder_->shown_path_of(name) + " could not be removed", removed.error());
         all = false;
     }
     return all;
@@ -177,7 +177,7 @@ bool publication::retire_now(const retired_name& retired, step& done) {
     file_system& files = run_->sys.files;
     const folder_id folder = folder_->id();
     const std::string& name = retired.name;
-    done = {name, kept_name(name), folder_->shown_name(name)};
+    done = {name, kept_name(name), folder_->shown_path_of(name)};
     sys_result kept = retired.how == placement::page ? run_->note(files.link_name(folder, name, done.kept))
                                                      : failure(ENOTSUP);
     if (!kept.ok() && no_second_names(kept.error())) {
@@ -245,7 +245,7 @@ bool publication::sync_parts() {
 bool publication::make_stand_in() {
     if (stand_in_made_) return true;
     const std::string part = stand_in_part();
-    const std::string shown = folder_->shown_name(part);
+    const std::string shown = folder_->shown_path_of(part);
     result<file_handle> made =
         file_handle::open(run_->sys, folder_->id(), part, open_mode::create_new, &run_->leases, shown);
     sys_result written = made.ok() ? made->write_all(STAND_IN_PAGE) : made.failure();
@@ -354,7 +354,7 @@ commit_outcome publication::commit() {
         const sys_result dropped = run_->note(run_->sys.files.remove_file(folder_->id(), done.kept));
         // The site is whole; the next run removes what is left.
         if (!dropped.ok() && !name_is_gone(dropped.error())) {
-            run_->say_with_error(folder_->shown_name(done.kept) + " could not be removed", dropped.error());
+            run_->say_with_error(folder_->shown_path_of(done.kept) + " could not be removed", dropped.error());
         }
     }
     entries_.clear();
@@ -378,7 +378,7 @@ void publication::put_back(std::vector<step>& steps) {
                                                    : sys_result(0L);
         if (undone.ok()) continue;
         if (done.new_placed) new_files.push_back(done.shown);
-        else if (done.old_aside) kept_aside.push_back(done.shown + " as " + folder_->shown_name(done.kept));
+        else if (done.old_aside) kept_aside.push_back(done.shown + " as " + folder_->shown_path_of(done.kept));
     }
     remove_parts();
     if (new_files.empty() && kept_aside.empty()) {
@@ -409,7 +409,7 @@ std::vector<std::string> publication::plan() const {
     };
     for (const entry* e : commit_order()) plan.push_back((there(e->name) ? "replaced " : "new ") + e->shown);
     for (const retired_name& retired : retired_) {
-        if (there(retired.name)) plan.push_back("removed " + folder_->shown_name(retired.name));
+        if (there(retired.name)) plan.push_back("removed " + folder_->shown_path_of(retired.name));
     }
     return plan;
 }

@@ -46,7 +46,7 @@ struct run_state : run_record {
         target.name = name;
         target.folder = destination.id();
         target.only_runs_own_old_file = settings.from_file;
-        target.shown_path = destination.shown_name(name);
+        target.shown_path = destination.shown_path_of(name);
         return target;
     }
 };

@@ -267,7 +267,7 @@ int run_site(system_interface& sys, const site_options& options) {
     commit_outcome done = run.site.commit();
     if (!done.committed) return run.exit_status();
     // Old pages are pages, of the collection or of a view: an old feed is not.
-    const std::string old_feed = run.destination.shown_name(std::string(FEED_NAME));
+    const std::string old_feed = run.destination.shown_path_of(std::string(FEED_NAME));
     done.retired.erase(std::remove(done.retired.begin(), done.retired.end(), old_feed), done.retired.end());
     std::string also = ", ";
     if (views_made) also += count_text(static_cast<int>(views.size()), "view", "views") + ", ";
