@@ -6,6 +6,12 @@
 
 namespace ears {
 
+std::optional<std::string> why_nothing_published(bool found_items, bool failed) {
+    if (failed) return std::string("the run failed");
+    if (!found_items) return std::string("no item files");
+    return std::nullopt;
+}
+
 void publication::set_program(std::string prefix, std::function<bool(std::string_view)> is_output_name) {
     prefix_ = std::move(prefix);
     is_output_name_ = std::move(is_output_name);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ struct commit_outcome {
     int pictures_placed = 0;
     std::vector<std::string> retired;  // the names moved out of the site, as messages show them
 };
+
+// Why a run publishes nothing, said in its closing line: it found no item
+// file (and failed in nothing else), or it failed; none when it may
+// publish.
+std::optional<std::string> why_nothing_published(bool found_items, bool failed);
 
 class publication {
 public:

@@ -95,12 +95,8 @@ namespace {
 // part goes, and the old listing stays.
 void publish_listing(run_state& run, bool found_items) {
     finish_output(run, run.output);
-    if (!found_items && !run.failed()) {
-        run.site.abandon("no item files");
-        return;
-    }
-    if (run.failed()) {
-        run.site.abandon("the run failed");
+    if (const std::optional<std::string> why_not = why_nothing_published(found_items, run.failed())) {
+        run.site.abandon(*why_not);
         return;
     }
     if (!run.site.commit().committed) return;

@@ -387,7 +387,7 @@ void add_index_page(output_unit& unit, const owner_settings& owner) {
 }
 
 std::optional<std::string> page_run::prepare_publication() {
-    if (!first_page_begun_ && !run.failed()) return std::string("no item files");
+    if (!first_page_begun_ && !run.failed()) return why_nothing_published(false, false);
     // Only a run that did its whole job may stand for the collection: one
     // that missed an ear, or could not write a page, leaves the published
     // site as it was. The way into the site goes up last, once page 1 is
@@ -404,8 +404,7 @@ std::optional<std::string> page_run::prepare_publication() {
     for (output_target& page : full_pages_) page.writer = {};
     run.output.writer = {};
     run.output.held = {};
-    if (!whole()) return std::string("the run failed");
-    return std::nullopt;
+    return why_nothing_published(true, !whole());
 }
 
 std::string page_run::published_text(const commit_outcome& done, std::string_view also) const {
