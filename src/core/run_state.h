@@ -40,6 +40,13 @@ struct run_state : run_record {
         return site.part(std::move(target), how);
     }
 
+    // Without settings the output takes the place of the old file of its
+    // name, which goes first; a part has a name of its own (cleared at the
+    // start of the run, with every part an earlier run left).
+    void remove_old_unless_publishing() {
+        if (!output.publishing()) (void)note(remove_old_output(sys, output));
+    }
+
     // The output of this name in the outputs' folder.
     output_target output_named(const std::string& name) const {
         output_target target;

@@ -114,8 +114,7 @@ int run_listing(system_interface& sys) {
     const std::unique_ptr<directory_listing> items = started.take();
     // With settings the old listing stays until the new one replaces it.
     run.output = run.output_to_publish(LISTING_PATH, placement::entrance);
-    if (confirm_overwrite(run, run.output_named(LISTING_PATH)) && !run.output.publishing())
-        (void)run.note(remove_old_output(sys, run.output));
+    if (confirm_overwrite(run, run.output_named(LISTING_PATH))) run.remove_old_unless_publishing();
 
     output_unit header;
     add_listing_header(header, run.settings, run.sys.clock.now());

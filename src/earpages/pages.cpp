@@ -283,9 +283,7 @@ bool write_ear_row(run_state& run, const item_block& block, const std::string&, 
 
 bool write_page_header(run_state& run, int page_count, const std::string& name, std::string_view head_extra) {
     run.output = run.output_to_publish(name, placement::page);
-    // A part's name was cleared at the start of the run, with every part
-    // an earlier run left.
-    if (!run.output.publishing()) (void)run.note(remove_old_output(run.sys, run.output));
+    run.remove_old_unless_publishing();
     run.narrate("Opening " + run.output.shown() + "\n");
     output_unit header;
     add_page_header(header, run.settings, page_count, run.sys.clock.now(), head_extra);
