@@ -59,13 +59,13 @@ const class_table& listing_classes(const owner_settings& owner) {
 }
 
 bool write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
-                        file_handle& listing) {
+                        file_handle& opened) {
     // Every item is listed, ear or not.
     const ear_record ear = decode_ear_record(block, listing_classes(run.settings), run.settings.name_writing());
     if (ear.is_ear) run.tally.add(ear);
     output_unit line;
     add_owners_listing_line(line, run.settings, ear, item_name, run.ear_count);
-    write_unit_to(run, run.output, listing, line);
+    write_unit_to(run, run.output, opened, line);
     return true;
 }
 

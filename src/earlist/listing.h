@@ -39,7 +39,7 @@ void add_listing_summary(output_unit& unit, const ear_tally& tally, const class_
 
 // The row writer of earlist: every block is listed, ear or not.
 bool write_listing_line(run_state& run, const item_block& block, const std::string& item_name,
-                        file_handle& listing);
+                        file_handle& opened);
 
 // Returns the exit status (RUN_DONE, RUN_FAILED, RUN_BAD_SETTINGS).
 int run_listing(system_interface& sys);

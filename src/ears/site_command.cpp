@@ -190,10 +190,10 @@ int run_site(system_interface& sys, const site_options& options) {
     std::string navigation;
     std::int64_t item_time = 0;
 
-    output_target listing = run.output_to_publish(LISTING_PATH, placement::entrance);
+    output_target listing_file = run.output_to_publish(LISTING_PATH, placement::entrance);
     output_unit header;
     add_listing_header(header, run.settings, sys.clock.now());
-    if (!write_unit(run, listing, header)) {
+    if (!write_unit(run, listing_file, header)) {
         run.site.abandon("the run failed");
         return RUN_FAILED;
     }
@@ -209,7 +209,7 @@ int run_site(system_interface& sys, const site_options& options) {
         const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES, r.settings.name_writing());
         output_unit line;
         add_owners_listing_line(line, r.settings, ear, item_name, listing_number++);
-        write_unit(r, listing, line);
+        write_unit(r, listing_file, line);
         if (!ear.is_ear) return false;
         r.tally.add(ear);
         ear_fields fields{r.ear_count, player_name_utf8(item_name), ear.name, ear.class_name, ear.level, item_time,
@@ -239,12 +239,12 @@ int run_site(system_interface& sys, const site_options& options) {
         if (!run.settings.summary) return;
         output_unit summary;
         add_listing_summary(summary, run.tally, EARPAGES_CLASSES);
-        write_unit(run, listing, summary);
+        write_unit(run, listing_file, summary);
     };
     steps.no_items_message = "";
     scan_item_files(run, *items, steps);
     run.clear_progress();
-    finish_output(run, listing);
+    finish_output(run, listing_file);
     data.finish(run);
 
     std::optional<std::string> why_not = pages.prepare_publication();
