@@ -129,7 +129,7 @@ std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_li
     if (order == item_order::collected) {
         for (item& packed : items) {
             const directory_entry timed_entry = listed.entry_of(packed);
-            const result<file_time> timed = run.note(run.sys.files.modification_time(timed_entry));
+            const result<file_time> timed = run.sys.files.modification_time(timed_entry);
             packed.has_time = timed.ok();
             if (timed.ok()) packed.time = timed.value();
             // An entry gone since the listing gets its turn, last, and its

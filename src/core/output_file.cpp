@@ -7,14 +7,13 @@ namespace ears {
 file_handle open_output_file(run_record& run, output_target& output) {
     result<file_handle> file = open_output_checked(run.sys, output, &run.leases);
     if (file.ok()) return file.take();
-    run.note_error(file.error());
     run.print_error("\n unable to create ears file: " + output.shown() + "\n");
     run.fail();
     return {};
 }
 
 void close_output_file(run_record& run, file_handle& file, const std::string& shown) {
-    const sys_result closed = run.note(file.close());
+    const sys_result closed = file.close();
     if (closed.ok()) return;
     // A network file system tells of a failed write-back only here: the
     // file may be incomplete, and the user must know which.
@@ -31,8 +30,8 @@ struct short_reports {
 };
 
 // Reports a text or field that was not stored whole, with its message and
-// the error number the process holds.
-void report_short(run_record& run, const std::string& path, const output_unit::piece& p,
+// the error number of the write that fell short.
+void report_short(run_record& run, const std::string& path, const output_unit::piece& p, int error,
                   short_reports& said) {
     if (!p.checked) {
         if (said.text_said) return;
@@ -42,36 +41,40 @@ void report_short(run_record& run, const std::string& path, const output_unit::p
     message += p.checked ? field_message_name(*p.checked) : std::string_view("text");
     message += " to " + path + "\n";
     run.print_error(message);
-    run.print_error(errno_line(run.error_number()));
+    run.print_error(errno_line(error));
 }
 
-// Writes `size` bytes; how many were stored, the error of a write that
-// failed noted. A write that stores only part is made once more for the
+// Writes `size` bytes; how many were stored, and the error of the write
+// that failed. A write that stores only part is made once more for the
 // rest: either the rest goes in (a write may stop early and lose
-// nothing), or the system's own error number says why not, where the one
+// nothing), or that write's own error number says why not, where one
 // left by an earlier failure would say nothing true.
 struct stored_bytes {
     std::size_t count = 0;
     bool failed = false;  // the first write failed: nothing was stored
+    int error = 0;        // the error of the write that failed, if one did
 };
 
-stored_bytes write_stored(run_record& run, file_handle& output, const char* data, std::size_t size) {
-    const sys_result n = run.note(output.write(data, size));
-    if (!n.ok()) return {0, true};
+stored_bytes write_stored(file_handle& output, const char* data, std::size_t size) {
+    const sys_result n = output.write(data, size);
+    if (!n.ok()) return {0, true, n.error()};
     std::size_t stored = static_cast<std::size_t>(n.value());
+    int error = 0;
     if (stored < size) {
-        const sys_result again = run.note(output.write(data + stored, size - stored));
+        const sys_result again = output.write(data + stored, size - stored);
         if (again.ok()) stored += static_cast<std::size_t>(again.value());
+        else error = again.error();
     }
-    return {stored, false};
+    return {stored, false, error};
 }
 
 // Writes one piece on its own; false when it stored less than all.
 bool write_piece(run_record& run, file_handle& output, const std::string& path, const output_unit& unit,
                  const output_unit::piece& p, short_reports& said) {
     const std::size_t size = p.end - p.begin;
-    if (write_stored(run, output, unit.bytes().data() + p.begin, size).count == size) return true;
-    report_short(run, path, p, said);
+    const stored_bytes written = write_stored(output, unit.bytes().data() + p.begin, size);
+    if (written.count == size) return true;
+    report_short(run, path, p, written.error, said);
     return false;
 }
 
@@ -83,7 +86,7 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& show
     const std::vector<output_unit::piece>& pieces = unit.pieces();
     const std::size_t total = bytes.size();
     if (total == 0) return;
-    const stored_bytes written = write_stored(run, output, bytes.data(), total);
+    const stored_bytes written = write_stored(output, bytes.data(), total);
     const std::size_t stored = written.count;
     if (stored == total) return;
     short_reports said;
@@ -93,7 +96,7 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& show
     if (next < pieces.size() && (written.failed || pieces[next].begin < stored)) {
         // The write stopped inside this piece (or failed at its start): it
         // is the short or failed write.
-        report_short(run, shown, pieces[next], said);
+        report_short(run, shown, pieces[next], written.error, said);
         run.fail();
         ++next;
     }
@@ -108,7 +111,7 @@ namespace {
 
 void write_pending(run_record& run, output_target& part, file_handle& file) {
     if (run.stopped() || part.pending.empty()) return;
-    const sys_result written = run.note(file.write_all(part.pending));
+    const sys_result written = file.write_all(part.pending);
     part.pending.clear();
     if (written.ok()) return;
     run.fail_with_error(part.shown() + " could not be written", written.error());

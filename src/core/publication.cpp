@@ -63,7 +63,7 @@ bool publication::remove_left_parts() {
     if (!left) return false;
     bool all = true;
     for (const std::string& name : *left) {
-        const sys_result removed = run.note(run.sys.files.remove_file(folder, name));
+        const sys_result removed = run.sys.files.remove_file(folder, name);
         if (removed.ok() || name_is_gone(removed.error())) continue;
         run.fail_with_error(folder_->shown_path_of(name) + " could not be removed", removed.error());
         all = false;
@@ -133,14 +133,14 @@ bool publication::place(const entry& part, step& done, const std::set<std::strin
     const folder_id folder = folder_->id();
     // A stand-in's own step puts the name back: it had no file.
     if (stood_in.count(part.name) != 0) {
-        const sys_result renamed = run_->note(files.rename_replacing(folder, part.part, part.name));
+        const sys_result renamed = files.rename_replacing(folder, part.part, part.name);
         if (renamed.ok()) return true;
         run_->fail_with_error(part.shown + " could not be published", renamed.error());
         return false;
     }
     done = {part.name, kept_name(part.name), part.shown};
     if (part.how == placement::picture) {
-        const sys_result renamed = run_->note(files.rename_no_replace(folder, part.part, part.name));
+        const sys_result renamed = files.rename_no_replace(folder, part.part, part.name);
         if (renamed.ok()) done.new_placed = true;
         // A name taken meanwhile is left to whoever took it.
         if (renamed.error() == EEXIST) (void)files.remove_file(folder, part.part);
@@ -148,7 +148,7 @@ bool publication::place(const entry& part, step& done, const std::set<std::strin
         run_->fail_with_error("The picture " + part.shown + " could not be copied", renamed.error());
         return false;
     }
-    const result<name_facts> there = run_->note(files.describe_name(folder, part.name));
+    const result<name_facts> there = files.describe_name(folder, part.name);
     if (!there.ok() && !name_is_gone(there.error())) {
         run_->fail_with_error(part.shown + " could not be published", there.error());
         return false;
@@ -156,9 +156,9 @@ bool publication::place(const entry& part, step& done, const std::set<std::strin
     if (there.ok()) {
         // The old file keeps a second name until the commit is whole, so
         // that it can be put back; the name itself never goes missing.
-        sys_result kept = run_->note(files.link_name(folder, part.name, done.kept));
+        sys_result kept = files.link_name(folder, part.name, done.kept);
         if (!kept.ok() && no_second_names(kept.error())) {
-            kept = run_->note(files.rename_no_replace(folder, part.name, done.kept));
+            kept = files.rename_no_replace(folder, part.name, done.kept);
             done.old_aside = kept.ok();
         }
         if (!kept.ok()) {
@@ -168,9 +168,9 @@ bool publication::place(const entry& part, step& done, const std::set<std::strin
         done.old_kept = true;
     }
     // Where nothing had the name, nothing that takes it meanwhile is replaced.
-    const sys_result renamed = run_->note(done.old_kept && !done.old_aside
+    const sys_result renamed = done.old_kept && !done.old_aside
                                               ? files.rename_replacing(folder, part.part, part.name)
-                                              : files.rename_no_replace(folder, part.part, part.name));
+                                              : files.rename_no_replace(folder, part.part, part.name);
     if (!renamed.ok()) {
         run_->fail_with_error(part.shown + " could not be published", renamed.error());
         return false;
@@ -184,11 +184,11 @@ bool publication::retire_now(const retired_name& retired, step& done) {
     const folder_id folder = folder_->id();
     const std::string& name = retired.name;
     done = {name, kept_name(name), folder_->shown_path_of(name)};
-    sys_result kept = retired.how == placement::page ? run_->note(files.link_name(folder, name, done.kept))
+    sys_result kept = retired.how == placement::page ? files.link_name(folder, name, done.kept)
                                                      : failure(ENOTSUP);
     if (!kept.ok() && no_second_names(kept.error())) {
         // Moved aside: the name is gone at once.
-        kept = run_->note(files.rename_no_replace(folder, name, done.kept));
+        kept = files.rename_no_replace(folder, name, done.kept);
         done.old_aside = kept.ok();
     }
     if (!kept.ok() && name_is_gone(kept.error())) return true;
@@ -201,9 +201,9 @@ bool publication::retire_now(const retired_name& retired, step& done) {
     // The stand-in takes the page's name, and gets its own name back for
     // the next page that leaves.
     if (!make_stand_in()) return false;
-    sys_result stood = run_->note(files.rename_replacing(folder, stand_in_part(), name));
+    sys_result stood = files.rename_replacing(folder, stand_in_part(), name);
     done.new_placed = done.stands_in = stood.ok();
-    if (stood.ok()) stood = run_->note(files.link_name(folder, name, stand_in_part()));
+    if (stood.ok()) stood = files.link_name(folder, name, stand_in_part());
     if (stood.ok()) return true;
     run_->fail_with_error(done.shown + " could not be removed", stood.error());
     return false;
@@ -229,7 +229,7 @@ std::vector<const publication::entry*> publication::commit_order() const {
 // never leaves a name on a file without its bytes: one call for the whole
 // file system where there is one, else each part by itself.
 bool publication::sync_parts() {
-    const sys_result all = run_->note(lock_.sync_file_system());
+    const sys_result all = lock_.sync_file_system();
     if (all.ok()) return true;
     if (all.error() != ENOTSUP) {
         run_->fail_with_error(folder_->shown() + " could not be flushed", all.error());
@@ -277,7 +277,7 @@ publication::stand_ins publication::place_stand_ins(const std::vector<const entr
     if (!make_stand_in()) return stand_ins::failed;
     const std::string part = stand_in_part();
     for (const entry* e : fresh) {
-        const sys_result linked = run_->note(files.link_name(folder, part, e->name));
+        const sys_result linked = files.link_name(folder, part, e->name);
         // Without second names, no stand-ins: the pages come as before.
         if (!linked.ok() && no_second_names(linked.error()) && stood_in.empty()) return stand_ins::pages_missing;
         if (!linked.ok()) {
@@ -335,7 +335,7 @@ commit_outcome publication::commit() {
     }
     // The names themselves on the disk, before the old files go.
     if (whole) {
-        const sys_result synced = run_->note(lock_.sync());
+        const sys_result synced = lock_.sync();
         if (!synced.ok()) run_->fail_with_error(folder_->shown() + " could not be flushed", synced.error());
         whole = synced.ok();
     }
@@ -347,7 +347,7 @@ commit_outcome publication::commit() {
     // The pages that left: no page links to their stand-ins any more.
     for (const step& done : steps) {
         if (!done.stands_in) continue;
-        const sys_result removed = run_->note(run_->sys.files.remove_file(folder_->id(), done.name));
+        const sys_result removed = run_->sys.files.remove_file(folder_->id(), done.name);
         if (removed.ok() || name_is_gone(removed.error())) {
             outcome.retired.push_back(done.shown);
             continue;
@@ -357,7 +357,7 @@ commit_outcome publication::commit() {
     }
     for (const step& done : steps) {
         if (!done.old_kept) continue;
-        const sys_result dropped = run_->note(run_->sys.files.remove_file(folder_->id(), done.kept));
+        const sys_result dropped = run_->sys.files.remove_file(folder_->id(), done.kept);
         // The site is whole; the next run removes what is left.
         if (!dropped.ok() && !name_is_gone(dropped.error())) {
             run_->say_with_error(folder_->shown_path_of(done.kept) + " could not be removed", dropped.error());

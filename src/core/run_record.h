@@ -1,6 +1,7 @@
 // What every part of a run reports to: the system it runs on, whether
-// something went wrong (fail) and the error number it holds (note). The
-// writer of outputs needs no more of the run than this.
+// something went wrong (fail), and its console. The writer of outputs
+// needs no more of the run than this. An error number travels in the
+// result that failed, never beside it.
 #pragma once
 
 #include <cstddef>
@@ -59,28 +60,12 @@ public:
     // The exit status of a run that got as far as its scan.
     int exit_status() const { return failed_ ? RUN_FAILED : RUN_DONE; }
 
-    // The error number the process holds: that of the last system call
-    // that failed, 0 while none has. A field write that stores only part of
-    // its text reports it, as the system's own error number would be.
-    int error_number() const { return error_number_; }
-
-    // Keeps the error number of a failed call; returns the result.
-    template <class T>
-    result<T> note(result<T> answer) {
-        if (!answer.ok()) note_error(answer.error());
-        return answer;
-    }
-    void note_error(int error) {
-        if (error > 0) error_number_ = error;
-    }
-
     // The one way a run says that something failed through the system:
     // "\n<what>\nerrno = <number>\n" on standard error, the number kept.
     // Said alone, it is a problem the run's job survives (a file left
     // over that the next run removes); said with fail_with_error, the run
     // fails.
     void say_with_error(std::string_view what, int error) {
-        note_error(error);
         std::string message = "\n";
         message += what;
         message += "\n" + errno_line(error);
@@ -147,7 +132,6 @@ private:
     std::size_t progress_width_ = 0;
     bool failed_ = false;
     bool stopped_ = false;
-    int error_number_ = 0;
 };
 
 // The next step of a listing; one that fails is said, naming the folder as
@@ -178,7 +162,7 @@ bool read_whole_listing(run_record& run, directory_listing& listing, std::string
 template <typename Pick>
 std::optional<std::vector<std::string>> pick_names(run_record& run, folder_id folder, std::string_view shown,
                                                    Pick pick) {
-    result<std::unique_ptr<directory_listing>> listing = run.note(run.sys.files.list_directory(folder));
+    result<std::unique_ptr<directory_listing>> listing = run.sys.files.list_directory(folder);
     if (!listing.ok()) {
         run.fail_unreadable(shown);
         return std::nullopt;

@@ -5,7 +5,7 @@
 namespace ears {
 
 std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
-    result<std::unique_ptr<directory_listing>> listing = run.note(run.sys.files.list_directory(CURRENT_FOLDER));
+    result<std::unique_ptr<directory_listing>> listing = run.sys.files.list_directory(CURRENT_FOLDER);
     if (listing.ok()) return listing.take();
     run.fail_unreadable(COLLECTION_FOLDER);
     return nullptr;
@@ -17,7 +17,6 @@ result<std::unique_ptr<directory_listing>, early_exit> start_run(run_state& run)
     result<loaded_settings, settings_error> loaded = load_settings(run.sys, &run.leases);
     if (!loaded.ok()) {
         const settings_error& error = loaded.error();
-        run.note_error(error.system_error);
         run.print_error(settings_message(error));
         return failure(early_exit{error.system_error != 0 ? RUN_FAILED : RUN_BAD_SETTINGS});
     }

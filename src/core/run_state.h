@@ -44,7 +44,7 @@ struct run_state : run_record {
     // name, which goes first; a part has a name of its own (cleared at the
     // start of the run, with every part an earlier run left).
     void remove_old_unless_publishing() {
-        if (!output.publishing()) (void)note(remove_old_output(sys, output));
+        if (!output.publishing()) (void)remove_old_output(sys, output);
     }
 
     // The output of this name in the outputs' folder.

@@ -47,7 +47,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 
 bool confirm_overwrite(run_state& run, const output_target& output) {
     // A link counts as there, whether or not it leads anywhere.
-    if (!run.note(run.sys.files.describe_name(output.folder, output.final_name())).ok()) return false;
+    if (!run.sys.files.describe_name(output.folder, output.final_name()).ok()) return false;
     run.print_error("\nears file exists: " + output.shown() + "\n");
     run.print_error("This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n");
     run.sys.console.wait_for_enter();
@@ -91,7 +91,6 @@ row_outcome write_row_of(run_state& run, const item_block& block, const std::str
 
 row_outcome process_item_file(run_state& run, const directory_entry& entry, const scan_steps& steps) {
     result<file_handle> item = open_for_reading(run.sys, entry, CURRENT_FOLDER, &run.leases);
-    run.note_error(item.error());
     switch (item_status_of(item)) {
         case item_status::opened: break;
         case item_status::missing:
@@ -115,7 +114,7 @@ row_outcome process_item_file(run_state& run, const directory_entry& entry, cons
         if (!opened.is_open()) return row_outcome::not_listed;
     }
     item_block block;
-    const sys_result delivered = run.note(read_item_block(item.value(), block));
+    const sys_result delivered = read_item_block(item.value(), block);
     // An empty item gives no row and no message; a read that failed is no
     // empty item.
     row_outcome outcome = row_outcome::not_listed;
@@ -123,7 +122,7 @@ row_outcome process_item_file(run_state& run, const directory_entry& entry, cons
     else if (delivered.value() > 0) outcome = write_row_of(run, block, entry.shown(), opened, steps);
     // The number is taken, whether or not the row's writes succeeded.
     if (outcome == row_outcome::listed) ++run.ear_count;
-    (void)run.note(item->close());
+    (void)item->close();
     close_output_file(run, opened, run.output.shown());
     return outcome;
 }

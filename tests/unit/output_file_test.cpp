@@ -84,9 +84,8 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
     const std::string graphic_msg = "\nError! writing graphic_ear to p.htm\n";
     const std::string text_msg = "\nError! writing text to p.htm\n";
     const short_case cases[] = {
-        // Stops inside the count: the rest is written once more, and the
-        // disk's own error (28, never the 7 an earlier failure left) is
-        // said with the count; every later piece then fails on its own,
+        // Stops inside the count: the rest is written once more, and that
+        // write's own error (28) is said with the count; every later piece then fails on its own,
         // the texts said once for the unit.
         {"inside a field, disk full", 5, true,
          count_msg + "errno = 28\n" + text_msg + "errno = 28\n" + name_msg + "errno = 28\n" +
@@ -115,7 +114,6 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
         SCOPED_TRACE(c.what);
         memory_system sys;
         run_record run(sys);
-        run.note_error(7);
         file_handle page = open_page(run);
         sys.fail({ears_test::call_kind::write, "", 1, ERROR_NO_SPACE, c.stored});
         if (c.full_after) {
