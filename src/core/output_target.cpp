@@ -13,7 +13,7 @@ namespace {
 // (a file kept from an old run may not be readable); without it, only that
 // reuse goes unseen.
 file_handle hold_output(system_interface& sys, const output_target& output, lease_budget* leases) {
-    result<file_handle> held = file_handle::open(sys, output.folder, output.name, open_mode::hold, leases,
+    result<file_handle> held = file_handle::open(sys, output.folder, output.written_name, open_mode::hold, leases,
                                                  output.shown());
     if (!held.ok()) return {};
     const result<file_facts> facts = held->describe();
@@ -24,7 +24,7 @@ file_handle hold_output(system_interface& sys, const output_target& output, leas
 }  // namespace
 
 sys_result remove_old_output(system_interface& sys, output_target& output) {
-    const sys_result removed = sys.files.remove_file(output.folder, output.name);
+    const sys_result removed = sys.files.remove_file(output.folder, output.written_name);
     output.old_file_unremovable = !removed.ok() && !name_is_gone(removed.error());
     return removed;
 }
@@ -40,7 +40,7 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
                            : output.old_file_unremovable && !output.publishing() ? open_mode::append_or_create
                                                                                  : open_mode::create_new;
     using answer = result<file_handle>;
-    answer file = file_handle::open(sys, output.folder, output.name, mode, leases, output.shown());
+    answer file = file_handle::open(sys, output.folder, output.written_name, mode, leases, output.shown());
     if (!file.ok()) return file;
     const result<file_facts> described = file->describe();
     if (!described.ok()) return described.failure();
@@ -57,7 +57,7 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
     // alone, wherever its other name is.
     if (first && output.old_file_unremovable) {
         const bool owners_ok = !output.only_runs_own_old_file || facts.owner == sys.files.run_user();
-        const result<name_facts> now = owners_ok ? sys.files.describe_name(output.folder, output.name)
+        const result<name_facts> now = owners_ok ? sys.files.describe_name(output.folder, output.written_name)
                                                  : failure(EACCES);
         if (!now.ok() || now->entry.identity != facts.identity || now->entry.hard_links != 1)
             return failure(EACCES);

@@ -15,13 +15,14 @@ namespace ears {
 
 // An output of the run (the listing, a page) and what the run knows of it.
 struct output_target {
-    std::string name;                  // its name in `folder`
+    // The name it is written under in `folder`: its part's, or its own.
+    std::string written_name;
     folder_id folder = CURRENT_FOLDER;
-    // With settings an output is published whole: written under `name`, a
-    // part of the run's own that no page shows, through one descriptor
-    // from its first unit to its last, and given this name only when the
-    // run has done its whole job. Empty: written under its own name, a
-    // unit at a time.
+    // With settings an output is published whole: written under
+    // `written_name`, a part of the run's own that no page shows, through
+    // one descriptor from its first unit to its last, and given this name
+    // only when the run has done its whole job. Empty: written under its
+    // own name, a unit at a time.
     std::string published_name;
     // That descriptor, while the part is being written, and what is yet
     // to go through it: a part is seen by no one until the commit, so its
@@ -45,9 +46,9 @@ struct output_target {
     // number cannot pass to a file made after a neighbour removes it.
     file_handle held;
 
-    const std::string& shown() const { return shown_path.empty() ? name : shown_path; }
+    const std::string& shown() const { return shown_path.empty() ? written_name : shown_path; }
     // The name a visitor knows it by.
-    const std::string& final_name() const { return published_name.empty() ? name : published_name; }
+    const std::string& final_name() const { return published_name.empty() ? written_name : published_name; }
     bool publishing() const { return !published_name.empty(); }
 };
 

@@ -72,16 +72,16 @@ bool publication::remove_left_parts() {
 }
 
 output_target publication::part(output_target target, placement how) {
-    target.published_name = target.name;
-    target.name = prefix_ + target.name;
-    entries_.push_back({target.name, target.published_name, target.shown(), how});
+    target.published_name = target.written_name;
+    target.written_name = prefix_ + target.written_name;
+    entries_.push_back({target.written_name, target.published_name, target.shown(), how});
     return target;
 }
 
 void publication::withdraw(const output_target& part) {
-    (void)run_->sys.files.remove_file(folder_->id(), part.name);
+    (void)run_->sys.files.remove_file(folder_->id(), part.written_name);
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const entry& e) { return e.part == part.name; }),
+                                  [&](const entry& e) { return e.part == part.written_name; }),
                    entries_.end());
 }
 

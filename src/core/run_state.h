@@ -50,7 +50,7 @@ struct run_state : run_record {
     // The output of this name in the outputs' folder.
     output_target output_named(const std::string& name) const {
         output_target target;
-        target.name = name;
+        target.written_name = name;
         target.folder = destination.id();
         target.only_runs_own_old_file = settings.from_file;
         target.shown_path = destination.shown_path_of(name);

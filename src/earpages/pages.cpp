@@ -293,7 +293,7 @@ bool write_page_header(run_state& run, int page_count, const std::string& name, 
 void say_closing(run_state& run) { run.narrate("Closing " + run.output.shown() + "\n"); }
 
 bool write_page_footer(run_state& run, int page, bool page_follows) {
-    const std::string name = run.output.name;
+    const std::string name = run.output.written_name;
     say_closing(run);
     output_unit footer;
     add_page_footer(footer, run.settings, page, name, page_follows);

@@ -122,7 +122,7 @@ std::string unit_outcome(system_interface& sys, output_target& output) {
     const sys_result n = file->write("new", 3);
     const sys_result closed = file->close();
     if (!n.ok() || n.value() != 3 || !closed.ok()) return "short";
-    return "written:" + open_item_outcome(sys, output.name, entry_kind::regular).substr(7);
+    return "written:" + open_item_outcome(sys, output.written_name, entry_kind::regular).substr(7);
 }
 
 const char* kind_name(file_kind kind) {
@@ -186,7 +186,7 @@ std::function<std::string(system_interface&)> remove_op(std::string name) {
 std::function<std::string(system_interface&)> first_unit_op(std::string name, bool kept) {
     return [=](system_interface& sys) {
         output_target output;
-        output.name = name;
+        output.written_name = name;
         output.old_file_unremovable = kept;
         return unit_outcome(sys, output);
     };
@@ -196,7 +196,7 @@ std::function<std::string(system_interface&)> later_unit_op(
     std::string name, std::function<void(system_interface&)> between) {
     return [=](system_interface& sys) {
         output_target output;
-        output.name = name;
+        output.written_name = name;
         const std::string first = unit_outcome(sys, output);
         between(sys);
         return first + ", then " + unit_outcome(sys, output);

@@ -43,7 +43,7 @@ const std::string ROW_BYTES = "<TD>12\r\nGrimx.gif";
 // An output "p.htm" of a run.
 output_target page_target() {
     output_target page;
-    page.name = "p.htm";
+    page.written_name = "p.htm";
     return page;
 }
 
