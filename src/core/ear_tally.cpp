@@ -32,9 +32,16 @@ std::string count_text(int count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+std::vector<std::size_t> class_indexes(const class_table& classes) {
+    std::vector<std::size_t> indexes;
+    for (std::size_t i = 0; i < classes.size; ++i) indexes.push_back(i);
+    indexes.push_back(UNKNOWN_INDEX);
+    return indexes;
+}
+
 std::vector<std::size_t> classes_with_ears(const ear_tally& tally, const class_table& classes) {
     std::vector<std::size_t> with_ears;
-    for (std::size_t i = 0; i < tallied_classes(classes); ++i) {
+    for (const std::size_t i : class_indexes(classes)) {
         if (tally.of_class[i] != 0) with_ears.push_back(i);
     }
     return with_ears;

@@ -37,8 +37,9 @@ struct ear_tally {
 std::size_t level_band_of(int level);
 std::string level_band_text(std::size_t band);
 
-// How many classes of `classes` a tally counts: the table's, and Unknown.
-inline std::size_t tallied_classes(const class_table& classes) { return classes.size + 1; }
+// The indexes of the classes a tally of `classes` counts: the table's
+// rows, then Unknown.
+std::vector<std::size_t> class_indexes(const class_table& classes);
 
 // The classes of `classes` the tally has ears of, in the table's order,
 // Unknown last: their indexes, for class_at().

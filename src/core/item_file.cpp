@@ -99,6 +99,7 @@ ear_record decode_ear_record(const item_block& block, const class_table& classes
     while (record.class_index < classes.size &&
            !(b[OFFSET_CLASS] == classes.rows[record.class_index].code && b[OFFSET_CLASS + 1] == 0))
         ++record.class_index;
+    if (record.class_index == classes.size) record.class_index = UNKNOWN_INDEX;
     const ear_class& found = class_at(classes, record.class_index);
     record.class_name = found.name;
     record.graphic_ear = found.graphic_ear;

@@ -64,6 +64,9 @@ inline constexpr std::size_t CLASS_ROW_COUNT = sizeof CLASS_ROWS / sizeof CLASS_
 // The most classes a table names (Unknown aside): every table is a part of
 // these rows.
 inline constexpr std::size_t MAX_NAMED_CLASSES = CLASS_ROW_COUNT;
+// Unknown's place in every table, past all the rows: a class's index means
+// the same class whichever table a program knows.
+inline constexpr std::size_t UNKNOWN_INDEX = MAX_NAMED_CLASSES;
 
 // earpages knows four classes; earlist, without settings, has never heard
 // of Plate, the last row (with them it knows the pages' table).
@@ -79,13 +82,12 @@ struct ear_record {
     std::string_view graphic_ear;
     int level;
     bool is_ear;
-    // Its class's place in the program's table; the table's size for
-    // Unknown.
+    // Its class's place in the program's table; UNKNOWN_INDEX for Unknown.
     std::size_t class_index;
 };
 
 // The class at `index` of the table, as ear_record::class_index gives it:
-// Unknown, which every table shares, at the table's size.
+// Unknown, which every table shares, past the table's rows.
 constexpr const ear_class& class_at(const class_table& classes, std::size_t index) {
     return index < classes.size ? classes.rows[index] : UNKNOWN_CLASS;
 }

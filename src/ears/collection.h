@@ -27,7 +27,7 @@ public:
         std::int64_t collected = 0;                // seconds since 1970
         std::int32_t number = 0;                   // on the pages
         std::int16_t level = 0;
-        std::uint8_t class_index = 0;              // in EARPAGES_CLASSES; its size for Unknown
+        std::uint8_t class_index = 0;              // in EARPAGES_CLASSES; UNKNOWN_INDEX for Unknown
     };
 
     // An ear of the pages, with its number there.

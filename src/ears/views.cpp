@@ -25,7 +25,7 @@ std::string slug_of(std::string_view plural) {
 
 bool is_view_slug(std::string_view slug) {
     if (slug == ALL_SLUG || slug == NEWEST_SLUG || slug == LEVEL_SLUG) return true;
-    for (std::size_t i = 0; i < tallied_classes(EARPAGES_CLASSES); ++i) {
+    for (const std::size_t i : class_indexes(EARPAGES_CLASSES)) {
         if (slug == slug_of(class_at(EARPAGES_CLASSES, i).plural)) return true;
     }
     return false;
@@ -55,7 +55,7 @@ std::vector<view> make_views(const collection& ears) {
     views.push_back({std::string(LEVEL_SLUG), "Highest levels", order});
     std::stable_sort(views.back().ears.begin(), views.back().ears.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return ears.at(a).level > ears.at(b).level; });
-    for (std::size_t c = 0; c < tallied_classes(EARPAGES_CLASSES); ++c) {
+    for (const std::size_t c : class_indexes(EARPAGES_CLASSES)) {
         view of_class{slug_of(class_at(EARPAGES_CLASSES, c).plural), std::string(class_at(EARPAGES_CLASSES, c).plural), {}};
         for (const std::uint32_t i : order) {
             if (ears.at(i).class_index == c) of_class.ears.push_back(i);
