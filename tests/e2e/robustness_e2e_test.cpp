@@ -308,8 +308,15 @@ private:
                 if (n <= 0) break;
                 request.append(buffer, static_cast<std::size_t>(n));
             }
+            // A browser may open a connection it never uses (a preconnect)
+            // and close it: nothing to answer.
+            const std::size_t space = request.find(' ');
+            if (space == std::string::npos || space + 2 > request.size()) {
+                ::close(client);
+                continue;
+            }
             // "GET /name HTTP/1.1": only plain names of the folder are served.
-            const std::size_t start = request.find(' ') + 2;
+            const std::size_t start = space + 2;
             const std::string name = request.substr(start, request.find(' ', start) - start);
             const bool known = name.find_first_of("/?") == std::string::npos && !name.empty() &&
                                file_exists(folder_ + "/" + name);
