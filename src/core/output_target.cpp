@@ -39,8 +39,7 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
     const open_mode mode = !first ? open_mode::append
                            : output.old_file_unremovable && !output.publishing() ? open_mode::append_or_create
                                                                                  : open_mode::create_new;
-    using answer = result<file_handle>;
-    answer file = file_handle::open(sys, output.folder, output.written_name, mode, leases, output.shown());
+    result<file_handle> file = file_handle::open(sys, output.folder, output.written_name, mode, leases, output.shown());
     if (!file.ok()) return file;
     const result<file_facts> described = file->describe();
     if (!described.ok()) return described.failure();

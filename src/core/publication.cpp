@@ -184,9 +184,11 @@ bool publication::retire_now(const retired_name& retired, step& done) {
     const folder_id folder = folder_->id();
     const std::string& name = retired.name;
     done = {name, kept_name(name), folder_->shown_path_of(name)};
-    sys_result kept = retired.how == placement::page ? files.link_name(folder, name, done.kept)
-                                                     : failure(ENOTSUP);
-    if (!kept.ok() && no_second_names(kept.error())) {
+    // A page keeps a second name while its stand-in takes the name; a way
+    // in, or a page where there are no second names, is moved aside.
+    const bool page = retired.how == placement::page;
+    sys_result kept = page ? files.link_name(folder, name, done.kept) : sys_result(0L);
+    if (!page || (!kept.ok() && no_second_names(kept.error()))) {
         // Moved aside: the name is gone at once.
         kept = files.rename_no_replace(folder, name, done.kept);
         done.old_aside = kept.ok();
