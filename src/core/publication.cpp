@@ -345,30 +345,27 @@ commit_outcome publication::commit() {
         put_back(steps);
         return {};
     }
-    (void)run_->sys.files.remove_file(folder_->id(), stand_in_part());
-    // The pages that left: no page links to their stand-ins any more.
+    // The site is whole: what is left of the commit goes, and what cannot
+    // is said; the next run removes it. The pages that left first: no page
+    // links to their stand-ins any more.
+    if (stand_in_made_) (void)drop(stand_in_part());
     for (const step& done : steps) {
-        if (!done.stands_in) continue;
-        const sys_result removed = run_->sys.files.remove_file(folder_->id(), done.name);
-        if (removed.ok() || name_is_gone(removed.error())) {
-            outcome.retired.push_back(done.shown);
-            continue;
-        }
-        // The site is whole; the next run removes it.
-        run_->say_with_error(done.shown + " could not be removed", removed.error());
+        if (done.stands_in && drop(done.name)) outcome.retired.push_back(done.shown);
     }
     for (const step& done : steps) {
-        if (!done.old_kept) continue;
-        const sys_result dropped = run_->sys.files.remove_file(folder_->id(), done.kept);
-        // The site is whole; the next run removes what is left.
-        if (!dropped.ok() && !name_is_gone(dropped.error())) {
-            run_->say_with_error(folder_->shown_path_of(done.kept) + " could not be removed", dropped.error());
-        }
+        if (done.old_kept) (void)drop(done.kept);
     }
     entries_.clear();
     retired_.clear();
     outcome.committed = true;
     return outcome;
+}
+
+bool publication::drop(const std::string& name) {
+    const sys_result removed = run_->sys.files.remove_file(folder_->id(), name);
+    if (removed.ok() || name_is_gone(removed.error())) return true;
+    run_->say_with_error(folder_->shown_path_of(name) + " could not be removed", removed.error());
+    return false;
 }
 
 // Undoes the steps done, the last first; what could not be undone is said.

@@ -139,6 +139,8 @@ private:
     std::string stand_in_part() const { return prefix_ + std::string(STAND_IN_NAME); }
     bool retire_now(const retired_name& retired, step& done);
     void put_back(std::vector<step>& steps);
+    // Removes a name once the commit is whole: false, said, when it stays.
+    bool drop(const std::string& name);
     void remove_parts();
     void say_nothing_published(std::string_view why);
 
