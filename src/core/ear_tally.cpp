@@ -1,11 +1,15 @@
 #include "core/ear_tally.h"
 
+#include <cassert>
+
 namespace ears {
 
 void ear_tally::add(const ear_record& ear) {
     ++ears;
-    // A class's place is at most the largest table's size (Unknown), which
-    // MAX_CLASSES counts: proved where the tables are made.
+    // A class's place is a row of its table or UNKNOWN_INDEX; every table
+    // is a part of the class rows (held where the tables are made), so
+    // MAX_CLASSES counts them all.
+    assert(ear.class_index < MAX_CLASSES);
     ++of_class[ear.class_index];
     ++of_level_band[level_band_of(ear.level)];
     // The first of equals keeps the place: its number is the lowest.

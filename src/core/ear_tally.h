@@ -16,7 +16,8 @@ struct ear_tally {
     // Every class of the largest table, and Unknown.
     static constexpr std::size_t MAX_CLASSES = MAX_NAMED_CLASSES + 1;
 
-    // Levels in bands of ten: 0 and below, 1-10, 11-20, ... 121-127.
+    // Levels in bands of ten: 0 and below, 1-10, 11-20, ... 121-130, the
+    // last holding the highest level an item stores, 127.
     static constexpr int LEVELS_PER_BAND = 10;
     static constexpr std::size_t LEVEL_BANDS = 14;
 

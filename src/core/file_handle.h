@@ -20,7 +20,7 @@ namespace ears {
 // make a handle of a descriptor, so no descriptor is ever without an owner.
 class file_handle {
 public:
-    // Opens `name` of `folder` as `mode` says (system_interface::open):
+    // Opens `name` of `folder` as `mode` says (file_system::open):
     // the open file, or the system's failed answer. Tried again while another process's
     // lease turns it away (lease_wait.h), within the run's `leases` when
     // given; a wait that is said names the file `shown`, or `name` when

@@ -72,6 +72,8 @@ inline constexpr std::size_t UNKNOWN_INDEX = MAX_NAMED_CLASSES;
 // of Plate, the last row (with them it knows the pages' table).
 inline constexpr class_table EARPAGES_CLASSES = {CLASS_ROWS, CLASS_ROW_COUNT};
 inline constexpr class_table EARLIST_CLASSES = {CLASS_ROWS, CLASS_ROW_COUNT - 1};
+static_assert(EARPAGES_CLASSES.size <= MAX_NAMED_CLASSES && EARLIST_CLASSES.size <= MAX_NAMED_CLASSES,
+              "a class's index is a row of the class rows, or UNKNOWN_INDEX past them");
 
 struct ear_record {
     std::string name;  // as the outputs write it

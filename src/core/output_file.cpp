@@ -5,7 +5,7 @@
 namespace ears {
 
 file_handle open_output_file(run_record& run, output_target& output) {
-    result<file_handle> file = open_output_checked(run.sys, output, &run.leases);
+    result<file_handle> file = output.open_checked(run.sys, &run.leases);
     if (file.ok()) return file.take();
     run.print_error("\n unable to create ears file: " + output.shown() + "\n");
     run.fail();
@@ -110,9 +110,9 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& show
 namespace {
 
 void write_pending(run_record& run, output_target& part, file_handle& file) {
-    if (run.stopped() || part.pending.empty()) return;
-    const sys_result written = file.write_all(part.pending);
-    part.pending.clear();
+    const std::string gathered = part.take_gathered();
+    if (run.stopped() || gathered.empty()) return;
+    const sys_result written = file.write_all(gathered);
     if (written.ok()) return;
     run.fail_with_error(part.shown() + " could not be written", written.error());
     run.stop();
@@ -126,40 +126,34 @@ void write_unit_to(run_record& run, output_target& target, file_handle& file, co
         return;
     }
     if (run.stopped()) return;
-    const std::string_view bytes = unit.bytes();
-    target.pending.append(bytes.data(), bytes.size());
-    if (target.pending.size() >= PART_BUFFER_BYTES) write_pending(run, target, file);
+    if (target.gather(unit.bytes())) write_pending(run, target, file);
 }
 
-void flush_part(run_record& run, output_target& part) {
-    write_pending(run, part, part.writer);
-    // A part that waits keeps no room: there may be hundreds of them.
-    std::string().swap(part.pending);
-}
+void flush_part(run_record& run, output_target& part) { write_pending(run, part, part.writer()); }
 
 void set_part_aside(run_record& run, output_target& part) {
     flush_part(run, part);
-    close_output_file(run, part.writer, part.shown());
+    close_output_file(run, part.writer(), part.shown());
 }
 
 bool write_unit(run_record& run, output_target& output, const output_unit& unit) {
-    if (output.writer.is_open()) {
-        write_unit_to(run, output, output.writer, unit);
+    if (output.writer().is_open()) {
+        write_unit_to(run, output, output.writer(), unit);
         return true;
     }
     file_handle file = open_output_file(run, output);
     if (!file.is_open()) return false;
     write_unit_to(run, output, file, unit);
     // A part keeps its descriptor for the units that follow.
-    if (output.publishing()) output.writer = std::move(file);
+    if (output.publishing()) output.keep_writer(std::move(file));
     else close_output_file(run, file, output.shown());
     return true;
 }
 
 void finish_output(run_record& run, output_target& output) {
     if (output.publishing()) flush_part(run, output);
-    close_output_file(run, output.writer, output.shown());
-    output.held = {};
+    close_output_file(run, output.writer(), output.shown());
+    output.let_go_of_file();
 }
 
 namespace {

@@ -33,9 +33,6 @@ void close_output_file(run_record& run, file_handle& file, const std::string& sh
 void write_unit_to(run_record& run, file_handle& output, const std::string& shown,
                    const output_unit& unit);
 
-// How much of a part is gathered before it is written.
-constexpr std::size_t PART_BUFFER_BYTES = 64 * 1024;
-
 // Writes `unit` to `target` through `file`, the descriptor open on it. A
 // part gathers its units and is written in pieces of PART_BUFFER_BYTES,
 // whole or the run ends: the first write that falls short is said once,

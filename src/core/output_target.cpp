@@ -1,5 +1,6 @@
 #include "core/output_target.h"
 
+#include <cassert>
 #include <cerrno>
 
 namespace ears {
@@ -12,41 +13,70 @@ namespace {
 // would have the rest of the run written there. Held only when it can be
 // (a file kept from an old run may not be readable); without it, only that
 // reuse goes unseen.
-file_handle hold_output(system_interface& sys, const output_target& output, lease_budget* leases) {
-    result<file_handle> held = file_handle::open(sys, output.folder, output.written_name, open_mode::hold, leases,
-                                                 output.shown());
+file_handle hold_output(system_interface& sys, const output_target& output, const file_identity& identity,
+                        lease_budget* leases) {
+    result<file_handle> held =
+        file_handle::open(sys, output.folder(), output.written_name(), open_mode::hold, leases, output.shown());
     if (!held.ok()) return {};
     const result<file_facts> facts = held->describe();
-    if (!facts.ok() || facts->identity != output.identity) return {};
+    if (!facts.ok() || facts->identity != identity) return {};
     return held.take();
 }
 
 }  // namespace
 
-sys_result remove_old_output(system_interface& sys, output_target& output) {
-    const sys_result removed = sys.files.remove_file(output.folder, output.written_name);
-    output.old_file_unremovable = !removed.ok() && !name_is_gone(removed.error());
+sys_result output_target::remove_old(file_system& files) {
+    const sys_result removed = files.remove_file(folder_, written_name_);
+    if (!removed.ok() && !name_is_gone(removed.error())) keep_old_file();
     return removed;
 }
 
-result<file_handle> open_output_checked(system_interface& sys, output_target& output, lease_budget* leases) {
+void output_target::keep_old_file() {
+    assert(!begun_);
+    old_file_unremovable_ = true;
+}
+
+void output_target::write_as_part(std::string part_name) {
+    assert(!begun_ && !publishing());
+    published_name_ = std::move(written_name_);
+    written_name_ = std::move(part_name);
+}
+
+void output_target::keep_writer(file_handle file) {
+    assert(publishing() && !writer_.is_open());
+    writer_ = std::move(file);
+}
+
+bool output_target::gather(std::string_view bytes) {
+    assert(publishing());
+    gathered_.append(bytes.data(), bytes.size());
+    return gathered_.size() >= PART_BUFFER_BYTES;
+}
+
+std::string output_target::take_gathered() {
+    std::string taken;
+    taken.swap(gathered_);
+    return taken;
+}
+
+result<file_handle> output_target::open_checked(system_interface& sys, lease_budget* leases) {
     // Checking the file after an open that may land on any file is not
     // enough: between the open and the check a neighbour can give the file
     // a second name and take it away again. So the first unit makes the
     // file itself, and every later unit must find that file.
-    const bool first = !output.begun;
+    const bool first = !begun_;
     // A part is always made anew: nothing left under its name is written.
     const open_mode mode = !first ? open_mode::append
-                           : output.old_file_unremovable && !output.publishing() ? open_mode::append_or_create
+                           : old_file_unremovable_ && !publishing() ? open_mode::append_or_create
                                                                                  : open_mode::create_new;
-    result<file_handle> file = file_handle::open(sys, output.folder, output.written_name, mode, leases, output.shown());
+    result<file_handle> file = file_handle::open(sys, folder_, written_name_, mode, leases, shown());
     if (!file.ok()) return file;
     const result<file_facts> described = file->describe();
     if (!described.ok()) return described.failure();
     const file_facts& facts = described.value();
     // A FIFO with a reader or a device opens, and must not be handed the
     // rows; a file with a second name may lie outside the directory.
-    const bool the_runs_own = first || facts.identity == output.identity;
+    const bool the_runs_own = first || facts.identity == identity_;
     if (facts.kind != file_kind::regular || facts.hard_links != 1 || !the_runs_own) return failure(EACCES);
     // An old file that could not be removed never keeps its old content;
     // it is emptied only once it has been seen to be the run's to write:
@@ -54,9 +84,9 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
     // only one. A neighbour's file linked under the name (where the run may
     // not remove it) and unlinked from it again around the open is left
     // alone, wherever its other name is.
-    if (first && output.old_file_unremovable) {
-        const bool owners_ok = !output.only_runs_own_old_file || facts.owner == sys.files.run_user();
-        const result<name_facts> now = owners_ok ? sys.files.describe_name(output.folder, output.written_name)
+    if (first && old_file_unremovable_) {
+        const bool owners_ok = !only_runs_own_old_file_ || facts.owner == sys.files.run_user();
+        const result<name_facts> now = owners_ok ? sys.files.describe_name(folder_, written_name_)
                                                  : failure(EACCES);
         if (!now.ok() || now->entry.identity != facts.identity || now->entry.hard_links != 1)
             return failure(EACCES);
@@ -64,10 +94,10 @@ result<file_handle> open_output_checked(system_interface& sys, output_target& ou
         if (!emptied.ok()) return emptied.failure();
     }
     if (first) {
-        output.begun = true;
-        output.identity = facts.identity;
+        begun_ = true;
+        identity_ = facts.identity;
         // A part is held by its writer.
-        if (!output.publishing()) output.held = hold_output(sys, output, leases);
+        if (!publishing()) held_ = hold_output(sys, *this, identity_, leases);
     }
     return file;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/file_handle.h"
 #include "core/lease_wait.h"
@@ -13,55 +15,94 @@
 
 namespace ears {
 
+// How much of a part is gathered before it is written.
+constexpr std::size_t PART_BUFFER_BYTES = 64 * 1024;
+
 // An output of the run (the listing, a page) and what the run knows of it.
-struct output_target {
-    // The name it is written under in `folder`: its part's, or its own.
-    std::string written_name;
-    folder_id folder = CURRENT_FOLDER;
-    // With settings an output is published whole: written under
-    // `written_name`, a part of the run's own that no page shows, through
-    // one descriptor from its first unit to its last, and given this name
-    // only when the run has done its whole job. Empty: written under its
-    // own name, a unit at a time.
-    std::string published_name;
-    // That descriptor, while the part is being written, and what is yet
-    // to go through it: a part is seen by no one until the commit, so its
-    // units are gathered and written in large pieces.
-    file_handle writer;
-    std::string pending;
-    // Its path as messages show it, with the folder the owner named in
-    // front; empty shows `name`.
-    std::string shown_path;
-    // The old file could not be removed (a directory the run may not
-    // write, where no one but its owner can change names): the first unit
-    // then opens and empties it instead of making the file anew.
-    bool old_file_unremovable = false;
-    // Such an old file is rewritten only when it is the run user's own (a
-    // run with settings): its owner could give another owner's file a name
+// Without settings it is written under its own name, a unit at a time;
+// with them it is a part of the publication (which alone makes it so):
+// written under a name of the run's own that no page shows, through one
+// descriptor from its first unit to its last, and given its own name only
+// when the run has done its whole job. A part is seen by no one until the
+// commit, so its units are gathered and written in large pieces.
+class output_target {
+public:
+    output_target() = default;
+    // The output `name` of `folder`, said in messages as `shown_path`
+    // (empty: as `name`). An old file it cannot remove is rewritten only
+    // when it is the run user's own, with `only_runs_own_old_file` (a run
+    // with settings): its owner could give another owner's file a name
     // outside the folder at any time.
-    bool only_runs_own_old_file = false;
-    bool begun = false;       // the first unit has opened it
-    file_identity identity;   // the file the first unit opened
-    // That file, held open while the output is written, so that its
-    // number cannot pass to a file made after a neighbour removes it.
-    file_handle held;
+    output_target(std::string name, folder_id folder, std::string shown_path, bool only_runs_own_old_file)
+        : written_name_(std::move(name)), folder_(folder), shown_path_(std::move(shown_path)),
+          only_runs_own_old_file_(only_runs_own_old_file) {}
 
-    const std::string& shown() const { return shown_path.empty() ? written_name : shown_path; }
+    output_target(output_target&&) = default;
+    output_target& operator=(output_target&&) = default;
+
+    // The name it is written under in `folder()`: its part's, or its own.
+    const std::string& written_name() const { return written_name_; }
+    folder_id folder() const { return folder_; }
+    // Its path as messages show it, with the folder the owner named in front.
+    const std::string& shown() const { return shown_path_.empty() ? written_name_ : shown_path_; }
     // The name a visitor knows it by.
-    const std::string& final_name() const { return published_name.empty() ? written_name : published_name; }
-    bool publishing() const { return !published_name.empty(); }
+    const std::string& final_name() const { return publishing() ? published_name_ : written_name_; }
+    bool publishing() const { return !published_name_.empty(); }
+    // The first unit has made (or opened) its file.
+    bool begun() const { return begun_; }
+
+    // Removes the old file of its name, before the first unit; one that
+    // cannot be removed is kept, as keep_old_file() says.
+    sys_result remove_old(file_system& files);
+    // The old file stays (a directory the run may not write, where no one
+    // but its owner can change names): the first unit opens and empties it
+    // instead of making the file anew.
+    void keep_old_file();
+
+    // Opens it for one unit of writing at its end. The first unit makes
+    // the file (or opens and empties the old file that could not be
+    // removed); every later unit must land on that same file. Anything
+    // else, or a name taken between the removal and the making, fails the
+    // open, and nothing is written.
+    result<file_handle> open_checked(system_interface& sys, lease_budget* leases = nullptr);
+
+    // A part's own descriptor, open from its first unit until it is set
+    // aside or finished; closed otherwise.
+    file_handle& writer() { return writer_; }
+    void keep_writer(file_handle file);
+    // Gathers a unit's bytes of a part: true when enough waits to be written.
+    bool gather(std::string_view bytes);
+    // What the part has gathered, handed over to be written; a part that
+    // waits keeps no room (there may be hundreds of them).
+    std::string take_gathered();
+    // The last unit is written: the file need not be held any longer.
+    void let_go_of_file() { held_ = {}; }
+    // Lets go of every descriptor without a word: the run publishes
+    // nothing of it, and what its close could say is moot.
+    void let_go() {
+        writer_ = {};
+        held_ = {};
+    }
+
+private:
+    friend class publication;
+    // Made a part by the publication: written under `part_name` until the
+    // commit gives it its own.
+    void write_as_part(std::string part_name);
+
+    std::string written_name_;
+    folder_id folder_ = CURRENT_FOLDER;
+    std::string published_name_;  // empty: written under its own name
+    std::string shown_path_;
+    bool only_runs_own_old_file_ = false;
+    bool old_file_unremovable_ = false;
+    bool begun_ = false;
+    file_identity identity_;  // the file the first unit opened
+    file_handle writer_;
+    std::string gathered_;
+    // That file, held open while the output is written, so that its number
+    // cannot pass to a file made after a neighbour removes it.
+    file_handle held_;
 };
-
-// Removes an old output before its first unit, and remembers whether it
-// could not be removed.
-sys_result remove_old_output(system_interface& sys, output_target& output);
-
-// Opens the output for one unit of writing at its end. The first unit
-// makes the file (or opens and empties the old file that could not be
-// removed); every later unit must land on that same file. Anything else,
-// or a name taken between the removal and the making, fails the open, and
-// nothing is written.
-result<file_handle> open_output_checked(system_interface& sys, output_target& output,
-                                        lease_budget* leases = nullptr);
 
 }  // namespace ears

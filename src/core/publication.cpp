@@ -72,16 +72,15 @@ bool publication::remove_left_parts() {
 }
 
 output_target publication::part(output_target target, placement how) {
-    target.published_name = target.written_name;
-    target.written_name = prefix_ + target.written_name;
-    entries_.push_back({target.written_name, target.published_name, target.shown(), how});
+    target.write_as_part(prefix_ + target.written_name());
+    entries_.push_back({target.written_name(), target.final_name(), target.shown(), how});
     return target;
 }
 
 void publication::withdraw(const output_target& part) {
-    (void)run_->sys.files.remove_file(folder_->id(), part.written_name);
+    (void)run_->sys.files.remove_file(folder_->id(), part.written_name());
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const entry& e) { return e.part == part.written_name; }),
+                                  [&](const entry& e) { return e.part == part.written_name(); }),
                    entries_.end());
 }
 

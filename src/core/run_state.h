@@ -44,17 +44,12 @@ struct run_state : run_record {
     // name, which goes first; a part has a name of its own (cleared at the
     // start of the run, with every part an earlier run left).
     void remove_old_unless_publishing() {
-        if (!output.publishing()) (void)remove_old_output(sys, output);
+        if (!output.publishing()) (void)output.remove_old(sys.files);
     }
 
     // The output of this name in the outputs' folder.
     output_target output_named(const std::string& name) const {
-        output_target target;
-        target.written_name = name;
-        target.folder = destination.id();
-        target.only_runs_own_old_file = settings.from_file;
-        target.shown_path = destination.shown_path_of(name);
-        return target;
+        return output_target(name, destination.id(), destination.shown_path_of(name), settings.from_file);
     }
 };
 

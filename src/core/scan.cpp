@@ -3,7 +3,6 @@
 #include "core/item_order.h"
 #include "core/opening.h"
 
-#include <cerrno>
 
 namespace ears {
 
@@ -47,7 +46,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 
 bool confirm_overwrite(run_state& run, const output_target& output) {
     // A link counts as there, whether or not it leads anywhere.
-    if (!run.sys.files.describe_name(output.folder, output.final_name()).ok()) return false;
+    if (!run.sys.files.describe_name(output.folder(), output.final_name()).ok()) return false;
     run.print_error("\nears file exists: " + output.shown() + "\n");
     run.print_error("This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n");
     run.sys.console.wait_for_enter();
@@ -75,14 +74,14 @@ row_outcome write_row_of(run_state& run, const item_block& block, const std::str
     if (steps.output_due_before && steps.output_due_before(block)) {
         close_output_file(run, opened, run.output.shown());
         if (!steps.begin_next_output()) return row_outcome::run_ended;
-        if (!run.output.writer.is_open()) {
+        if (!run.output.writer().is_open()) {
             opened = open_output_file(run, run.output);
             // An output that cannot be opened for this row costs this item
             // alone: the creation failure is said, and the run goes on.
             if (!opened.is_open()) return row_outcome::not_listed;
         }
     }
-    file_handle& output = run.output.writer.is_open() ? run.output.writer : opened;
+    file_handle& output = run.output.writer().is_open() ? run.output.writer() : opened;
     return steps.write_row(run, block, item_name, output) ? row_outcome::listed
                                                           : row_outcome::not_listed;
 }
@@ -109,7 +108,7 @@ row_outcome process_item_file(run_state& run, const directory_entry& entry, cons
     // A part the run holds takes the row through its own descriptor; any
     // other output is opened for this item's row alone.
     file_handle opened;
-    if (!run.output.writer.is_open()) {
+    if (!run.output.writer().is_open()) {
         opened = open_output_file(run, run.output);
         if (!opened.is_open()) return row_outcome::not_listed;
     }
@@ -156,7 +155,7 @@ void scan_items(run_state& run, directory_listing& listing, const scan_steps& st
 void scan_item_files(run_state& run, directory_listing& listing, const scan_steps& steps) {
     scan_items(run, listing, steps);
     // The last unit is written: the output's file need not be held.
-    run.output.held = {};
+    run.output.let_go_of_file();
 }
 
 }  // namespace ears

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/file_handle.h"
-#include "core/item_file.h"
 #include "core/folder_walk.h"
 #include "core/opening.h"
 #include "core/wtf8.h"

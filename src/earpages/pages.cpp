@@ -293,7 +293,7 @@ bool write_page_header(run_state& run, int page_count, const std::string& name, 
 void say_closing(run_state& run) { run.narrate("Closing " + run.output.shown() + "\n"); }
 
 bool write_page_footer(run_state& run, int page, bool page_follows) {
-    const std::string name = run.output.written_name;
+    const std::string name = run.output.final_name();
     say_closing(run);
     output_unit footer;
     add_page_footer(footer, run.settings, page, name, page_follows);
@@ -399,9 +399,8 @@ std::optional<std::string> page_run::prepare_publication() {
     }
     if (whole()) write_missing_pictures(run);
     if (whole()) retire_pages_after(run, page_count);
-    for (output_target& page : full_pages_) page.writer = {};
-    run.output.writer = {};
-    run.output.held = {};
+    for (output_target& page : full_pages_) page.let_go();
+    run.output.let_go();
     return why_nothing_published(true, !whole());
 }
 

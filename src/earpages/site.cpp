@@ -76,10 +76,8 @@ void say_not_copied(run_state& run, const output_target& target, int error) {
 
 // Writes the whole picture into its part, a file the write makes itself.
 sys_result write_part(run_state& run, output_target& part, std::string_view bytes) {
-    result<file_handle> file =
-        file_handle::open(run.sys, part.folder, part.written_name, open_mode::create_new, &run.leases, part.shown());
+    result<file_handle> file = part.open_checked(run.sys, &run.leases);
     if (!file.ok()) return file.failure();
-    part.begun = true;
     const sys_result written = file->write_all(bytes);
     return written.ok() ? file->close() : written;
 }
@@ -90,7 +88,7 @@ void write_missing_pictures(run_state& run) {
     for (const std::string_view name : pictures_shown(run.tally)) {
         if (run.stopped()) return;
         const output_target shown_as = run.output_named(std::string(name));
-        const result<name_facts> there = run.sys.files.describe_name(shown_as.folder, shown_as.written_name);
+        const result<name_facts> there = run.sys.files.describe_name(shown_as.folder(), shown_as.written_name());
         // Whatever stands under the name is the owner's: a link or a
         // folder as well as their own picture. One that shows no picture
         // is said, so that the owner knows why the pages miss it.

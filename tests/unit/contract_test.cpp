@@ -117,12 +117,12 @@ std::string error_name(int error) {
 // Opens an output for one unit, stores "new" and closes it; then what the
 // file holds.
 std::string unit_outcome(system_interface& sys, output_target& output) {
-    result<file_handle> file = open_output_checked(sys, output);
+    result<file_handle> file = output.open_checked(sys);
     if (!file.ok()) return "refused";
     const sys_result n = file->write("new", 3);
     const sys_result closed = file->close();
     if (!n.ok() || n.value() != 3 || !closed.ok()) return "short";
-    return "written:" + open_item_outcome(sys, output.written_name, entry_kind::regular).substr(7);
+    return "written:" + open_item_outcome(sys, output.written_name(), entry_kind::regular).substr(7);
 }
 
 const char* kind_name(file_kind kind) {
@@ -185,9 +185,8 @@ std::function<std::string(system_interface&)> remove_op(std::string name) {
 // The first unit of an output; `kept`: its old file could not be removed.
 std::function<std::string(system_interface&)> first_unit_op(std::string name, bool kept) {
     return [=](system_interface& sys) {
-        output_target output;
-        output.written_name = name;
-        output.old_file_unremovable = kept;
+        output_target output(name, CURRENT_FOLDER, "", false);
+        if (kept) output.keep_old_file();
         return unit_outcome(sys, output);
     };
 }
@@ -195,8 +194,7 @@ std::function<std::string(system_interface&)> first_unit_op(std::string name, bo
 std::function<std::string(system_interface&)> later_unit_op(
     std::string name, std::function<void(system_interface&)> between) {
     return [=](system_interface& sys) {
-        output_target output;
-        output.written_name = name;
+        output_target output(name, CURRENT_FOLDER, "", false);
         const std::string first = unit_outcome(sys, output);
         between(sys);
         return first + ", then " + unit_outcome(sys, output);

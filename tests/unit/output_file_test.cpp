@@ -42,9 +42,7 @@ const std::string ROW_BYTES = "<TD>12\r\nGrimx.gif";
 
 // An output "p.htm" of a run.
 output_target page_target() {
-    output_target page;
-    page.written_name = "p.htm";
-    return page;
+    return output_target("p.htm", CURRENT_FOLDER, "", false);
 }
 
 // The output "p.htm" opened for its first unit in a memory system.

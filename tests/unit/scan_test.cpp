@@ -104,7 +104,7 @@ bool write_name_row(run_state& run, const item_block&, const std::string& item_n
                     file_handle& output) {
     output_unit row;
     row.add_text(item_name + "\n");
-    write_unit_to(run, output, run.output.written_name, row);
+    write_unit_to(run, output, run.output.written_name(), row);
     return true;
 }
 
@@ -116,7 +116,7 @@ struct scanned {
 
 scanned scan(memory_system& sys, scan_steps steps = {}) {
     run_state run(sys);
-    run.output.written_name = "out.txt";
+    run.output = run.output_named("out.txt");
     if (!steps.write_row) steps.write_row = write_name_row;
     steps.no_items_message = "no items\n";
     const auto listing = open_item_listing(run);
@@ -413,7 +413,7 @@ TEST(scan_item_files, the_next_output_is_begun_before_the_row_it_is_to_hold) {
         memory_system sys;
         sys.add_file("a.itm", "a").add_file("b.itm", "b").add_file("c.itm", "c");
         run_state run(sys);
-        run.output.written_name = "out.txt";
+        run.output = run.output_named("out.txt");
         std::string trace;
         bool begun = false;
         scan_steps steps;

@@ -710,7 +710,7 @@ TEST(site_folder, outputs_are_named_by_their_path_there) {
         run.destination = output_folder(c.folder, folder_handle());
         const output_target target = run.output_named("ears_zek1.htm");
         EXPECT_EQ(target.shown(), c.shown);
-        EXPECT_EQ(target.written_name, "ears_zek1.htm");
+        EXPECT_EQ(target.written_name(), "ears_zek1.htm");
     }
 }
 
