@@ -143,8 +143,7 @@ void check_short_write(const std::string& bytes) {
 
     memory_system sys;
     ears::run_record run(sys);
-    ears::output_target output;
-    output.written_name = "p.htm";
+    ears::output_target output("p.htm", ears::CURRENT_FOLDER, "", false);
     ears::file_handle page = ears::open_output_file(run, output);
     sys.fail({ears_test::call_kind::write, "", 1, ears_test::ERROR_NO_SPACE, room});
     for (int call = 2; call <= static_cast<int>(pieces.size()) + 2; ++call)

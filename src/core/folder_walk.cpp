@@ -27,17 +27,17 @@ using folder_result = result<folder_handle>;
 // One walk to a folder, and how many more links it may follow.
 class folder_walk {
 public:
-    explicit folder_walk(system_interface& sys) : sys_(sys) {}
+    explicit folder_walk(file_system& files) : files_(files) {}
 
     // Walks `path` name by name from the held `start`, each name opened in
     // the folder the step before holds: nothing is looked up again by a
     // path, so a link swapped after its step leads nowhere new.
     folder_result walk_names(folder_handle start, std::string_view path) {
         folder_handle here = std::move(start);
-        for (const std::string& name : path_names(path, sys_.files.path_separators())) {
-            const sys_result opened = sys_.files.open_folder_step(here.id(), name);
+        for (const std::string& name : path_names(path, files_.path_separators())) {
+            const sys_result opened = files_.open_folder_step(here.id(), name);
             if (opened.ok()) {
-                here = folder_handle(sys_.files, static_cast<folder_id>(opened.value()));
+                here = folder_handle(files_, static_cast<folder_id>(opened.value()));
             } else if (opened.error() == ENOTDIR || opened.error() == ELOOP) {
                 folder_result followed = follow_link(here, name);
                 if (!followed.ok()) return followed;
@@ -53,8 +53,8 @@ private:
     // Where a walk from `from` to `target` begins: the root for a target
     // that starts there, `from` itself otherwise.
     result<path_start> start_of(const folder_handle& from, const std::string& target) {
-        if (starts_at_root(sys_, target)) return sys_.files.open_path_start(target);
-        const sys_result here = sys_.files.open_folder_step(from.id(), ".");
+        if (starts_at_root(files_, target)) return files_.open_path_start(target);
+        const sys_result here = files_.open_folder_step(from.id(), ".");
         if (!here.ok()) return here.failure();
         return path_start{static_cast<folder_id>(here.value()), target};
     }
@@ -64,43 +64,43 @@ private:
     // walked from the folder that holds the link (or from the root). The
     // folder it leads to counts only when it is the link's owner's.
     folder_result follow_link(const folder_handle& from, const std::string& name) {
-        const result<link_facts> looked = sys_.files.read_link(from.id(), name);
+        const result<link_facts> looked = files_.read_link(from.id(), name);
         if (!looked.ok()) return looked.failure();
         const link_facts& link = looked.value();
         if (link.facts.kind != file_kind::link || link.target.empty()) return failure(ENOTDIR);
         if (--links_left_ < 0) return failure(ELOOP);
         const result<path_start> start = start_of(from, link.target);
         if (!start.ok()) return start.failure();
-        folder_result led_to = walk_names(folder_handle(sys_.files, start->folder), start->rest);
+        folder_result led_to = walk_names(folder_handle(files_, start->folder), start->rest);
         if (!led_to.ok()) return led_to;
-        const result<file_facts> found = sys_.files.describe_folder(led_to->id());
+        const result<file_facts> found = files_.describe_folder(led_to->id());
         if (!found.ok()) return found.failure();
         if (!owned_by_links_owner(link.facts, found.value())) return failure(EACCES);
         return led_to;
     }
 
-    system_interface& sys_;
+    file_system& files_;
     int links_left_ = MAX_LINKS_FOLLOWED;
 };
 
 }  // namespace
 
-bool starts_at_root(system_interface& sys, std::string_view path) {
-    const std::string_view separators = sys.files.path_separators();
+bool starts_at_root(file_system& files, std::string_view path) {
+    const std::string_view separators = files.path_separators();
     if (path.empty()) return false;
     if (separators.find(path[0]) != std::string_view::npos) return true;
     // On Windows a drive ("C:") starts from its own root too.
     return separators.size() > 1 && path.size() >= 2 && path[1] == ':';
 }
 
-result<folder_handle> open_folder_checked(system_interface& sys, const std::string& path) {
-    const result<path_start> start = sys.files.open_path_start(path);
+result<folder_handle> open_folder_checked(file_system& files, const std::string& path) {
+    const result<path_start> start = files.open_path_start(path);
     if (!start.ok()) return start.failure();
-    folder_result reached = folder_walk(sys).walk_names(folder_handle(sys.files, start->folder), start->rest);
+    folder_result reached = folder_walk(files).walk_names(folder_handle(files, start->folder), start->rest);
     if (!reached.ok()) return reached;
     // A folder the run could not make its files in is refused before
     // anything is touched, not at its first output.
-    const sys_result usable = sys.files.check_folder_use(reached->id());
+    const sys_result usable = files.check_folder_use(reached->id());
     if (!usable.ok()) return usable.failure();
     return reached;
 }

@@ -9,7 +9,7 @@
 
 #include "core/folder_handle.h"
 #include "core/result.h"
-#include "core/system.h"
+#include "core/file_system.h"
 
 namespace ears {
 
@@ -19,7 +19,7 @@ std::vector<std::string> path_names(std::string_view path, std::string_view sepa
 
 // Whether a path starts from a root rather than from the current
 // directory: "/x", or on Windows "\\x", "C:" or "C:\\x".
-bool starts_at_root(system_interface& sys, std::string_view path);
+bool starts_at_root(file_system& files, std::string_view path);
 
 // Opens the folder at `path` and holds it, walking it one name at a time,
 // each opened in the folder the step before holds, with the care given to
@@ -29,7 +29,7 @@ bool starts_at_root(system_interface& sys, std::string_view path);
 // check otherwise (ENOTDIR for anything but a folder, EACCES for another
 // owner's folder through a link or for the folder's permissions, EROFS
 // for a read-only file system).
-result<folder_handle> open_folder_checked(system_interface& sys, const std::string& path);
+result<folder_handle> open_folder_checked(file_system& files, const std::string& path);
 
 // How many links one walk follows before it gives up (ELOOP), as the
 // system's own lookups do.

@@ -116,7 +116,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_listing& listing,
+std::unique_ptr<directory_listing> listing_in_order(run_record& run, directory_listing& listing,
                                                     item_order order) {
     auto ordered = std::make_unique<ordered_listing>();
     const bool read = read_whole_listing(run, listing, COLLECTION_FOLDER, [&](const directory_entry& entry) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "core/run_state.h"
+#include "core/run_record.h"
 #include "core/settings.h"
 #include "core/system.h"
 
@@ -22,7 +22,7 @@ bool name_order_before(std::string_view a, std::string_view b);
 // Reads the whole listing's item entries and puts them in `order`. Null
 // when the listing fails part way: the run must then end, having touched
 // nothing, as for a directory that cannot be listed at all.
-std::unique_ptr<directory_listing> listing_in_order(run_state& run, directory_listing& listing,
+std::unique_ptr<directory_listing> listing_in_order(run_record& run, directory_listing& listing,
                                                     item_order order);
 
 }  // namespace ears

@@ -64,8 +64,8 @@ const file_facts& found_by(const name_facts& facts) {
 
 // Looks a name up: its facts; a link that leads nowhere fails as its
 // target's lookup.
-result<name_facts> look_up(system_interface& sys, folder_id folder, const std::string& name) {
-    result<name_facts> looked = sys.files.describe_name(folder, name);
+result<name_facts> look_up(file_system& files, folder_id folder, const std::string& name) {
+    result<name_facts> looked = files.describe_name(folder, name);
     if (looked.ok() && looked->entry.kind == file_kind::link && looked->target_error != 0)
         return failure(looked->target_error);
     return looked;
@@ -77,7 +77,7 @@ result<name_facts> look_up(system_interface& sys, folder_id folder, const std::s
 // the open, the name must still be that same link.
 item_open open_looked_up(system_interface& sys, folder_id folder, const std::string& name,
                           lease_budget* leases) {
-    const result<name_facts> looked = look_up(sys, folder, name);
+    const result<name_facts> looked = look_up(sys.files, folder, name);
     if (!looked.ok()) return failed_item(looked.error());
     const name_facts& facts = looked.value();
     const file_facts& found = found_by(facts);

@@ -93,13 +93,13 @@ std::string publication::kept_name(const std::string& name) const {
 namespace {
 
 // Why a name cannot be replaced by a rename, or 0 when it can.
-int why_not_replaceable(system_interface& sys, folder_id folder, const std::string& name) {
-    const result<name_facts> there = sys.files.describe_name(folder, name);
+int why_not_replaceable(file_system& files, folder_id folder, const std::string& name) {
+    const result<name_facts> there = files.describe_name(folder, name);
     if (!there.ok()) return name_is_gone(there.error()) ? 0 : there.error();
     if (there->entry.kind == file_kind::directory) return EISDIR;
-    const std::optional<std::uint32_t> user = sys.files.run_user();
+    const std::optional<std::uint32_t> user = files.run_user();
     if (there->entry.owner == user) return 0;
-    const result<file_facts> facts = sys.files.describe_folder(folder);
+    const result<file_facts> facts = files.describe_folder(folder);
     if (!facts.ok()) return facts.error();
     return facts->sticky && facts->owner != user ? EPERM : 0;
 }
@@ -119,7 +119,7 @@ bool publication::can_publish() {
     bool all = true;
     for (const entry& e : entries_) {
         if (e.how == placement::picture) continue;
-        const int error = why_not_replaceable(run_->sys, folder_->id(), e.name);
+        const int error = why_not_replaceable(run_->sys.files, folder_->id(), e.name);
         if (error == 0) continue;
         run_->fail_with_error(e.shown + " cannot be replaced", error);
         all = false;

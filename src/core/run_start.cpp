@@ -4,7 +4,7 @@
 
 namespace ears {
 
-std::unique_ptr<directory_listing> open_item_listing(run_state& run) {
+std::unique_ptr<directory_listing> open_item_listing(run_record& run) {
     result<std::unique_ptr<directory_listing>> listing = run.sys.files.list_directory(CURRENT_FOLDER);
     if (listing.ok()) return listing.take();
     run.fail_unreadable(COLLECTION_FOLDER);

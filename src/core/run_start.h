@@ -14,7 +14,7 @@ namespace ears {
 // anything else, so that a directory it cannot list leaves every output as
 // it was: then ". could not be read" is said, the run is marked failed,
 // and the answer is null.
-std::unique_ptr<directory_listing> open_item_listing(run_state& run);
+std::unique_ptr<directory_listing> open_item_listing(run_record& run);
 
 // What every run does first: opens the directory for listing, then reads
 // the owner's settings, opens the folder they name for the outputs, and,

@@ -44,7 +44,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
     return run(sys);
 }
 
-bool confirm_overwrite(run_state& run, const output_target& output) {
+bool confirm_overwrite(run_record& run, const output_target& output) {
     // A link counts as there, whether or not it leads anywhere.
     if (!run.sys.files.describe_name(output.folder(), output.final_name()).ok()) return false;
     run.print_error("\nears file exists: " + output.shown() + "\n");
@@ -58,7 +58,7 @@ namespace {
 // The next entry that matches *.itm, in listing order. A listing that
 // fails ends like one that is over, but the run says so and remembers it:
 // the items it did not yield are missing.
-bool next_item(directory_listing& listing, directory_entry& entry, run_state& run) {
+bool next_item(directory_listing& listing, directory_entry& entry, run_record& run) {
     while (next_listed(run, listing, COLLECTION_FOLDER, entry) == listing_step::entry) {
         if (matches_item_pattern(entry.name)) return true;
     }

@@ -72,7 +72,7 @@ int run_program(system_interface& sys, int argc, const char* const* argv,
 
 // Announces an existing output file and waits for Enter (or end of input).
 // Returns whether the file existed.
-bool confirm_overwrite(run_state& run, const output_target& output);
+bool confirm_overwrite(run_record& run, const output_target& output);
 
 // Visits every item file of `listing` in its order; prints the no-item
 // message when the directory holds none. A listing that fails part way

@@ -364,7 +364,7 @@ result<loaded_settings, settings_error> load_settings(system_interface& sys, lea
     loaded_settings loaded{parsed.take(), {}};
     const std::string& path = loaded.settings.output_folder_path;
     if (path.empty()) return loaded;
-    result<folder_handle> folder = open_folder_checked(sys, path);
+    result<folder_handle> folder = open_folder_checked(sys.files, path);
     if (!folder.ok()) return failure(output_folder_problem(loaded.settings, folder.error()));
     loaded.destination = output_folder(path, folder.take());
     return loaded;

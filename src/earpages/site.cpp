@@ -70,7 +70,7 @@ const built_in_picture* built_in_picture_named(std::string_view name) {
 
 namespace {
 
-void say_not_copied(run_state& run, const output_target& target, int error) {
+void say_not_copied(run_record& run, const output_target& target, int error) {
     run.fail_with_error("The picture " + target.shown() + " could not be copied", error);
 }
 

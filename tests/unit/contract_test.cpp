@@ -241,7 +241,7 @@ std::function<std::string(system_interface&)> list_op() { return listing_outcome
 // and not here, listed there, and removed there.
 std::function<std::string(system_interface&)> folder_op(std::string path) {
     return [=](system_interface& sys) -> std::string {
-        const result<folder_handle> opened = open_folder_checked(sys, path);
+        const result<folder_handle> opened = open_folder_checked(sys.files, path);
         if (!opened.ok()) return error_name(opened.error());
         const folder_handle& folder = opened.value();
         result<file_handle> made = file_handle::open(sys, folder.id(), "o.txt", open_mode::create_new);

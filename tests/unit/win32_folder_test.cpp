@@ -30,7 +30,7 @@ TEST(win32_folder, a_held_folder_cannot_be_renamed_until_it_is_let_go) {
     const std::string www = (base / "www").string();
     std::error_code renamed;
     {
-        const result<folder_handle> held = open_folder_checked(real_system(), www);
+        const result<folder_handle> held = open_folder_checked(real_system().files, www);
         ASSERT_TRUE(held.ok());
         std::filesystem::rename(base / "www", base / "moved", renamed);
         EXPECT_TRUE(renamed) << "renamed while held";
