@@ -86,6 +86,16 @@ void publication::withdraw(const output_target& part) {
 
 void publication::retire(const std::string& name, placement how) { retired_.push_back({name, how}); }
 
+void publication::retire_leaving(const std::function<int(std::string_view)>& rank,
+                                 const std::function<placement(std::string_view)>& how) {
+    std::optional<std::vector<std::string>> leaving =
+        pick_names(*run_, folder_->id(), folder_->shown(), [&](std::string_view name) { return rank(name) > 0; });
+    if (!leaving) return;
+    std::stable_sort(leaving->begin(), leaving->end(),
+              [&](const std::string& a, const std::string& b) { return rank(a) > rank(b); });
+    for (const std::string& name : *leaving) retire(name, how(name));
+}
+
 std::string publication::kept_name(const std::string& name) const {
     return prefix_ + std::string(KEPT_MARK) + name;
 }

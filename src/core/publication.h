@@ -90,6 +90,12 @@ public:
     // meanwhile, so that the old pages still there never link to a name
     // that is gone. Retired in the order given.
     void retire(const std::string& name, placement how);
+    // Retires every name of the folder that `rank` ranks above 0, the
+    // highest first (the last page made goes first), each placed as `how`
+    // says. A folder that cannot be listed to its end is said and fails
+    // the run.
+    void retire_leaving(const std::function<int(std::string_view)>& rank,
+                        const std::function<placement(std::string_view)>& how);
 
     // Gives every part its name, the old files kept aside until every
     // step is done; any step that fails puts the site back whole and says

@@ -398,7 +398,7 @@ std::optional<std::string> page_run::prepare_publication() {
         if (write_unit(run, index, unit)) finish_output(run, index);
     }
     if (whole()) write_missing_pictures(run);
-    if (whole()) retire_pages_after(run, page_count);
+    if (whole()) retire_pages_after(run.site, page_count);
     for (output_target& page : full_pages_) page.let_go();
     run.output.let_go();
     return why_nothing_published(true, !whole());

@@ -14,14 +14,13 @@
 
 namespace ears {
 
-void retire_pages_after(run_state& run, int last_page) {
-    std::optional<std::vector<std::string>> stale = pick_names(
-        run, run.destination.id(), run.destination.shown(), [&](std::string_view name) { return page_number_of(name) > last_page; });
-    if (!stale) return;
-    // The last first, as they were made.
-    std::sort(stale->begin(), stale->end(),
-              [](const std::string& a, const std::string& b) { return page_number_of(a) > page_number_of(b); });
-    for (const std::string& page : *stale) run.site.retire(page, placement::page);
+void retire_pages_after(publication& site, int last_page) {
+    site.retire_leaving(
+        [&](std::string_view name) {
+            const int page = page_number_of(name);
+            return page > last_page ? page : 0;
+        },
+        [](std::string_view) { return placement::page; });
 }
 
 std::vector<std::string_view> pictures_shown(const ear_tally& tally) {

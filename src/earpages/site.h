@@ -17,7 +17,7 @@ bool is_site_output(std::string_view name);
 // Retires from the site, at the commit, every ears_zek<N>.htm with N
 // beyond `last_page` in the folder of the pages, the last first. A listing
 // that fails part way is said and fails the run.
-void retire_pages_after(run_state& run, int last_page);
+void retire_pages_after(publication& site, int last_page);
 
 // The pictures the pages show: the background, the heading's, and the
 // ear of every class the run listed.

@@ -63,20 +63,16 @@ void write_site_extras(run_state& run, const collection& ears, const std::vector
             return true;
         });
     }
-    // What an earlier run made and this one does not: the last first.
-    const auto stale_page = [&](std::string_view name) {
+    // What an earlier run made and this one does not: the views' pages,
+    // the last first, then the feed.
+    const auto leaving = [&](std::string_view name) {
         view_page page;
-        return read_view_page_name(std::string(name), page) && page.page > pages_of_view[page.slug] ? page.page : 0;
+        if (read_view_page_name(std::string(name), page) && page.page > pages_of_view[page.slug]) return page.page + 1;
+        return !feed && name == FEED_NAME ? 1 : 0;
     };
-    std::optional<std::vector<std::string>> stale =
-        pick_names(run, run.destination.id(), run.destination.shown(),
-                   [&](std::string_view name) { return stale_page(name) > 0 || (!feed && name == FEED_NAME); });
-    if (!stale) return;
-    std::sort(stale->begin(), stale->end(),
-              [&](const std::string& a, const std::string& b) { return stale_page(a) > stale_page(b); });
-    for (const std::string& name : *stale) {
-        run.site.retire(name, name == FEED_NAME ? placement::entrance : placement::page);
-    }
+    run.site.retire_leaving(leaving, [](std::string_view name) {
+        return name == FEED_NAME ? placement::entrance : placement::page;
+    });
 }
 
 // The collection as data, written as the items are read.
