@@ -294,11 +294,12 @@ result<owner_settings, settings_error> parse_settings(std::string_view text) {
 
 namespace {
 
-// A settings file the system could not read. Its permissions, or a link
-// that leads nowhere, are the owner's to mend, as a bad file is; any other
-// failure keeps its error number, as the output folder's does.
+// A settings file the system could not read. What keeps an item from
+// being read (its permissions, a link that leads nowhere or in a loop) is
+// the owner's to mend, as a bad file is; a failure of the system keeps its
+// error number, as the output folder's does.
 settings_error unreadable(int error) {
-    if (error == EACCES || error == EPERM || name_is_gone(error)) return problem("could not be read");
+    if (item_status_of_error(error) != item_status::system_failed) return problem("could not be read");
     return {"could not be read", 0, error};
 }
 

@@ -517,6 +517,12 @@ TEST(load_settings, bad_file_touches_nothing) {
          "\nears.ini: not a regular file (or a link to a file of another owner)\n"},
         {"a link that leads nowhere", [](memory_system& s) { s.add_link("ears.ini", "gone"); },
          "\nears.ini: could not be read\n"},
+        {"a loop of links",
+         [](memory_system& s) {
+             s.add_link("ears.ini", "loop");
+             s.add_link("loop", "ears.ini");
+         },
+         "\nears.ini: could not be read\n"},
         {"a bad site_url", [](memory_system& s) { s.add_file("ears.ini", "site_url = www.example.org\n"); },
          "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
         {"a bad per_page", [](memory_system& s) { s.add_file("ears.ini", "owner = A\nper_page = 0\n"); },
