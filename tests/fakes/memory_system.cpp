@@ -616,17 +616,17 @@ result<std::unique_ptr<ears::directory_listing>> memory_system::list_directory(e
     return std::unique_ptr<ears::directory_listing>(std::make_unique<memory_listing>(*this, std::move(listed)));
 }
 
-void memory_system::pause_ms(int ms) {
+void memory_clock::pause_ms(int ms) {
     ++pauses;
     clock_ms += ms;
     if (on_pause) on_pause(ms);
 }
 
-void memory_system::write_console(ears::console_stream stream, std::string_view text) {
+void memory_console::write_console(ears::console_stream stream, std::string_view text) {
     (stream == ears::console_stream::output ? out : err) += text;
 }
 
-void memory_system::wait_for_enter() {
+void memory_console::wait_for_enter() {
     ++waits;
     if (on_wait) on_wait();
     const std::size_t end = input.find('\n');

@@ -95,13 +95,44 @@ struct fault {
     int fired = 0;  // how often it made a call fail
 };
 
-// One object in memory is all three parts of a system, since they meet
-// there: a lease ends by the clock, and a prompt's Enter may come after
-// another process changed the files. It is also the run's system_interface,
-// whose parts are itself.
-class memory_system final : public ears::file_system,
-                            public ears::console_interface,
-                            public ears::clock_interface,
+// The console: what the run wrote to each stream, and a standard input
+// whose lines the prompt's waits take.
+class memory_console : public ears::console_interface {
+public:
+    std::string out, err;
+    std::string input;        // standard input; each wait takes one line
+    int waits = 0;
+    std::function<void()> on_wait;  // runs while the prompt waits, as another process might
+    bool terminal = false;          // standard error is a terminal
+
+    void write_console(ears::console_stream stream, std::string_view text) override;
+    void wait_for_enter() override;
+    bool is_terminal(ears::console_stream stream) override {
+        return terminal && stream == ears::console_stream::error;
+    }
+};
+
+// The clock: the date of the headers, and a clock of waits in
+// milliseconds which only pauses move on.
+class memory_clock : public ears::clock_interface {
+public:
+    ears::local_time local_now{126, 11, 5, 6, 9, 7, 3};  // CLOCK_STAMP
+    std::int64_t clock_ms = 0;
+    int pauses = 0;
+    // What a pause does besides (as if the run were stopped meanwhile, say).
+    std::function<void(int ms)> on_pause;
+
+    ears::local_time now() override { return local_now; }
+    std::int64_t monotonic_ms() override { return clock_ms; }
+    void pause_ms(int ms) override;
+};
+
+// The file system, beside the console and the clock: the run's
+// system_interface, whose three parts are its own. The files read the
+// clock (a lease ends by it); nothing else ties the parts.
+class memory_system final : public memory_console,
+                            public memory_clock,
+                            public ears::file_system,
                             public ears::system_interface {
 public:
     memory_system() : ears::system_interface{*this, *this, *this} {}
@@ -137,19 +168,8 @@ public:
     std::map<std::string, std::string> shown_names;
     unsigned creation_mask = 022;
 
-    // The console.
-    std::string out, err;
-    std::string input;        // standard input; each wait takes one line
-    int waits = 0;
-    std::function<void()> on_wait;  // runs while the prompt waits
-    ears::local_time local_now{126, 11, 5, 6, 9, 7, 3};  // CLOCK_STAMP
-
-    // The clock of waits, in milliseconds, which only pauses move on; the
-    // system's lease-break time; what a pause does besides (as if the run
-    // were stopped meanwhile, say).
-    std::int64_t clock_ms = 0;
+    // The system's lease-break time.
     int lease_break_seconds = 45;
-    int pauses = 0;
     // Another process holds a lease on the file of this name until the
     // clock reads the value: its opens are turned away until then, however
     // often the name is removed and made again.
@@ -158,7 +178,6 @@ public:
         const auto it = leased_until_ms.find(name);
         return it != leased_until_ms.end() && clock_ms < it->second;
     }
-    std::function<void(int ms)> on_pause;
 
     // A close that fails loses what its descriptor wrote, as on a network
     // file system that writes back only at the close.
@@ -251,17 +270,6 @@ public:
     std::optional<std::int64_t> lease_break_ms() override { return lease_break_seconds * 1000LL; }
     ears::result<ears::file_time> modification_time(const ears::directory_entry& entry) override;
     ears::result<std::unique_ptr<ears::directory_listing>> list_directory(ears::folder_id folder) override;
-    // The console.
-    void write_console(ears::console_stream stream, std::string_view text) override;
-    void wait_for_enter() override;
-    bool terminal = false;  // standard error is a terminal
-    bool is_terminal(ears::console_stream stream) override {
-        return terminal && stream == ears::console_stream::error;
-    }
-    // The clock.
-    ears::local_time now() override { return local_now; }
-    std::int64_t monotonic_ms() override { return clock_ms; }
-    void pause_ms(int ms) override;
 
 private:
     struct open_file {
