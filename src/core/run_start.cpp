@@ -32,4 +32,13 @@ result<std::unique_ptr<directory_listing>, early_exit> start_run(run_state& run)
     return listing;
 }
 
+bool confirm_overwrite(run_record& run, const output_target& output) {
+    // A link counts as there, whether or not it leads anywhere.
+    if (!run.sys.files.describe_name(output.folder(), output.final_name()).ok()) return false;
+    run.print_error("\nears file exists: " + output.shown() + "\n");
+    run.print_error("This will overwrite it.  Press CTRL-C to stop or ENTER to continue\n");
+    run.sys.console.wait_for_enter();
+    return true;
+}
+
 }  // namespace ears

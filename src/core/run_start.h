@@ -1,6 +1,7 @@
 // The start of every run: the collection's directory opened for listing,
 // the owner's settings read and their folder held, the items put in the
-// owner's order, and what an earlier run cut short left removed.
+// owner's order, what an earlier run cut short left removed, and, without
+// settings, the prompt before an output is overwritten.
 #pragma once
 
 #include <memory>
@@ -22,5 +23,9 @@ std::unique_ptr<directory_listing> open_item_listing(run_record& run);
 // listing of the items; or the run's exit status when it must end there,
 // having touched nothing.
 result<std::unique_ptr<directory_listing>, early_exit> start_run(run_state& run);
+
+// Announces an existing output file and waits for Enter (or end of input).
+// Returns whether the file existed.
+bool confirm_overwrite(run_record& run, const output_target& output);
 
 }  // namespace ears

@@ -1,6 +1,6 @@
-// The frame both programs share: the help switch, the overwrite prompt,
-// and the scan that takes every item file of the current directory through
-// the same procedure, with each program's row writer and steps plugged in.
+// The scan both programs share: every item file of the current directory
+// taken through the same procedure, with each program's row writer and
+// steps plugged in.
 #pragma once
 
 #include <cstdint>
@@ -56,23 +56,6 @@ enum class row_outcome {
     not_listed,  // no record: not one, or it could not be read or written
     run_ended,   // the next output could not be begun: the run ends here
 };
-
-// The version of the programs, as the build gives it ("1.0.0").
-std::string_view ears_version();
-
-// A program's run, answering its exit status.
-using program_run = std::function<int(system_interface& sys)>;
-
-// Prints the usage for a help switch (-?, -h, -H as the first two
-// characters of the first argument, --help, or /? as Windows users ask),
-// "NAME VERSION" for --version, otherwise calls `run`. Returns the exit
-// status: the run's, or 0 for the help and the version.
-int run_program(system_interface& sys, int argc, const char* const* argv,
-                std::string_view program_name, std::string_view usage_head, program_run run);
-
-// Announces an existing output file and waits for Enter (or end of input).
-// Returns whether the file existed.
-bool confirm_overwrite(run_record& run, const output_target& output);
 
 // Visits every item file of `listing` in its order; prints the no-item
 // message when the directory holds none. A listing that fails part way

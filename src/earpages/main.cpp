@@ -1,5 +1,5 @@
 #include "earpages/pages.h"
-#include "core/scan.h"
+#include "core/program_frame.h"
 
 int main(int argc, char** argv) {
     return ears::run_program(ears::real_system(), argc, argv, "earpages", ears::EARPAGES_USAGE_HEAD,

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/run_record.h"
-#include "core/scan.h"
+#include "core/program_frame.h"
 #include "ears/site_command.h"
 
 namespace ears {
