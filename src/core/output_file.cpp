@@ -156,36 +156,4 @@ void finish_output(run_record& run, output_target& output) {
     output.let_go_of_file();
 }
 
-namespace {
-
-void put_two_digits(std::string& out, int value) {
-    out += static_cast<char>('0' + (value / 10) % 10);
-    out += static_cast<char>('0' + value % 10);
-}
-
-}  // namespace
-
-std::string time_stamp_text(const local_time& when) {
-    static constexpr char DAYS[] = "SunMonTueWedThuFriSat";
-    static constexpr char MONTHS[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    std::string out;
-    out.reserve(25);
-    out.append(DAYS + 3 * (when.weekday % 7), 3);
-    out += ' ';
-    out.append(MONTHS + 3 * (when.month % 12), 3);
-    out += ' ';
-    put_two_digits(out, when.day);
-    out += ' ';
-    put_two_digits(out, when.hour);
-    out += ':';
-    put_two_digits(out, when.minute);
-    out += ':';
-    put_two_digits(out, when.second);
-    out += ' ';
-    put_two_digits(out, when.years_since_1900 / 100 + 19);
-    put_two_digits(out, when.years_since_1900 % 100);
-    out += '\n';
-    return out;
-}
-
 }  // namespace ears

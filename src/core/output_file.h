@@ -1,5 +1,5 @@
 // Output files: how they are opened and closed for one unit of writing,
-// and the date stamp of the headers.
+// and how a unit reaches them.
 #pragma once
 
 #include <string>
@@ -59,8 +59,5 @@ bool write_unit(run_record& run, output_target& output, const output_unit& unit)
 // its hold let go. The publication has every part reach the disk before
 // the first is given its name.
 void finish_output(run_record& run, output_target& output);
-
-// "Www Mmm dd hh:mm:ss yyyy\n": 25 characters describing `when`.
-std::string time_stamp_text(const local_time& when);
 
 }  // namespace ears

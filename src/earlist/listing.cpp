@@ -2,6 +2,7 @@
 
 #include "core/run_start.h"
 #include "core/scan.h"
+#include "core/time_stamp.h"
 
 namespace ears {
 
