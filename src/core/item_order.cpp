@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/folder_listing.h"
+
 namespace ears {
 
 namespace {

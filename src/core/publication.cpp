@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/folder_listing.h"
+
 namespace ears {
 
 std::optional<std::string> why_nothing_published(bool found_items, bool failed) {

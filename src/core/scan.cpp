@@ -1,5 +1,6 @@
 #include "core/scan.h"
 
+#include "core/folder_listing.h"
 #include "core/item_order.h"
 #include "core/opening.h"
 
