@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "earpages/page_name.h"
-#include "earpages/pages.h"
+#include "earpages/page_text.h"
 
 namespace ears {
 
