@@ -110,9 +110,9 @@ void write_unit_to(run_record& run, file_handle& output, const std::string& show
 namespace {
 
 void write_pending(run_record& run, output_target& part, file_handle& file) {
-    const std::string gathered = part.take_gathered();
-    if (run.stopped() || gathered.empty()) return;
-    const sys_result written = file.write_all(gathered);
+    if (run.stopped() || part.gathered().empty()) return;
+    const sys_result written = file.write_all(part.gathered());
+    part.clear_gathered();
     if (written.ok()) return;
     run.fail_with_error(part.shown() + " could not be written", written.error());
     run.stop();
@@ -129,7 +129,10 @@ void write_unit_to(run_record& run, output_target& target, file_handle& file, co
     if (target.gather(unit.bytes())) write_pending(run, target, file);
 }
 
-void flush_part(run_record& run, output_target& part) { write_pending(run, part, part.writer()); }
+void flush_part(run_record& run, output_target& part) {
+    write_pending(run, part, part.writer());
+    part.free_gathered_room();
+}
 
 void set_part_aside(run_record& run, output_target& part) {
     flush_part(run, part);

@@ -53,12 +53,6 @@ bool output_target::gather(std::string_view bytes) {
     return gathered_.size() >= PART_BUFFER_BYTES;
 }
 
-std::string output_target::take_gathered() {
-    std::string taken;
-    taken.swap(gathered_);
-    return taken;
-}
-
 result<file_handle> output_target::open_checked(system_interface& sys, lease_budget* leases) {
     // Checking the file after an open that may land on any file is not
     // enough: between the open and the check a neighbour can give the file

@@ -72,9 +72,12 @@ public:
     void keep_writer(file_handle file);
     // Gathers a unit's bytes of a part: true when enough waits to be written.
     bool gather(std::string_view bytes);
-    // What the part has gathered, handed over to be written; a part that
-    // waits keeps no room (there may be hundreds of them).
-    std::string take_gathered();
+    // What the part has gathered and not yet written.
+    std::string_view gathered() const { return gathered_; }
+    // It was written: the part gathers anew in the same room.
+    void clear_gathered() { gathered_.clear(); }
+    // A part that waits keeps no room (there may be hundreds of them).
+    void free_gathered_room() { std::string().swap(gathered_); }
     // The last unit is written: the file need not be held any longer.
     void let_go_of_file() { held_ = {}; }
     // Lets go of every descriptor without a word: the run publishes
