@@ -4,9 +4,11 @@
 
 #include <cstring>
 
-#include "core/item_file.h"
-#include "earlist/listing.h"
-#include "earpages/pages.h"
+#include "core/item_block.h"
+#include "core/output_unit.h"
+#include "model/ear.h"
+#include "render/listing_text.h"
+#include "render/page_text.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ ears::item_block sample_block(bool with_line_ends) {
     return block;
 }
 
-bool no_more_bytes(void*, unsigned char&) { return false; }
+int no_more_bytes(void*) { return -1; }
 
 void translate_read(benchmark::State& state) {
     const ears::item_block source = sample_block(state.range(0) != 0);
@@ -45,9 +47,12 @@ BENCHMARK(translate_read)->Arg(0)->Arg(1);
 void build_page_row(benchmark::State& state) {
     const ears::item_block block = sample_block(false);
     int ear_count = 1;
+    ears::ear_decoder decoder(ears::EARPAGES_CLASSES, ears::name_text::as_stored);
     for (auto _ : state) {
         ears::output_unit row;
-        ears::add_ear_row(row, ears::decode_ear_record(block, ears::EARPAGES_CLASSES), ear_count++);
+        ears::ear shown = decoder.decode_ear_record(block, "brakk.itm");
+        shown.number = ear_count++;
+        ears::add_ear_row(row, shown);
         benchmark::DoNotOptimize(row.bytes().data());
     }
 }
@@ -56,10 +61,12 @@ BENCHMARK(build_page_row);
 void build_listing_line(benchmark::State& state) {
     const ears::item_block block = sample_block(false);
     int ear_count = 1;
+    ears::ear_decoder decoder(ears::EARLIST_CLASSES, ears::name_text::as_stored);
     for (auto _ : state) {
         ears::output_unit line;
-        ears::add_listing_line(line, ears::decode_ear_record(block, ears::EARLIST_CLASSES),
-                               "brakk.itm", ear_count++);
+        ears::ear listed = decoder.decode_ear_record(block, "brakk.itm");
+        listed.number = ear_count++;
+        ears::add_listing_line(line, listed);
         benchmark::DoNotOptimize(line.bytes().data());
     }
 }

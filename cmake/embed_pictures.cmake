@@ -1,12 +1,12 @@
 # Writes OUTPUT, a C++ header that holds the pictures the pages show (the
-# .jpg and .gif files of FOLDER) as byte arrays, so that earpages carries
+# .jpg and .gif files of FOLDER) as byte arrays, so that the programs carry
 # them wherever it is copied. A table the compiler sees whole, so that a
 # picture a page names and pictures/ lacks stops the build. Run at build
 # time: cmake -DOUTPUT=... "-DPICTURES=a.jpg|b.gif|..." -P embed_pictures.cmake
 # (the files named on the command, so that a picture taken away changes
 # the command, which makes the header again).
-set(source "// Made from pictures/ when earpages is built; not to be edited.\n#pragma once\n\n")
-string(APPEND source "#include \"earpages/pictures.h\"\n\nnamespace ears::built_in {\n\n")
+set(source "// Made from pictures/ when the programs are built; not to be edited.\n#pragma once\n\n")
+string(APPEND source "#include \"site/pictures.h\"\n\nnamespace ears::built_in {\n\n")
 set(table "")
 set(index 0)
 string(REPLACE "|" ";" PICTURES "${PICTURES}")

@@ -148,7 +148,7 @@ void check_short_write(const std::string& bytes) {
     sys.fail({ears_test::call_kind::write, "", 1, ears_test::ERROR_NO_SPACE, room});
     for (int call = 2; call <= static_cast<int>(pieces.size()) + 2; ++call)
         sys.fail({ears_test::call_kind::write, "", call, ears_test::ERROR_NO_SPACE, 0});
-    write_unit_to(run, page, "p.htm", unit);
+    write_unit_to_file(run, page, "p.htm", unit);
     check(sys.at("p.htm").content == model_file);
     check(sys.err == model_err);
     check(run.failed() == model_failed);

@@ -51,7 +51,7 @@ sys_result file_handle::write_all(std::string_view bytes) {
         if (written.value() <= 0) return failure(ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(written.value()));
     }
-    return 0L;
+    return sys_result(0L);
 }
 
 sys_result file_handle::empty() {
@@ -70,7 +70,7 @@ sys_result file_handle::sync_file_system() {
 }
 
 sys_result file_handle::close() {
-    if (fd_ < 0) return 0L;
+    if (fd_ < 0) return sys_result(0L);
     const sys_result result = files_->close(fd_);
     fd_ = -1;
     return result;

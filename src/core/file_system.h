@@ -42,15 +42,15 @@ struct directory_entry {
     const std::string& shown() const { return shown_name.empty() ? name : shown_name; }
 };
 
-enum class listing_step { entry, end, failed };
+enum class entry_step { entry, end, failed };
 
 // The entries of the current directory, one at a time, in the order the
 // system lists them; memory use does not depend on their number.
-class directory_listing {
+class folder_entries {
 public:
-    virtual ~directory_listing() = default;
+    virtual ~folder_entries() = default;
     // `failed` when the directory could not be listed (any further).
-    virtual listing_step next(directory_entry& entry) = 0;
+    virtual entry_step next(directory_entry& entry) = 0;
 };
 
 // What a system can tell of a file.
@@ -159,8 +159,8 @@ struct link_facts {
 };
 
 // The files and folders: they do what they are told and describe what
-// they have. What may be opened, read or written is the core's to say
-// (opening.h).
+// they have. What may be read is opening's to say, what may be written
+// output_target's.
 class file_system {
 public:
     virtual ~file_system() = default;
@@ -250,7 +250,7 @@ public:
 
     // Opens a folder for listing; the failure when it cannot be listed at
     // all (a directory one may enter but not read: EACCES).
-    virtual result<std::unique_ptr<directory_listing>> list_directory(folder_id folder) = 0;
+    virtual result<std::unique_ptr<folder_entries>> list_folder(folder_id folder) = 0;
 };
 
 }  // namespace ears

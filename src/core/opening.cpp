@@ -7,22 +7,17 @@
 namespace ears {
 
 item_status item_status_of_error(int error_number) {
-    switch (error_number) {
+    if (error_number == REFUSED_BY_RULES) return item_status::refused;
+    switch (meaning_of(error_number)) {
         // The name leads nowhere: gone since it was listed, a dangling or
         // looping link.
-        case ENOENT:
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP: return item_status::missing;
+        case error_meaning::gone:
+        case error_meaning::unreachable: return item_status::missing;
         // The entry is there, but is no regular file that may be read: its
         // own permissions, a directory, a device without a driver, a FIFO
         // without a writer.
-        case EACCES:
-        case EPERM:
-        case ENXIO:
-        case ENODEV:
-        case EISDIR:
-        case REFUSED_BY_RULES: return item_status::refused;
+        case error_meaning::not_permitted:
+        case error_meaning::not_a_file: return item_status::refused;
         // Anything else is a failure of the system: no descriptors or memory
         // left, an I/O error, a file held by another process.
         default: return item_status::system_failed;

@@ -1,13 +1,11 @@
-// What may be opened, decided once for every system: the systems open and
-// describe as they are told, and these rules say what an item, an output
-// and the settings file may be.
+// What may be opened for reading, decided once for every system: the
+// systems open and describe as they are told, and these rules say what an
+// item and the settings file may be (what an output may be is
+// output_target's).
 //
 // An item is read only when it is a regular file, reached through a link
 // only when the link and its file have one owner, and still the entry that
-// was looked at once it is open. An output is written only when it is a
-// regular file with one name and, after its first unit, the very file that
-// the first unit made: a name swapped in between, a hard link to a file
-// outside the directory, is closed unwritten.
+// was looked at once it is open.
 #pragma once
 
 #include <string>

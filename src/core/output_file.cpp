@@ -80,8 +80,7 @@ bool write_piece(run_record& run, file_handle& output, const std::string& path, 
 
 }  // namespace
 
-void write_unit_to(run_record& run, file_handle& output, const std::string& shown,
-                   const output_unit& unit) {
+void write_unit_to_file(run_record& run, file_handle& output, const std::string& shown, const output_unit& unit) {
     const std::string_view bytes = unit.bytes();
     const std::vector<output_unit::piece>& pieces = unit.pieces();
     const std::size_t total = bytes.size();
@@ -120,9 +119,9 @@ void write_pending(run_record& run, output_target& part, file_handle& file) {
 
 }  // namespace
 
-void write_unit_to(run_record& run, output_target& target, file_handle& file, const output_unit& unit) {
+void write_unit_to_output(run_record& run, output_target& target, file_handle& file, const output_unit& unit) {
     if (!target.publishing()) {
-        write_unit_to(run, file, target.shown(), unit);
+        write_unit_to_file(run, file, target.shown(), unit);
         return;
     }
     if (run.stopped()) return;
@@ -141,12 +140,12 @@ void set_part_aside(run_record& run, output_target& part) {
 
 bool write_unit(run_record& run, output_target& output, const output_unit& unit) {
     if (output.writer().is_open()) {
-        write_unit_to(run, output, output.writer(), unit);
+        write_unit_to_output(run, output, output.writer(), unit);
         return true;
     }
     file_handle file = open_output_file(run, output);
     if (!file.is_open()) return false;
-    write_unit_to(run, output, file, unit);
+    write_unit_to_output(run, output, file, unit);
     // A part keeps its descriptor for the units that follow.
     if (output.publishing()) output.keep_writer(std::move(file));
     else close_output_file(run, file, output.shown());
@@ -157,6 +156,16 @@ void finish_output(run_record& run, output_target& output) {
     if (output.publishing()) flush_part(run, output);
     close_output_file(run, output.writer(), output.shown());
     output.let_go_of_file();
+    output.set_finished();
+}
+
+sys_result write_whole_part(run_record& run, output_target& part, std::string_view bytes) {
+    result<file_handle> file = part.open_checked(run.sys, &run.leases);
+    if (!file.ok()) return file.failure();
+    sys_result written = file->write_all(bytes);
+    if (written.ok()) written = file->close();
+    if (written.ok()) part.set_finished();
+    return written;
 }
 
 }  // namespace ears

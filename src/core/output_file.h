@@ -30,16 +30,15 @@ void close_output_file(run_record& run, file_handle& file, const std::string& sh
 // short field write is reported naming the file as `shown`, with the
 // field's message and "errno = %d", the first short text of the unit
 // likewise as "text"; any short write marks the run failed.
-void write_unit_to(run_record& run, file_handle& output, const std::string& shown,
-                   const output_unit& unit);
+void write_unit_to_file(run_record& run, file_handle& output, const std::string& shown, const output_unit& unit);
 
-// Writes `unit` to `target` through `file`, the descriptor open on it. A
-// part gathers its units and is written in pieces of PART_BUFFER_BYTES,
-// whole or the run ends: the first write that falls short is said once,
-// with the system's error number, and stops the run, since nothing it did
-// after could be published. Any other output is written as write_unit_to()
-// says.
-void write_unit_to(run_record& run, output_target& target, file_handle& file, const output_unit& unit);
+// Writes `unit` to the output `target` through `file`, the descriptor open
+// on it. A part gathers its units and is written in pieces of
+// PART_BUFFER_BYTES, whole or the run ends: the first write that falls
+// short is said once, with the system's error number, and stops the run,
+// since nothing it did after could be published. Any other output is
+// written as write_unit_to_file() says.
+void write_unit_to_output(run_record& run, output_target& target, file_handle& file, const output_unit& unit);
 
 // Writes what a part has gathered.
 void flush_part(run_record& run, output_target& part);
@@ -56,8 +55,12 @@ bool write_unit(run_record& run, output_target& output, const output_unit& unit)
 
 // After an output's last unit: what its part gathered written and its
 // descriptor closed (a failed close said, as close_output_file says it),
-// its hold let go. The publication has every part reach the disk before
-// the first is given its name.
+// its hold let go, and the output finished. The publication has every part
+// reach the disk before the first is given its name.
 void finish_output(run_record& run, output_target& output);
+
+// Writes a part whole in one go (a picture, stored as its bytes): made,
+// written, closed and finished; the failed step otherwise.
+sys_result write_whole_part(run_record& run, output_target& part, std::string_view bytes);
 
 }  // namespace ears

@@ -91,7 +91,7 @@ result<file_handle> output_target::open_checked(system_interface& sys, lease_bud
         begun_ = true;
         identity_ = facts.identity;
         // A part is held by its writer.
-        if (!publishing()) held_ = hold_output(sys, *this, identity_, leases);
+        if (!publishing()) hold_ = hold_output(sys, *this, identity_, leases);
     }
     return file;
 }

@@ -18,13 +18,14 @@ namespace ears {
 // How much of a part is gathered before it is written.
 constexpr std::size_t PART_BUFFER_BYTES = 64 * 1024;
 
-// An output of the run (the listing, a page) and what the run knows of it.
-// Without settings it is written under its own name, a unit at a time;
-// with them it is a part of the publication (which alone makes it so):
-// written under a name of the run's own that no page shows, through one
-// descriptor from its first unit to its last, and given its own name only
-// when the run has done its whole job. A part is seen by no one until the
-// commit, so its units are gathered and written in large pieces.
+// An output of a run (the listing, a page, a picture, ...) and what the run
+// knows of it. Without settings it is the run's own, written under its own
+// name a unit at a time. With them it is a part, which the publication
+// alone makes and owns: written under a name of the run's own that no page
+// shows, through one descriptor from its first unit to its last, finished
+// (flushed and closed), and given its own name only when the run has done
+// its whole job. A part is seen by no one until the commit, so its units
+// are gathered and written in large pieces.
 class output_target {
 public:
     output_target() = default;
@@ -50,6 +51,10 @@ public:
     bool publishing() const { return !published_name_.empty(); }
     // The first unit has made (or opened) its file.
     bool begun() const { return begun_; }
+    // Its last unit is written and its file closed (finish_output): only
+    // then may a part be published.
+    bool finished() const { return finished_; }
+    void set_finished() { finished_ = true; }
 
     // Removes the old file of its name, before the first unit; one that
     // cannot be removed is kept, as keep_old_file() says.
@@ -79,12 +84,13 @@ public:
     // A part that waits keeps no room (there may be hundreds of them).
     void free_gathered_room() { std::string().swap(gathered_); }
     // The last unit is written: the file need not be held any longer.
-    void let_go_of_file() { held_ = {}; }
+    void let_go_of_file() { hold_ = {}; }
     // Lets go of every descriptor without a word: the run publishes
     // nothing of it, and what its close could say is moot.
+    // (A withdrawn or abandoned part.)
     void let_go() {
         writer_ = {};
-        held_ = {};
+        hold_ = {};
     }
 
 private:
@@ -100,12 +106,13 @@ private:
     bool only_runs_own_old_file_ = false;
     bool old_file_unremovable_ = false;
     bool begun_ = false;
+    bool finished_ = false;
     file_identity identity_;  // the file the first unit opened
     file_handle writer_;
     std::string gathered_;
     // That file, held open while the output is written, so that its number
     // cannot pass to a file made after a neighbour removes it.
-    file_handle held_;
+    file_handle hold_;
 };
 
 }  // namespace ears

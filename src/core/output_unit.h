@@ -33,7 +33,7 @@ void add_text_mode(std::string& out, std::string_view data);
 
 // One unit of writing (a header, a row, a footer) gathered in memory with
 // its line ends already translated, so that it can be stored with one write
-// (write_unit_to in output_file). It remembers where each of its texts and
+// (write_unit_to_file in output_file). It remembers where each of its texts and
 // fields lies, so that a write that falls short can be told apart piece by
 // piece. It builds bytes only; it does no I/O.
 class output_unit {

@@ -31,11 +31,20 @@ bool is_utf8(std::string_view text) {
     return true;
 }
 
+void append_player_name_utf8(std::string& out, std::string_view stored) {
+    // Most names are ASCII, which is UTF-8 as it stands.
+    bool ascii = true;
+    for (const char c : stored) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii || is_utf8(stored)) {
+        out.append(stored.data(), stored.size());
+        return;
+    }
+    for (const char c : stored) append_utf8(out, windows_1252(static_cast<unsigned char>(c)));
+}
+
 std::string player_name_utf8(std::string_view stored) {
-    if (is_utf8(stored)) return std::string(stored);
     std::string utf8;
-    utf8.reserve(stored.size() * 2);
-    for (const char c : stored) append_utf8(utf8, windows_1252(static_cast<unsigned char>(c)));
+    append_player_name_utf8(utf8, stored);
     return utf8;
 }
 

@@ -24,6 +24,9 @@ bool is_utf8(std::string_view text);
 // byte as Windows-1252 (the five bytes that code page leaves unassigned as
 // the C1 code points of the same value) and written as UTF-8.
 std::string player_name_utf8(std::string_view stored);
+// The same, added to the end of `out`: a buffer the caller keeps from
+// one name to the next.
+void append_player_name_utf8(std::string& out, std::string_view stored);
 
 // The number of characters (code points) of UTF-8 text.
 std::size_t character_count(std::string_view utf8);

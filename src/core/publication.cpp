@@ -2,21 +2,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <utility>
 
-#include "core/folder_listing.h"
+#include "core/folder_entries.h"
 
 namespace ears {
 
-std::optional<std::string> why_nothing_published(bool found_items, bool failed) {
-    if (failed) return std::string("the run failed");
-    if (!found_items) return std::string("no item files");
-    return std::nullopt;
+std::string_view why_text(nothing_published why) {
+    switch (why) {
+        case nothing_published::no_items: return "no item files";
+        case nothing_published::run_failed: return "the run failed";
+        case nothing_published::another_run: return "another run is publishing there";
+        case nothing_published::dry_run: return "a dry run";
+    }
+    return "the run failed";
 }
 
-void publication::set_program(std::string prefix, std::function<bool(std::string_view)> is_output_name) {
+void publication::set_program(std::string prefix, std::function<bool(std::string_view)> is_output_name,
+                              std::string_view stand_in_page) {
     prefix_ = std::move(prefix);
     is_output_name_ = std::move(is_output_name);
+    stand_in_page_ = stand_in_page;
 }
 
 bool publication::begin(run_record& run, const output_folder& folder) {
@@ -32,12 +39,12 @@ bool publication::begin(run_record& run, const output_folder& folder) {
         }
         if (locked.error() != EWOULDBLOCK) {
             run.fail_with_error(folder.shown() + " could not be locked", locked.error());
-            say_nothing_published("the run failed");
+            say_nothing_published(nothing_published::run_failed);
             return false;
         }
         if (run.sys.clock.monotonic_ms() - started >= PUBLICATION_WAIT_MS) {
             run.fail();
-            say_nothing_published("another run is publishing there");
+            say_nothing_published(nothing_published::another_run);
             return false;
         }
         if (!said) run.print_error("Waiting for another run publishing into " + folder.shown() + "\n");
@@ -47,7 +54,7 @@ bool publication::begin(run_record& run, const output_folder& folder) {
     // Under the lock, whatever parts are there were left by a run that was
     // killed.
     if (remove_left_parts()) return true;
-    say_nothing_published("the run failed");
+    say_nothing_published(nothing_published::run_failed);
     return false;
 }
 
@@ -73,20 +80,17 @@ bool publication::remove_left_parts() {
     return all;
 }
 
-output_target publication::part(output_target target, placement how) {
+output_target& publication::open(output_target target, placement how) {
     target.write_as_part(prefix_ + target.written_name());
-    entries_.push_back({target.written_name(), target.final_name(), target.shown(), how});
-    return target;
+    parts_.push_back({std::move(target), how});
+    return parts_.back().target;
 }
 
-void publication::withdraw(const output_target& part) {
-    (void)run_->sys.files.remove_file(folder_->id(), part.written_name());
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const entry& e) { return e.part == part.written_name(); }),
-                   entries_.end());
+void publication::withdraw(output_target& withdrawn) {
+    withdrawn.let_go();
+    (void)run_->sys.files.remove_file(folder_->id(), withdrawn.written_name());
+    parts_.remove_if([&](const part& p) { return &p.target == &withdrawn; });
 }
-
-void publication::retire(const std::string& name, placement how) { retired_.push_back({name, how}); }
 
 void publication::retire_leaving(const std::function<int(std::string_view)>& rank,
                                  const std::function<placement(std::string_view)>& how) {
@@ -94,12 +98,42 @@ void publication::retire_leaving(const std::function<int(std::string_view)>& ran
         pick_names(*run_, folder_->id(), folder_->shown(), [&](std::string_view name) { return rank(name) > 0; });
     if (!leaving) return;
     std::stable_sort(leaving->begin(), leaving->end(),
-              [&](const std::string& a, const std::string& b) { return rank(a) > rank(b); });
-    for (const std::string& name : *leaving) retire(name, how(name));
+                     [&](const std::string& a, const std::string& b) { return rank(a) > rank(b); });
+    for (const std::string& name : *leaving) retired_.push_back({name, how(name)});
 }
 
 std::string publication::kept_name(const std::string& name) const {
     return prefix_ + std::string(KEPT_MARK) + name;
+}
+
+result<commit_outcome, nothing_published> publication::publish(bool found_items) {
+    std::optional<nothing_published> why;
+    if (run_->failed() || !every_part_finished()) why = nothing_published::run_failed;
+    else if (!found_items) why = nothing_published::no_items;
+    else if (dry_run_) why = nothing_published::dry_run;
+    if (why == nothing_published::dry_run) {
+        std::string said = "A run would publish in " + folder_->shown() + ":\n";
+        for (const std::string& step : plan()) said += "  " + step + "\n";
+        run_->conclude(said);
+    }
+    if (why) {
+        abandon(*why);
+        return failure(*why);
+    }
+    return commit();
+}
+
+// A part that was never finished would be published cut short: only a
+// fault of the run's own can leave one, and the run publishes nothing.
+bool publication::every_part_finished() {
+    bool all = true;
+    for (const part& p : parts_) {
+        if (p.target.finished()) continue;
+        run_->print_error("\n" + p.target.shown() + " was not written to its end\n");
+        run_->fail();
+        all = false;
+    }
+    return all;
 }
 
 namespace {
@@ -116,11 +150,12 @@ int why_not_replaceable(file_system& files, folder_id folder, const std::string&
     return facts->sticky && facts->owner != user ? EPERM : 0;
 }
 
-// A file system that gives no file a second name: the old file is then
-// moved aside just before the new one takes its name.
+// A file system that gives no file a second name (some answer that they
+// may not, as FAT does): the old file is then moved aside just before the
+// new one takes its name.
 bool no_second_names(int error) {
-    return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EXDEV || error == EMLINK ||
-           error == ENOSYS;
+    const error_meaning meaning = meaning_of(error);
+    return meaning == error_meaning::unsupported || meaning == error_meaning::not_permitted;
 }
 
 }  // namespace
@@ -129,111 +164,28 @@ bool no_second_names(int error) {
 // owner's file) is found before anything is renamed.
 bool publication::can_publish() {
     bool all = true;
-    for (const entry& e : entries_) {
-        if (e.how == placement::picture) continue;
-        const int error = why_not_replaceable(run_->sys.files, folder_->id(), e.name);
+    for (const part& p : parts_) {
+        if (p.how == placement::picture) continue;
+        const int error = why_not_replaceable(run_->sys.files, folder_->id(), p.target.final_name());
         if (error == 0) continue;
-        run_->fail_with_error(e.shown + " cannot be replaced", error);
+        run_->fail_with_error(p.target.shown() + " cannot be replaced", error);
         all = false;
     }
     return all;
 }
 
-bool publication::place(const entry& part, step& done, const std::set<std::string>& stood_in) {
-    file_system& files = run_->sys.files;
-    const folder_id folder = folder_->id();
-    // A stand-in's own step puts the name back: it had no file.
-    if (stood_in.count(part.name) != 0) {
-        const sys_result renamed = files.rename_replacing(folder, part.part, part.name);
-        if (renamed.ok()) return true;
-        run_->fail_with_error(part.shown + " could not be published", renamed.error());
-        return false;
-    }
-    done = {part.name, kept_name(part.name), part.shown};
-    if (part.how == placement::picture) {
-        const sys_result renamed = files.rename_no_replace(folder, part.part, part.name);
-        if (renamed.ok()) done.new_placed = true;
-        // A name taken meanwhile is left to whoever took it.
-        if (renamed.error() == EEXIST) (void)files.remove_file(folder, part.part);
-        if (renamed.ok() || renamed.error() == EEXIST) return true;
-        run_->fail_with_error("The picture " + part.shown + " could not be copied", renamed.error());
-        return false;
-    }
-    const result<name_facts> there = files.describe_name(folder, part.name);
-    if (!there.ok() && !name_is_gone(there.error())) {
-        run_->fail_with_error(part.shown + " could not be published", there.error());
-        return false;
-    }
-    if (there.ok()) {
-        // The old file keeps a second name until the commit is whole, so
-        // that it can be put back; the name itself never goes missing.
-        sys_result kept = files.link_name(folder, part.name, done.kept);
-        if (!kept.ok() && no_second_names(kept.error())) {
-            kept = files.rename_no_replace(folder, part.name, done.kept);
-            done.old_aside = kept.ok();
-        }
-        if (!kept.ok()) {
-            run_->fail_with_error(part.shown + " could not be published", kept.error());
-            return false;
-        }
-        done.old_kept = true;
-    }
-    // Where nothing had the name, nothing that takes it meanwhile is replaced.
-    const sys_result renamed = done.old_kept && !done.old_aside
-                                              ? files.rename_replacing(folder, part.part, part.name)
-                                              : files.rename_no_replace(folder, part.part, part.name);
-    if (!renamed.ok()) {
-        run_->fail_with_error(part.shown + " could not be published", renamed.error());
-        return false;
-    }
-    done.new_placed = true;
-    return true;
-}
-
-bool publication::retire_now(const retired_name& retired, step& done) {
-    file_system& files = run_->sys.files;
-    const folder_id folder = folder_->id();
-    const std::string& name = retired.name;
-    done = {name, kept_name(name), folder_->shown_path_of(name)};
-    // A page keeps a second name while its stand-in takes the name; a way
-    // in, or a page where there are no second names, is moved aside.
-    const bool page = retired.how == placement::page;
-    sys_result kept = page ? files.link_name(folder, name, done.kept) : sys_result(0L);
-    if (!page || (!kept.ok() && no_second_names(kept.error()))) {
-        // Moved aside: the name is gone at once.
-        kept = files.rename_no_replace(folder, name, done.kept);
-        done.old_aside = kept.ok();
-    }
-    if (!kept.ok() && name_is_gone(kept.error())) return true;
-    if (!kept.ok()) {
-        run_->fail_with_error(done.shown + " could not be removed", kept.error());
-        return false;
-    }
-    done.old_kept = true;
-    if (done.old_aside) return true;
-    // The stand-in takes the page's name, and gets its own name back for
-    // the next page that leaves.
-    if (!make_stand_in()) return false;
-    sys_result stood = files.rename_replacing(folder, stand_in_part(), name);
-    done.new_placed = done.stands_in = stood.ok();
-    if (stood.ok()) stood = files.link_name(folder, name, stand_in_part());
-    if (stood.ok()) return true;
-    run_->fail_with_error(done.shown + " could not be removed", stood.error());
-    return false;
-}
-
 // The pictures, the pages the last first, then the ways in; the names that
 // leave the site come after, the last first.
-std::vector<const publication::entry*> publication::commit_order() const {
-    std::vector<const entry*> order;
-    for (const entry& e : entries_) {
-        if (e.how == placement::picture) order.push_back(&e);
+std::vector<const publication::part*> publication::commit_order() const {
+    std::vector<const part*> order;
+    for (const part& p : parts_) {
+        if (p.how == placement::picture) order.push_back(&p);
     }
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
         if (it->how == placement::page) order.push_back(&*it);
     }
-    for (const entry& e : entries_) {
-        if (e.how == placement::entrance) order.push_back(&e);
+    for (const part& p : parts_) {
+        if (p.how == placement::entrance) order.push_back(&p);
     }
     return order;
 }
@@ -248,13 +200,13 @@ bool publication::sync_parts() {
         run_->fail_with_error(folder_->shown() + " could not be flushed", all.error());
         return false;
     }
-    for (const entry& e : entries_) {
-        result<file_handle> part = file_handle::open(run_->sys, folder_->id(), e.part, open_mode::append,
-                                                     &run_->leases, e.shown);
-        sys_result synced = part.ok() ? part->sync() : part.failure();
-        if (synced.ok()) synced = part->close();
+    for (const part& p : parts_) {
+        result<file_handle> file = file_handle::open(run_->sys, folder_->id(), p.target.written_name(),
+                                                     open_mode::append, &run_->leases, p.target.shown());
+        sys_result synced = file.ok() ? file->sync() : file.failure();
+        if (synced.ok()) synced = file->close();
         if (synced.ok()) continue;
-        run_->fail_with_error(e.shown + " could not be flushed", synced.error());
+        run_->fail_with_error(p.target.shown() + " could not be flushed", synced.error());
         return false;
     }
     return true;
@@ -263,11 +215,11 @@ bool publication::sync_parts() {
 // The stand-in's part, written and flushed once.
 bool publication::make_stand_in() {
     if (stand_in_made_) return true;
-    const std::string part = stand_in_part();
-    const std::string shown = folder_->shown_path_of(part);
+    const std::string part_name = stand_in_part();
+    const std::string shown = folder_->shown_path_of(part_name);
     result<file_handle> made =
-        file_handle::open(run_->sys, folder_->id(), part, open_mode::create_new, &run_->leases, shown);
-    sys_result written = made.ok() ? made->write_all(STAND_IN_PAGE) : made.failure();
+        file_handle::open(run_->sys, folder_->id(), part_name, open_mode::create_new, &run_->leases, shown);
+    sys_result written = made.ok() ? made->write_all(stand_in_page_) : made.failure();
     if (written.ok()) written = made->sync();
     if (written.ok()) written = made->close();
     if (!written.ok()) {
@@ -278,73 +230,246 @@ bool publication::make_stand_in() {
     return true;
 }
 
-publication::stand_ins publication::place_stand_ins(const std::vector<const entry*>& order,
-                                                    std::vector<step>& steps, std::set<std::string>& stood_in) {
-    file_system& files = run_->sys.files;
-    const folder_id folder = folder_->id();
-    std::vector<const entry*> fresh;
-    for (const entry* e : order) {
-        if (e->how == placement::page && !files.describe_name(folder, e->name).ok()) fresh.push_back(e);
+// One commit as it goes: every step it has taken, each with what putting
+// it back takes, and the names that hold the stand-in.
+class publication::committing {
+public:
+    explicit committing(publication& site) : site_(site), files_(site.run_->sys.files), folder_(site.folder_->id()) {}
+
+    // One name's step, and what putting it back takes.
+    struct step {
+        std::string name;
+        std::string kept;
+        std::string shown;
+        placement how = placement::page;
+        bool old_kept = false;    // the old file has its kept name
+        bool old_aside = false;   // ... and no longer its own
+        bool new_placed = false;  // the part has the name
+        bool stands_in = false;   // ... and it is the stand-in of a page that leaves
+    };
+
+    // Gives one part its name; false, said, when it could not.
+    bool place(const part& p);
+    // The stand-in under every new page's name: whether every page's name
+    // then has a file, or the stand-ins could not be placed.
+    enum class stand_ins { failed, pages_missing, every_page_there };
+    stand_ins place_stand_ins(const std::vector<const part*>& order);
+    // Takes a name out of the site; false, said, when it could not.
+    bool retire(const retired_name& retired);
+    // Undoes the steps taken, the last first; what could not be undone is
+    // said.
+    void put_back();
+
+    const std::vector<step>& steps() const { return steps_; }
+
+private:
+    step& new_step(const std::string& name, const std::string& shown, placement how) {
+        steps_.push_back({name, site_.kept_name(name), shown, how});
+        return steps_.back();
+    }
+    // Puts the stand-in under a page's name, in place of whatever it
+    // holds; false when it could not.
+    bool stand_in_over(const std::string& name);
+
+    publication& site_;
+    file_system& files_;
+    folder_id folder_;
+    std::vector<step> steps_;
+    std::set<std::string> stood_in_;
+};
+
+bool publication::committing::place(const part& p) {
+    run_record& run = *site_.run_;
+    const std::string& part_name = p.target.written_name();
+    const std::string& name = p.target.final_name();
+    const std::string& shown = p.target.shown();
+    // A stand-in's own step puts the name back: it had no file.
+    if (stood_in_.count(name) != 0) {
+        const sys_result renamed = files_.rename_replacing(folder_, part_name, name);
+        if (renamed.ok()) return true;
+        run.fail_with_error(shown + " could not be published", renamed.error());
+        return false;
+    }
+    step& done = new_step(name, shown, p.how);
+    if (p.how == placement::picture) {
+        const sys_result renamed = files_.rename_no_replace(folder_, part_name, name);
+        if (renamed.ok()) done.new_placed = true;
+        // A name taken meanwhile is left to whoever took it.
+        if (!renamed.ok() && renamed.error() == EEXIST) (void)files_.remove_file(folder_, part_name);
+        if (renamed.ok() || renamed.error() == EEXIST) return true;
+        run.fail_with_error("The picture " + shown + " could not be copied", renamed.error());
+        return false;
+    }
+    const result<name_facts> there = files_.describe_name(folder_, name);
+    if (!there.ok() && !name_is_gone(there.error())) {
+        run.fail_with_error(shown + " could not be published", there.error());
+        return false;
+    }
+    if (there.ok()) {
+        // The old file keeps a second name until the commit is whole, so
+        // that it can be put back; the name itself never goes missing.
+        sys_result kept = files_.link_name(folder_, name, done.kept);
+        if (!kept.ok() && no_second_names(kept.error())) {
+            kept = files_.rename_no_replace(folder_, name, done.kept);
+            done.old_aside = kept.ok();
+        }
+        if (!kept.ok()) {
+            run.fail_with_error(shown + " could not be published", kept.error());
+            return false;
+        }
+        done.old_kept = true;
+    }
+    // Where nothing had the name, nothing that takes it meanwhile is replaced.
+    const sys_result renamed = done.old_kept && !done.old_aside ? files_.rename_replacing(folder_, part_name, name)
+                                                                : files_.rename_no_replace(folder_, part_name, name);
+    if (!renamed.ok()) {
+        run.fail_with_error(shown + " could not be published", renamed.error());
+        return false;
+    }
+    done.new_placed = true;
+    return true;
+}
+
+bool publication::committing::retire(const retired_name& retired) {
+    run_record& run = *site_.run_;
+    const std::string& name = retired.name;
+    step& done = new_step(name, site_.folder_->shown_path_of(name), retired.how);
+    // A page keeps a second name while its stand-in takes the name; a way
+    // in, or a page where there are no second names, is moved aside.
+    const bool page = retired.how == placement::page;
+    sys_result kept = page ? files_.link_name(folder_, name, done.kept) : sys_result(0L);
+    if (!page || (!kept.ok() && no_second_names(kept.error()))) {
+        // Moved aside: the name is gone at once.
+        kept = files_.rename_no_replace(folder_, name, done.kept);
+        done.old_aside = kept.ok();
+    }
+    if (!kept.ok() && name_is_gone(kept.error())) return true;
+    if (!kept.ok()) {
+        run.fail_with_error(done.shown + " could not be removed", kept.error());
+        return false;
+    }
+    done.old_kept = true;
+    if (done.old_aside) return true;
+    // The stand-in takes the page's name, and gets its own name back for
+    // the next page that leaves.
+    if (!site_.make_stand_in()) return false;
+    sys_result stood = files_.rename_replacing(folder_, site_.stand_in_part(), name);
+    done.new_placed = done.stands_in = stood.ok();
+    if (stood.ok()) stood = files_.link_name(folder_, name, site_.stand_in_part());
+    if (stood.ok()) return true;
+    run.fail_with_error(done.shown + " could not be removed", stood.error());
+    return false;
+}
+
+publication::committing::stand_ins publication::committing::place_stand_ins(const std::vector<const part*>& order) {
+    std::vector<const part*> fresh;
+    for (const part* p : order) {
+        if (p->how == placement::page && !files_.describe_name(folder_, p->target.final_name()).ok()) fresh.push_back(p);
     }
     if (fresh.empty()) return stand_ins::every_page_there;
-    if (!make_stand_in()) return stand_ins::failed;
-    const std::string part = stand_in_part();
-    for (const entry* e : fresh) {
-        const sys_result linked = files.link_name(folder, part, e->name);
+    if (!site_.make_stand_in()) return stand_ins::failed;
+    const std::string stand_in = site_.stand_in_part();
+    for (const part* p : fresh) {
+        const std::string& name = p->target.final_name();
+        const sys_result linked = files_.link_name(folder_, stand_in, name);
         // Without second names, no stand-ins: the pages come as before.
-        if (!linked.ok() && no_second_names(linked.error()) && stood_in.empty()) return stand_ins::pages_missing;
+        if (!linked.ok() && no_second_names(linked.error()) && stood_in_.empty()) return stand_ins::pages_missing;
         if (!linked.ok()) {
-            run_->fail_with_error(e->shown + " could not be published", linked.error());
+            site_.run_->fail_with_error(p->target.shown() + " could not be published", linked.error());
             return stand_ins::failed;
         }
-        step stand_in{e->name, kept_name(e->name), e->shown};
-        stand_in.new_placed = true;
-        steps.push_back(stand_in);
-        stood_in.insert(e->name);
+        new_step(name, p->target.shown(), placement::page).new_placed = true;
+        stood_in_.insert(name);
     }
     return stand_ins::every_page_there;
 }
 
-commit_outcome publication::commit() {
-    commit_outcome outcome;
-    if (run_->failed() || !can_publish() || !sync_parts()) {
-        abandon("the run failed");
-        return outcome;
+bool publication::committing::stand_in_over(const std::string& name) {
+    if (!site_.make_stand_in()) return false;
+    const std::string stand_in = site_.stand_in_part();
+    if (!files_.rename_replacing(folder_, stand_in, name).ok()) return false;
+    // The stand-in gets its own name back for the next page; where it
+    // cannot, it is made anew.
+    if (!files_.link_name(folder_, name, stand_in).ok()) site_.stand_in_made_ = false;
+    return true;
+}
+
+void publication::committing::put_back() {
+    std::vector<std::string> new_files;
+    std::vector<std::string> kept_aside;
+    // First every page that had no name before holds the stand-in, which
+    // links to nothing; then the old files come back, the last step first;
+    // only then do those names go, so that no page still there links to a
+    // name that is gone.
+    std::vector<const step*> stood_in;
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+        const step& done = *it;
+        if (done.new_placed && !done.old_kept && done.how == placement::page && stand_in_over(done.name))
+            stood_in.push_back(&done);
     }
-    const std::vector<const entry*> order = commit_order();
-    std::vector<step> steps;
-    steps.reserve(2 * order.size() + retired_.size());
-    std::set<std::string> stood_in;
-    std::set<const entry*> placed_early;
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+        const step& done = *it;
+        if (std::find(stood_in.begin(), stood_in.end(), &done) != stood_in.end()) continue;
+        const sys_result undone = done.new_placed && done.old_kept ? files_.rename_replacing(folder_, done.kept, done.name)
+                                  : done.new_placed                ? files_.remove_file(folder_, done.name)
+                                  : done.old_aside ? files_.rename_no_replace(folder_, done.kept, done.name)
+                                  : done.old_kept  ? files_.remove_file(folder_, done.kept)
+                                                   : sys_result(0L);
+        if (undone.ok()) continue;
+        if (done.new_placed) new_files.push_back(done.shown);
+        else if (done.old_aside) kept_aside.push_back(done.shown + " as " + site_.folder_->shown_path_of(done.kept));
+    }
+    for (const step* done : stood_in) {
+        const sys_result removed = files_.remove_file(folder_, done->name);
+        if (!removed.ok() && !name_is_gone(removed.error())) new_files.push_back(done->shown);
+    }
+    site_.remove_parts();
+    if (new_files.empty() && kept_aside.empty()) {
+        site_.say_nothing_published(nothing_published::run_failed);
+        return;
+    }
+    std::string message = "\nThe site in " + site_.folder_->shown() + " could not be put back as it was:";
+    for (const std::string& name : new_files) message += "\n" + name + " holds this run's file";
+    for (const std::string& name : kept_aside) message += "\nthe old " + name + " is kept";
+    site_.run_->print_error(message + "\n");
+    site_.run_->fail();
+}
+
+result<commit_outcome, nothing_published> publication::commit() {
+    if (run_->failed() || !can_publish() || !sync_parts()) {
+        abandon(nothing_published::run_failed);
+        return failure(nothing_published::run_failed);
+    }
+    commit_outcome outcome;
+    const std::vector<const part*> order = commit_order();
+    committing commit(*this);
+    std::set<const part*> placed_early;
     bool whole = true;
     bool stand_ins_placed = false;
-    for (const entry* e : order) {
-        if (e->how != placement::picture && !stand_ins_placed) {
+    for (const part* p : order) {
+        if (p->how != placement::picture && !stand_ins_placed) {
             stand_ins_placed = true;
-            const stand_ins placed = place_stand_ins(order, steps, stood_in);
-            whole = placed != stand_ins::failed;
-            const bool every_page_there = placed == stand_ins::every_page_there;
+            const committing::stand_ins placed = commit.place_stand_ins(order);
+            whole = placed != committing::stand_ins::failed;
+            const bool every_page_there = placed == committing::stand_ins::every_page_there;
             // A new way in (a feed the pages link to) comes before the
             // pages once every page's name has a file to link to.
-            for (const entry* way_in : order) {
+            for (const part* way_in : order) {
                 if (!whole || !every_page_there || way_in->how != placement::entrance) continue;
-                if (run_->sys.files.describe_name(folder_->id(), way_in->name).ok()) continue;
-                steps.emplace_back();
-                whole = place(*way_in, steps.back(), stood_in);
+                if (run_->sys.files.describe_name(folder_->id(), way_in->target.final_name()).ok()) continue;
+                whole = commit.place(*way_in);
                 placed_early.insert(way_in);
             }
             if (!whole) break;
         }
-        if (placed_early.count(e) != 0) continue;
-        steps.emplace_back();
-        whole = place(*e, steps.back(), stood_in);
+        if (placed_early.count(p) != 0) continue;
+        whole = commit.place(*p);
         if (!whole) break;
-        if (e->how == placement::picture && steps.back().new_placed) ++outcome.pictures_placed;
+        if (p->how == placement::picture && commit.steps().back().new_placed) ++outcome.pictures_placed;
     }
     for (std::size_t i = 0; whole && i < retired_.size(); ++i) {
-        steps.emplace_back();
-        whole = retire_now(retired_[i], steps.back());
-        if (whole && steps.back().old_aside) outcome.retired.push_back(steps.back().shown);
+        whole = commit.retire(retired_[i]);
+        if (whole && commit.steps().back().old_aside) outcome.retired.push_back(commit.steps().back().shown);
     }
     // The names themselves on the disk, before the old files go.
     if (whole) {
@@ -353,22 +478,22 @@ commit_outcome publication::commit() {
         whole = synced.ok();
     }
     if (!whole) {
-        put_back(steps);
-        return {};
+        commit.put_back();
+        return failure(nothing_published::run_failed);
     }
     // The site is whole: what is left of the commit goes, and what cannot
     // is said; the next run removes it. The pages that left first: no page
     // links to their stand-ins any more.
     if (stand_in_made_) (void)drop(stand_in_part());
-    for (const step& done : steps) {
+    for (const committing::step& done : commit.steps()) {
         if (done.stands_in && drop(done.name)) outcome.retired.push_back(done.shown);
     }
-    for (const step& done : steps) {
+    for (const committing::step& done : commit.steps()) {
         if (done.old_kept) (void)drop(done.kept);
     }
-    entries_.clear();
+    // The parts stay the publication's, published, for the run's last
+    // words about them.
     retired_.clear();
-    outcome.committed = true;
     return outcome;
 }
 
@@ -379,42 +504,13 @@ bool publication::drop(const std::string& name) {
     return false;
 }
 
-// Undoes the steps done, the last first; what could not be undone is said.
-void publication::put_back(std::vector<step>& steps) {
-    file_system& files = run_->sys.files;
-    const folder_id folder = folder_->id();
-    std::vector<std::string> new_files;
-    std::vector<std::string> kept_aside;
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-        const step& done = *it;
-        const sys_result undone = done.new_placed && done.old_kept ? files.rename_replacing(folder, done.kept, done.name)
-                                  : done.new_placed               ? files.remove_file(folder, done.name)
-                                  : done.old_aside ? files.rename_no_replace(folder, done.kept, done.name)
-                                  : done.old_kept  ? files.remove_file(folder, done.kept)
-                                                   : sys_result(0L);
-        if (undone.ok()) continue;
-        if (done.new_placed) new_files.push_back(done.shown);
-        else if (done.old_aside) kept_aside.push_back(done.shown + " as " + folder_->shown_path_of(done.kept));
-    }
-    remove_parts();
-    if (new_files.empty() && kept_aside.empty()) {
-        say_nothing_published("the run failed");
-        return;
-    }
-    std::string message = "\nThe site in " + folder_->shown() + " could not be put back as it was:";
-    for (const std::string& name : new_files) message += "\n" + name + " holds this run's file";
-    for (const std::string& name : kept_aside) message += "\nthe old " + name + " is kept";
-    run_->print_error(message + "\n");
-    run_->fail();
-}
-
 void publication::remove_parts() {
     (void)run_->sys.files.remove_file(folder_->id(), stand_in_part());
-    for (const entry& e : entries_) {
+    for (part& p : parts_) {
+        p.target.let_go();
         // A name with the run's part prefix is the run's own, made or not.
-        (void)run_->sys.files.remove_file(folder_->id(), e.part);
+        (void)run_->sys.files.remove_file(folder_->id(), p.target.written_name());
     }
-    entries_.clear();
     retired_.clear();
 }
 
@@ -423,21 +519,22 @@ std::vector<std::string> publication::plan() const {
     const auto there = [this](const std::string& name) {
         return run_->sys.files.describe_name(folder_->id(), name).ok();
     };
-    for (const entry* e : commit_order()) plan.push_back((there(e->name) ? "replaced " : "new ") + e->shown);
+    for (const part* p : commit_order())
+        plan.push_back((there(p->target.final_name()) ? "replaced " : "new ") + p->target.shown());
     for (const retired_name& retired : retired_) {
         if (there(retired.name)) plan.push_back("removed " + folder_->shown_path_of(retired.name));
     }
     return plan;
 }
 
-void publication::abandon(std::string_view why) {
+void publication::abandon(nothing_published why) {
     remove_parts();
     say_nothing_published(why);
 }
 
-void publication::say_nothing_published(std::string_view why) {
+void publication::say_nothing_published(nothing_published why) {
     std::string line = "Nothing published: ";
-    line += why;
+    line += why_text(why);
     line += "; the site in " + folder_->shown() + " is as it was\n";
     run_->conclude(line);
 }

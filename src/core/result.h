@@ -26,22 +26,28 @@ failure_of<E> failure(E error) {
     return {std::move(error)};
 }
 
+// A system's error number: 0 says no error, and a failure that says none
+// is a fault of the code, stopped in a debug build.
+inline failure_of<int> failure(int error) {
+    assert(error != 0 && "a failure that says no error");
+    return {error};
+}
+
 template <class T, class E = int>
 class [[nodiscard]] result {
-    // A number of another type is no value of this one: `return errno;`
-    // from a function that answers a count does not compile.
+    // A bare number is never taken for a value: `return errno;` from a
+    // function that answers a count or a descriptor does not compile, of
+    // the count's own type or another.
     template <class U>
-    static constexpr bool is_value =
-        std::is_constructible_v<T, U> && !std::is_same_v<std::decay_t<U>, result> &&
-        !(std::is_arithmetic_v<std::decay_t<U>> && !std::is_same_v<std::decay_t<U>, T>);
+    static constexpr bool is_value = std::is_constructible_v<T, U> && !std::is_same_v<std::decay_t<U>, result> &&
+                                     !std::is_arithmetic_v<T> && !std::is_arithmetic_v<std::decay_t<U>>;
 
 public:
     // A success holds the value given: no result is a success by default.
     template <class U, std::enable_if_t<is_value<U>, int> = 0>
     result(U&& value) : value_(std::forward<U>(value)) {}
-    // A number of another type only when the code says so: `sys_result(fd)`.
-    template <class U, std::enable_if_t<std::is_arithmetic_v<U> && std::is_arithmetic_v<T> &&
-                                            !std::is_same_v<U, T>, int> = 0>
+    // A number only when the code says so: `sys_result(fd)`.
+    template <class U, std::enable_if_t<std::is_arithmetic_v<U> && std::is_arithmetic_v<T>, int> = 0>
     explicit result(U value) : value_(static_cast<T>(value)) {}
     result(failure_of<E> failed) : error_(std::move(failed.error)), ok_(false) {}
 

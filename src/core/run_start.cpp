@@ -1,19 +1,19 @@
 #include "core/run_start.h"
 
-#include "core/item_order.h"
+#include "core/settings_file.h"
 
 namespace ears {
 
-std::unique_ptr<directory_listing> open_item_listing(run_record& run) {
-    result<std::unique_ptr<directory_listing>> listing = run.sys.files.list_directory(CURRENT_FOLDER);
-    if (listing.ok()) return listing.take();
+std::unique_ptr<folder_entries> open_item_entries(run_record& run) {
+    result<std::unique_ptr<folder_entries>> entries = run.sys.files.list_folder(CURRENT_FOLDER);
+    if (entries.ok()) return entries.take();
     run.fail_unreadable(COLLECTION_FOLDER);
     return nullptr;
 }
 
-result<std::unique_ptr<directory_listing>, early_exit> start_run(run_state& run) {
-    std::unique_ptr<directory_listing> listing = open_item_listing(run);
-    if (!listing) return failure(early_exit{RUN_FAILED});
+result<items_read, early_exit> start_run(run_state& run, bool count_items) {
+    items_read items{open_item_entries(run), 0};
+    if (!items.entries) return failure(early_exit{RUN_FAILED});
     result<loaded_settings, settings_error> loaded = load_settings(run.sys, &run.leases);
     if (!loaded.ok()) {
         const settings_error& error = loaded.error();
@@ -22,14 +22,14 @@ result<std::unique_ptr<directory_listing>, early_exit> start_run(run_state& run)
     }
     run.settings = std::move(loaded->settings);
     run.destination = std::move(loaded->destination);
-    if (run.settings.order != item_order::directory) {
-        listing = listing_in_order(run, *listing, run.settings.order);
-        if (!listing) return failure(early_exit{RUN_FAILED});
+    if (run.settings.order != item_order::directory || count_items) {
+        items = items_in_order(run, *items.entries, run.settings.order);
+        if (!items.entries) return failure(early_exit{RUN_FAILED});
     }
     // One run at a time publishes into the folder, and what an earlier
     // run cut short left goes before anything is written.
-    if (run.settings.from_file && !run.site.begin(run, run.destination)) return failure(early_exit{RUN_FAILED});
-    return listing;
+    if (run.settings.from_file && !run.publication.begin(run, run.destination)) return failure(early_exit{RUN_FAILED});
+    return items;
 }
 
 bool confirm_overwrite(run_record& run, const output_target& output) {

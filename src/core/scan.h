@@ -1,71 +1,66 @@
-// The scan both programs share: every item file of the current directory
-// taken through the same procedure, with each program's row writer and
-// steps plugged in.
+// The scan every program runs: the item files of the collection's folder,
+// in the order the run took them, each through the same procedure (its
+// name said, its file opened and checked, its block read) and handed to
+// the one sink the program gives it.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
 #include <string_view>
 
-#include "core/item_file.h"
-#include "core/output_file.h"
-#include "core/run_state.h"
-#include "core/system.h"
+#include "core/file_handle.h"
+#include "core/item_block.h"
+#include "core/output_target.h"
+#include "core/run_record.h"
 
 namespace ears {
 
-// Decodes the block and writes its row, numbered with the run's
-// `ear_count`, to the open `output`; answers whether it listed a record
-// (a program may list only some kinds), after which the scan raises the
-// count.
-using row_writer =
-    std::function<bool(run_state& run, const item_block& block, const std::string& item_name,
-                       file_handle& output)>;
-
-struct scan_steps {
-    row_writer write_row;
-    // Once the search has found an item file, before its name is printed.
-    // Returns false when the run must end.
-    std::function<bool()> first;
-    // Between two items, before the next name is printed, told whether the
-    // item before listed a record; false ends the run.
-    std::function<bool(bool listed)> between;
-    // With an item's block read and before its row: whether the output must
-    // end and the next one begin first, so that the next output begins with
-    // the row it is to hold. Null: never.
-    std::function<bool(const item_block& block)> output_due_before;
-    // Ends the run's output and makes the next one the run's output; false
-    // ends the run.
-    std::function<bool()> begin_next_output;
-    // Once an item is open, before its row: when it was last modified, in
-    // seconds since 1970 (known from the open's own look at it).
-    std::function<void(std::int64_t modified_since_1970)> item_opened;
-    // After each item, told whether it listed a record.
-    std::function<void(bool listed)> after_item;
-    // After the last item.
-    std::function<void()> end;
-    // Printed on standard output when the directory holds no item file.
-    std::string_view no_items_message;
-};
-
 // What became of one item file's row.
 enum class row_outcome {
-    listed,      // a record was written, and the count raised
+    listed,      // a record was written
     not_listed,  // no record: not one, or it could not be read or written
     run_ended,   // the next output could not be begun: the run ends here
 };
 
-// Visits every item file of `listing` in its order; prints the no-item
-// message when the directory holds none. A listing that fails part way
-// ends the scan as its end would, and is said and marks the run failed.
-void scan_item_files(run_state& run, directory_listing& listing, const scan_steps& steps);
+// One item file as the scan read it: its entry, its block (at least one
+// byte delivered) and the facts its open saw.
+struct item_read {
+    const directory_entry& entry;
+    const item_block& block;
+    const file_facts& facts;
+};
 
-// Takes one item file through the existence test, the opens, the read and
-// the row writer (the next output begun first when `steps` say one is due);
-// answers what became of its row, and raises the run's `ear_count` when it
-// listed a record.
-row_outcome process_item_file(run_state& run, const directory_entry& entry, const scan_steps& steps);
+// What a program makes of the items, told of each step of the scan in
+// order. Only take() must be given.
+class item_sink {
+public:
+    virtual ~item_sink() = default;
+
+    // Once the search has found an item file, before its name is said:
+    // false ends the run, with no item visited.
+    virtual bool first_found() { return true; }
+    // Between two items, before the next one's name is said, told whether
+    // the item before listed a record: false ends the run.
+    virtual bool before_next(bool listed) {
+        (void)listed;
+        return true;
+    }
+    // The output that each item opens before its block is read and closes
+    // after its row, whether it gives one or not, as the programs always
+    // did without settings; null when the sink's outputs stay open.
+    virtual output_target* output_opened_per_item() { return nullptr; }
+    // An item read: its row written (through `opened`, the output opened
+    // for this item, when there is one).
+    virtual row_outcome take(const item_read& item, file_handle* opened) = 0;
+    // After each item, told whether it listed a record.
+    virtual void after_item(bool listed) { (void)listed; }
+    // After the last item, unless the run ended before it.
+    virtual void end() {}
+};
+
+// Visits every item file `items` yields, in its order; prints
+// `no_items_message` on standard output when there is none. An item that
+// is gone, refused or unreadable is said and skipped (an unreadable one
+// fails the run); a listing that fails part way ends the scan as its end
+// would, said, and fails the run.
+void scan_item_files(run_record& run, folder_entries& items, item_sink& sink, std::string_view no_items_message);
 
 }  // namespace ears

@@ -1,22 +1,18 @@
-// The owner's settings, read from ears.ini in the current directory: the
-// texts of the headings and footers that make the pages the collector's
-// own, the order of the items, the folder the outputs go to (opened and
-// checked with the settings) and whether the summary is shown. Without
+// The owner's settings, as ears.ini gives them: the texts of the headings
+// and footers that make the pages the collector's own, the order of the
+// items, the folder the outputs go to and what the site shows. Without
 // that file every text is the programs' own, and the outputs are byte for
-// byte what they have always been.
+// byte what they have always been. Text only: reading the file and opening
+// the folder it names is settings_file's.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "core/output_folder.h"
 #include "core/player_name.h"
 #include "core/result.h"
 
 namespace ears {
-
-struct system_interface;
-struct lease_budget;
 
 constexpr const char* SETTINGS_PATH = "ears.ini";
 constexpr std::size_t SETTINGS_MAX_BYTES = 64 * 1024;
@@ -89,22 +85,12 @@ struct settings_error {
 // failed.
 std::string settings_message(const settings_error& error);
 
-// The settings a run takes, and the folder they hand its outputs to,
-// opened and held.
-struct loaded_settings {
-    owner_settings settings;
-    output_folder destination;
-};
+// A file larger than SETTINGS_MAX_BYTES, whichever way that is found.
+settings_error settings_too_large();
 
 // Reads the text of a settings file: UTF-8, LF or CR LF, a byte-order mark
 // ignored; blank lines and lines starting with # or ; ignored; every other
 // line "key = value".
 result<owner_settings, settings_error> parse_settings(std::string_view text);
-
-// Reads ears.ini when the current directory holds one, with the care given
-// to an item file, and opens the output folder it names (open_folder_checked):
-// the settings (the programs' own when there is no file) with their folder,
-// or what is wrong.
-result<loaded_settings, settings_error> load_settings(system_interface& sys, lease_budget* leases = nullptr);
 
 }  // namespace ears

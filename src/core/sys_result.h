@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/error_meaning.h"
 #include "core/result.h"
 
 namespace ears {
@@ -19,10 +20,5 @@ inline sys_result answer(long value) { return value >= 0 ? sys_result(value) : f
 // The line that gives a failure's error number, "errno = N" and LF: the
 // one way every message of the programs says it.
 inline std::string errno_line(int error) { return "errno = " + std::to_string(error) + "\n"; }
-
-// Whether a failed lookup, open or removal says only that the name is not
-// there: nothing of that name, or a name on its way that is no folder. No
-// failure then, for a name a run looks for or means to remove.
-constexpr bool name_is_gone(int error) { return error == ENOENT || error == ENOTDIR; }
 
 }  // namespace ears

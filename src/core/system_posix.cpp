@@ -81,24 +81,24 @@ entry_kind kind_of(unsigned char type) {
     }
 }
 
-class posix_listing final : public directory_listing {
+class posix_entries final : public folder_entries {
 public:
-    explicit posix_listing(DIR* dir) : dir_(dir) {}
-    ~posix_listing() override {
+    explicit posix_entries(DIR* dir) : dir_(dir) {}
+    ~posix_entries() override {
         if (dir_ != nullptr) ::closedir(dir_);
     }
-    posix_listing(const posix_listing&) = delete;
-    posix_listing& operator=(const posix_listing&) = delete;
+    posix_entries(const posix_entries&) = delete;
+    posix_entries& operator=(const posix_entries&) = delete;
 
-    listing_step next(directory_entry& entry) override {
+    entry_step next(directory_entry& entry) override {
         // readdir tells its end from a failure only through errno.
         errno = 0;
         const dirent* found = ::readdir(dir_);
-        if (found == nullptr) return errno == 0 ? listing_step::end : listing_step::failed;
+        if (found == nullptr) return errno == 0 ? entry_step::end : entry_step::failed;
         entry.name.assign(found->d_name);
         entry.kind = kind_of(found->d_type);
         entry.number = static_cast<std::uint64_t>(found->d_ino);
-        return listing_step::entry;
+        return entry_step::entry;
     }
 
 private:
@@ -319,7 +319,7 @@ public:
         return file_time{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
     }
 
-    result<std::unique_ptr<directory_listing>> list_directory(folder_id folder) override {
+    result<std::unique_ptr<folder_entries>> list_folder(folder_id folder) override {
         // The listing takes a descriptor of its own, which closedir() closes.
         const int fd = open_at(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return failure(errno);
@@ -329,7 +329,7 @@ public:
             ::close(fd);
             return failure(error);
         }
-        return std::unique_ptr<directory_listing>(std::make_unique<posix_listing>(dir));
+        return std::unique_ptr<folder_entries>(std::make_unique<posix_entries>(dir));
     }
 };
 

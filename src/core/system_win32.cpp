@@ -199,19 +199,19 @@ void fill_entry(directory_entry& entry, std::u16string_view units, DWORD attribu
 
 // The entries of a held folder, read through its own handle: the folder
 // the run holds, whatever has become of its path.
-class held_folder_listing final : public directory_listing {
+class held_folder_entries final : public folder_entries {
 public:
-    explicit held_folder_listing(HANDLE folder) : folder_(folder), buffer_(8 * 1024) {}
+    explicit held_folder_entries(HANDLE folder) : folder_(folder), buffer_(8 * 1024) {}
 
-    listing_step next(directory_entry& entry) override {
+    entry_step next(directory_entry& entry) override {
         if (at_ == nullptr) {
-            if (done_) return listing_step::end;
+            if (done_) return entry_step::end;
             const FILE_INFO_BY_HANDLE_CLASS kind = started_ ? FileIdBothDirectoryInfo : FileIdBothDirectoryRestartInfo;
             started_ = true;
             if (!GetFileInformationByHandleEx(folder_, kind, buffer_.data(),
                                               static_cast<DWORD>(buffer_.size() * sizeof buffer_[0]))) {
                 done_ = true;
-                return GetLastError() == ERROR_NO_MORE_FILES ? listing_step::end : listing_step::failed;
+                return GetLastError() == ERROR_NO_MORE_FILES ? entry_step::end : entry_step::failed;
             }
             at_ = reinterpret_cast<const char*>(buffer_.data());
         }
@@ -221,7 +221,7 @@ public:
                    std::u16string_view(reinterpret_cast<const char16_t*>(info->FileName),
                                        info->FileNameLength / sizeof(wchar_t)),
                    info->FileAttributes);
-        return listing_step::entry;
+        return entry_step::entry;
     }
 
 private:
@@ -232,9 +232,9 @@ private:
     bool done_ = false;
 };
 
-class win32_listing final : public directory_listing {
+class win32_entries final : public folder_entries {
 public:
-    explicit win32_listing(const std::wstring& prefix) {
+    explicit win32_entries(const std::wstring& prefix) {
         // Every name, filtered by the caller: a "*.itm" search would also
         // match 8.3 short names such as those of a.itmx or a.itm~.
         find_ = FindFirstFileW((prefix + L"*").c_str(), &data_);
@@ -245,22 +245,22 @@ public:
         failed_ = !pending_ && why != ERROR_FILE_NOT_FOUND;
         error_ = failed_ ? error_number_of(why) : 0;
     }
-    ~win32_listing() override {
+    ~win32_entries() override {
         if (find_ != INVALID_HANDLE_VALUE) FindClose(find_);
     }
-    win32_listing(const win32_listing&) = delete;
-    win32_listing& operator=(const win32_listing&) = delete;
+    win32_entries(const win32_entries&) = delete;
+    win32_entries& operator=(const win32_entries&) = delete;
 
     // The directory cannot be listed at all: why, or 0.
     int could_not_start() const { return error_; }
 
-    listing_step next(directory_entry& entry) override {
-        if (find_ == INVALID_HANDLE_VALUE) return failed_ ? listing_step::failed : listing_step::end;
+    entry_step next(directory_entry& entry) override {
+        if (find_ == INVALID_HANDLE_VALUE) return failed_ ? entry_step::failed : entry_step::end;
         if (!pending_ && !FindNextFileW(find_, &data_))
-            return GetLastError() == ERROR_NO_MORE_FILES ? listing_step::end : listing_step::failed;
+            return GetLastError() == ERROR_NO_MORE_FILES ? entry_step::end : entry_step::failed;
         pending_ = false;
         fill_entry(entry, reinterpret_cast<const char16_t*>(data_.cFileName), data_.dwFileAttributes);
-        return listing_step::entry;
+        return entry_step::entry;
     }
 
 private:
@@ -361,7 +361,7 @@ HANDLE open_to_describe(folder_id folder, std::string_view name, bool follow) {
 sys_result rename_in(folder_id folder, const std::string& from, const std::string& to, bool replace) {
     if (folder == CURRENT_FOLDER) {
         if (MoveFileExW(full_path(from).c_str(), full_path(to).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
-            return 0L;
+            return sys_result(0L);
         return windows_failure(GetLastError());
     }
     const held_folder* held = folder_of(folder);
@@ -383,7 +383,7 @@ sys_result rename_in(folder_id folder, const std::string& from, const std::strin
                                                  static_cast<ULONG>(buffer.size() * sizeof buffer[0]),
                                                  FileRenameInformation);
     if (status < 0) return windows_failure(RtlNtStatusToDosError(status));
-    return 0L;
+    return sys_result(0L);
 }
 
 class win32_file_system final : public file_system {
@@ -519,7 +519,7 @@ public:
     // deleting.
     sys_result remove_file(folder_id folder, const std::string& name) override {
         if (folder == CURRENT_FOLDER) {
-            if (DeleteFileW(full_path(name).c_str())) return 0L;
+            if (DeleteFileW(full_path(name).c_str())) return sys_result(0L);
             return windows_failure(GetLastError());
         }
         const scoped_handle file {open_name(folder, name, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
@@ -527,7 +527,7 @@ public:
         FILE_DISPOSITION_INFO disposition {TRUE};
         if (!SetFileInformationByHandle(file.handle, FileDispositionInfo, &disposition, sizeof disposition))
             return windows_failure(GetLastError());
-        return 0L;
+        return sys_result(0L);
     }
 
     sys_result rename_no_replace(folder_id folder, const std::string& from, const std::string& to) override {
@@ -562,7 +562,7 @@ public:
         const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
         if (handle == INVALID_HANDLE_VALUE) return failure(EBADF);
         if (!FlushFileBuffers(handle)) return windows_failure(GetLastError());
-        return 0L;
+        return sys_result(0L);
     }
 
     sys_result sync_file_system(int) override { return failure(ENOTSUP); }
@@ -601,15 +601,15 @@ public:
         return file_time{ticks / 10000000, (ticks % 10000000) * 100};
     }
 
-    result<std::unique_ptr<directory_listing>> list_directory(folder_id folder) override {
+    result<std::unique_ptr<folder_entries>> list_folder(folder_id folder) override {
         if (folder != CURRENT_FOLDER) {
             const held_folder* held = folder_of(folder);
             if (held == nullptr) return failure(EBADF);
-            return std::unique_ptr<directory_listing>(std::make_unique<held_folder_listing>(held->handle));
+            return std::unique_ptr<folder_entries>(std::make_unique<held_folder_entries>(held->handle));
         }
-        auto listing = std::make_unique<win32_listing>(directory_prefix());
+        auto listing = std::make_unique<win32_entries>(directory_prefix());
         if (const int error = listing->could_not_start()) return failure(error);
-        return std::unique_ptr<directory_listing>(std::move(listing));
+        return std::unique_ptr<folder_entries>(std::move(listing));
     }
 };
 

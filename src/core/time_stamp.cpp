@@ -2,14 +2,10 @@
 
 namespace ears {
 
-namespace {
-
-void put_two_digits(std::string& out, int value) {
+void add_two_digits(std::string& out, int value) {
     out += static_cast<char>('0' + (value / 10) % 10);
     out += static_cast<char>('0' + value % 10);
 }
-
-}  // namespace
 
 std::string time_stamp_text(const local_time& when) {
     static constexpr char DAYS[] = "SunMonTueWedThuFriSat";
@@ -20,16 +16,16 @@ std::string time_stamp_text(const local_time& when) {
     out += ' ';
     out.append(MONTHS + 3 * (when.month % 12), 3);
     out += ' ';
-    put_two_digits(out, when.day);
+    add_two_digits(out, when.day);
     out += ' ';
-    put_two_digits(out, when.hour);
+    add_two_digits(out, when.hour);
     out += ':';
-    put_two_digits(out, when.minute);
+    add_two_digits(out, when.minute);
     out += ':';
-    put_two_digits(out, when.second);
+    add_two_digits(out, when.second);
     out += ' ';
-    put_two_digits(out, when.years_since_1900 / 100 + 19);
-    put_two_digits(out, when.years_since_1900 % 100);
+    add_two_digits(out, when.years_since_1900 / 100 + 19);
+    add_two_digits(out, when.years_since_1900 % 100);
     out += '\n';
     return out;
 }

@@ -1,8 +1,8 @@
 // `ears site`: the collector's whole site in one run and one publication,
-// from the collection's ears.ini: the pages, the listing and index.html,
-// with the pictures the pages show, each byte for byte what earpages and
-// earlist write with the same settings. One pass over the items, and a
-// console that reports rather than narrates.
+// from the collection's ears.ini: the pages, the listing, index.html, the
+// views, the feed and the data, with the pictures the pages show. One
+// pass over the items, each decoded once for every output that shows it,
+// and a console that reports rather than narrates.
 #pragma once
 
 #include "core/run_record.h"
@@ -11,8 +11,8 @@
 namespace ears {
 
 struct site_options {
-    // The whole run into parts, then what it would publish said, and
-    // nothing published.
+    // Everything made, what a run would publish said, and nothing
+    // published.
     bool dry_run = false;
     console_voice voice = console_voice::report;
 };

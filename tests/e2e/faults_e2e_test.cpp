@@ -316,6 +316,10 @@ std::map<std::string, std::string> folder_state(const std::string& folder) {
     return state;
 }
 
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // What a visitor meets in the site's folder: from index.html and page 1,
 // every page they can reach is whole, and every page and picture it names
 // is there.
@@ -329,10 +333,11 @@ std::string site_problem(const std::string& www) {
         to_visit.pop_back();
         if (!seen.insert(page).second) continue;
         if (!file_exists(www + "/" + page)) return "a link to " + page + ", which is not there";
+        // A feed or a file of data is there, which is all a link asks.
+        const bool html = ends_with(page, ".htm") || ends_with(page, ".html");
+        if (!html) continue;
         const std::string bytes = read_file(www + "/" + page);
-        const std::string end = page == "index.html" ? "</html>\r\n" : "</HTML>\r\n";
-        if (bytes.size() < end.size() || bytes.compare(bytes.size() - end.size(), end.size(), end) != 0)
-            return page + " is cut short";
+        if (!ends_with(bytes, "</HTML>\r\n") && !ends_with(bytes, "</html>\r\n")) return page + " is cut short";
         for (const std::string attribute : {"HREF=\"", "href=\"", "SRC=\"", "BACKGROUND=\""}) {
             for (std::size_t at = bytes.find(attribute); at != std::string::npos;
                  at = bytes.find(attribute, at + 1)) {
@@ -367,6 +372,7 @@ TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_nex
         {"earpages, 3 pages to 1", program::earpages, 3, 2, false},
         {"earpages, 3 pages to 1, with index.html", program::earpages, 3, 2, true},
         {"earpages, 1 page to 2, with index.html", program::earpages, 1, 201, true},
+        {"ears site, 3 pages to 1, with views and a feed", program::ears, 3, 2, true},
     };
     // The calls of a run after its last item's: its publication, with room.
     constexpr long PUBLICATION_CALLS = 150;
@@ -381,7 +387,13 @@ TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_nex
             for (int i = 2; i < site.ears; ++i)
                 write_file(folder + "/e" + std::to_string(i) + ".itm", item_bytes({"E", 21, 1, true}));
             write_file(folder + "/ears.ini", std::string("order = name\noutput = www\ncounter =\n") +
-                                                 (site.index ? "index = yes\n" : ""));
+                                                 (site.index ? "index = yes\n" : "") +
+                                                 (site.which == program::ears ? "site_url = https://example.org/e/\n" : ""));
+            // The times the views and the feed show, the same in every copy.
+            for (const auto& item : std::filesystem::directory_iterator(folder)) {
+                const timespec times[2] = {{1797206400, 0}, {1797206400, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, item.path().c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+            }
             // An earlier site, each page linking to the others.
             for (int page = 1; page <= site.old_pages; ++page) {
                 std::string links;
@@ -396,6 +408,7 @@ TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_nex
         };
         run_options again;
         again.input = "\n";
+        if (site.which == program::ears) again.args = {"site"};
         const std::string clean = root + "/clean";
         make_collection(clean);
         run_options counted = again;

@@ -7,7 +7,7 @@
 namespace ears_test {
 
 using ears::entry_kind;
-using ears::listing_step;
+using ears::entry_step;
 using ears::result;
 using ears::sys_result;
 using ears::failure;
@@ -306,7 +306,7 @@ sys_result memory_system::check_folder_use(ears::folder_id folder) {
     if (it == open_folders_.end()) return failure(EBADF);
     if (it->second == CURRENT_NUMBER)
         return writable_directory ? sys_result(0L) : failure(ERROR_ACCESS);
-    if (it->second == ROOT_NUMBER) return 0L;
+    if (it->second == ROOT_NUMBER) return ears::sys_result(0L);
     const unsigned mode = nodes_.at(it->second).mode;
     return (mode & 0600) == 0600 ? sys_result(0L) : failure(ERROR_ACCESS);
 }
@@ -354,7 +354,7 @@ sys_result memory_system::remove_file(ears::folder_id folder, const std::string&
     if (!writable_directory) return failure(ERROR_ACCESS);
     if (nodes_.at(it->second).kind == node_kind::directory) return failure(ERROR_IS_DIRECTORY);
     erase(it);
-    return 0L;
+    return ears::sys_result(0L);
 }
 
 // As renameat(2), or renameat2(2) with RENAME_NOREPLACE: the new name
@@ -385,7 +385,7 @@ sys_result memory_system::rename(ears::folder_id folder, const std::string& from
     ++nodes_.at(number).links;
     index_[to] = entries_.size();
     entries_.emplace_back(to, number);
-    return 0L;
+    return ears::sys_result(0L);
 }
 
 sys_result memory_system::link_name(ears::folder_id folder, const std::string& existing_plain,
@@ -400,7 +400,7 @@ sys_result memory_system::link_name(ears::folder_id folder, const std::string& e
     if (find(to) != entries_.end()) return failure(ERROR_EXISTS);
     if (nodes_.at(it->second).kind == node_kind::directory) return failure(EPERM);
     add_hard_link(to, from);
-    return 0L;
+    return ears::sys_result(0L);
 }
 
 sys_result memory_system::lock_folder(ears::folder_id folder) {
@@ -436,7 +436,7 @@ sys_result memory_system::sync_file(int fd) {
     if (it == open_.end()) return failure(EBADF);
     if (const fault* placed = count_call(call_kind::sync, it->second.name)) return failure(placed->error);
     synced.push_back(it->second.name);
-    return 0L;
+    return ears::sys_result(0L);
 }
 
 sys_result memory_system::sync_file_system(int fd) {
@@ -445,7 +445,7 @@ sys_result memory_system::sync_file_system(int fd) {
     if (const fault* placed = count_call(call_kind::sync, "(file system)")) return failure(placed->error);
     if (!has_file_system_sync) return failure(ENOTSUP);
     synced.push_back("(file system)");
-    return 0L;
+    return ears::sys_result(0L);
 }
 
 // As a non-blocking open(2): a FIFO opens for reading at once, a socket
@@ -514,7 +514,7 @@ sys_result memory_system::empty_file(int fd) {
     if (const fault* placed = count_call(call_kind::empty, it->second.name))
         return failure(placed->error);
     nodes_.at(it->second.number).content.clear();
-    return 0L;
+    return ears::sys_result(0L);
 }
 
 sys_result memory_system::read(int fd, void* buffer, std::size_t size) {
@@ -553,10 +553,10 @@ sys_result memory_system::close(int fd) {
     if (it == open_.end()) return failure(EBADF);
     const open_file closing = it->second;
     open_.erase(it);
-    if (locks_.erase(fd) != 0) return 0L;
+    if (locks_.erase(fd) != 0) return ears::sys_result(0L);
     const fault* placed =
         count_call(closing.writing ? call_kind::close_output : call_kind::close_item, closing.name);
-    if (placed == nullptr) return 0L;
+    if (placed == nullptr) return ears::sys_result(0L);
     // A close that fails on a file written through a cache (a network file
     // system's) loses what the descriptor wrote: the file keeps what it had
     // at the open.
@@ -569,16 +569,16 @@ sys_result memory_system::close(int fd) {
 
 namespace {
 
-class memory_listing final : public ears::directory_listing {
+class memory_entries final : public ears::folder_entries {
 public:
-    memory_listing(memory_system& owner, std::vector<ears::directory_entry> entries)
+    memory_entries(memory_system& owner, std::vector<ears::directory_entry> entries)
         : owner_(owner), entries_(std::move(entries)) {}
 
-    listing_step next(ears::directory_entry& entry) override {
-        if (owner_.count_call(call_kind::list, "") != nullptr) return listing_step::failed;
-        if (at_ == entries_.size()) return listing_step::end;
+    entry_step next(ears::directory_entry& entry) override {
+        if (owner_.count_call(call_kind::list, "") != nullptr) return entry_step::failed;
+        if (at_ == entries_.size()) return entry_step::end;
         entry = entries_[at_++];
-        return listing_step::entry;
+        return entry_step::entry;
     }
 
 private:
@@ -597,7 +597,7 @@ result<ears::file_time> memory_system::modification_time(const ears::directory_e
     return nodes_.at(it->second).modified;
 }
 
-result<std::unique_ptr<ears::directory_listing>> memory_system::list_directory(ears::folder_id folder) {
+result<std::unique_ptr<ears::folder_entries>> memory_system::list_folder(ears::folder_id folder) {
     if (const fault* placed = count_call(call_kind::open_listing, "")) return failure(placed->error);
     if (!listable_directory) return failure(ERROR_ACCESS);
     const std::string prefix = key(folder, "");
@@ -613,7 +613,7 @@ result<std::unique_ptr<ears::directory_listing>> memory_system::list_directory(e
         listed.push_back({name, listing_says_kind ? ears::listing_kind_of(facts_of(nodes_.at(e.second)).kind) : entry_kind::unknown,
                           shown == shown_names.end() ? std::string() : shown->second, e.second});
     }
-    return std::unique_ptr<ears::directory_listing>(std::make_unique<memory_listing>(*this, std::move(listed)));
+    return std::unique_ptr<ears::folder_entries>(std::make_unique<memory_entries>(*this, std::move(listed)));
 }
 
 void memory_clock::pause_ms(int ms) {

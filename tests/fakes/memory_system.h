@@ -269,7 +269,7 @@ public:
     ears::sys_result close(int fd) override;
     std::optional<std::int64_t> lease_break_ms() override { return lease_break_seconds * 1000LL; }
     ears::result<ears::file_time> modification_time(const ears::directory_entry& entry) override;
-    ears::result<std::unique_ptr<ears::directory_listing>> list_directory(ears::folder_id folder) override;
+    ears::result<std::unique_ptr<ears::folder_entries>> list_folder(ears::folder_id folder) override;
 
 private:
     struct open_file {

@@ -136,12 +136,12 @@ const char* kind_name(file_kind kind) {
 }
 
 std::string listing_outcome(system_interface& sys) {
-    result<std::unique_ptr<directory_listing>> opened = sys.files.list_directory(CURRENT_FOLDER);
+    result<std::unique_ptr<folder_entries>> opened = sys.files.list_folder(CURRENT_FOLDER);
     if (!opened.ok()) return "unlistable: " + error_name(opened.error());
-    const std::unique_ptr<directory_listing> listing = opened.take();
+    const std::unique_ptr<folder_entries> listing = opened.take();
     std::vector<std::string> seen;
     directory_entry entry;
-    while (listing->next(entry) == listing_step::entry) {
+    while (listing->next(entry) == entry_step::entry) {
         if (entry.name == "." || entry.name == "..") continue;
         const char* kind = entry.kind == entry_kind::regular ? "regular"
                            : entry.kind == entry_kind::not_regular ? "other"
@@ -249,12 +249,12 @@ std::function<std::string(system_interface&)> folder_op(std::string path) {
         if (!made->close().ok()) return "not made";
         std::string out = sys.files.describe_name(folder.id(), "o.txt").ok() ? "there" : "not there";
         out += sys.files.describe_name(CURRENT_FOLDER, "o.txt").ok() ? ", and here" : ", not here";
-        result<std::unique_ptr<directory_listing>> listed = sys.files.list_directory(folder.id());
+        result<std::unique_ptr<folder_entries>> listed = sys.files.list_folder(folder.id());
         if (!listed.ok()) return out + ", unlistable";
-        const std::unique_ptr<directory_listing> listing = listed.take();
+        const std::unique_ptr<folder_entries> listing = listed.take();
         out += ", listed:";
         directory_entry entry;
-        while (listing->next(entry) == listing_step::entry) {
+        while (listing->next(entry) == entry_step::entry) {
             if (entry.name != "." && entry.name != "..") out += " " + entry.name;
         }
         return out + (sys.files.remove_file(folder.id(), "o.txt").ok() ? ", removed" : ", kept");

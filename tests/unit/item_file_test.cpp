@@ -9,6 +9,7 @@
 #include "core/opening.h"
 #include "core/output_target.h"
 #include "memory_system.h"
+#include "model/ear.h"
 
 namespace ears {
 namespace {
@@ -122,6 +123,20 @@ std::string fields_at(std::size_t shift, const std::string& name, char level) {
     return f;
 }
 
+// An item's ear as a program with the class table `classes` decodes it,
+// its texts its own.
+struct decoded {
+    std::string name;
+    std::string_view class_name, graphic_ear;
+    int level;
+    bool is_ear;
+};
+decoded decode_ear_record(const item_block& block, const class_table& classes) {
+    ear_decoder decoder(classes, name_text::as_stored);
+    const ear e = decoder.decode_ear_record(block, "");
+    return {std::string(e.name), e.class_name(), e.graphic_ear(), e.level, e.is_ear};
+}
+
 TEST(decode_ear_record, fields_follow_the_translated_bytes) {
     std::string one_pair = with(fields_at(1, "Grim", 5), 40, "\r\n");
     std::string eof_at_300 = with(fields_at(0, "Grim", 5), 300, "\x1A");
@@ -146,7 +161,7 @@ TEST(decode_ear_record, fields_follow_the_translated_bytes) {
         memory_system sys;
         item_block block;
         EXPECT_EQ(read_block_of(sys, c.file, block).value(), c.delivered);
-        const ear_record ear = decode_ear_record(block, EARPAGES_CLASSES);
+        const decoded ear = decode_ear_record(block, EARPAGES_CLASSES);
         EXPECT_EQ(ear.name, c.name);
         EXPECT_EQ(ear.class_name, "Warrior");
         EXPECT_EQ(ear.level, c.level);
@@ -181,7 +196,7 @@ TEST(decode_ear_record, class_tables_of_both_programs) {
         bytes[224] = static_cast<char>(c.code);
         bytes[225] = static_cast<char>(c.high);
         const item_block block = block_of(bytes);
-        const ear_record pages = decode_ear_record(block, EARPAGES_CLASSES);
+        const decoded pages = decode_ear_record(block, EARPAGES_CLASSES);
         EXPECT_EQ(pages.class_name, c.pages_name);
         EXPECT_EQ(pages.graphic_ear, c.pages_graphic);
         EXPECT_EQ(decode_ear_record(block, EARLIST_CLASSES).class_name, c.list_name);

@@ -8,6 +8,7 @@
 
 #include "expected_output.h"
 #include "memory_system.h"
+#include "model/site_names.h"
 
 namespace ears {
 namespace {
@@ -32,7 +33,7 @@ struct listing_run {
 listing_run run(memory_system& sys) {
     const bool ok = run_listing(sys) == RUN_DONE;
     EXPECT_EQ(sys.open_descriptors(), 0) << "a descriptor was left open";
-    return {ok, sys.has(LISTING_PATH) ? sys.at(LISTING_PATH).content : ""};
+    return {ok, sys.has(std::string(LISTING_NAME)) ? sys.at(std::string(LISTING_NAME)).content : ""};
 }
 
 TEST(run_listing, one_padded_line_per_item_file_in_listing_order) {
@@ -50,7 +51,7 @@ TEST(run_listing, one_padded_line_per_item_file_in_listing_order) {
                               listing_line(1, "b.itm", BRAKK) +
                               listing_line(2, "s.ITM", "ExactlyEighteenChr", "Sorcerer", -1) +
                               listing_line(3, "p.itm", "", "Unknown", -128)));
-    EXPECT_EQ(sys.at(LISTING_PATH).mode, 0644u);  // 0664 less the creation mask 022
+    EXPECT_EQ(sys.at(std::string(LISTING_NAME)).mode, 0644u);  // 0664 less the creation mask 022
 }
 
 TEST(run_listing, no_item_file_leaves_the_header_only) {
@@ -67,11 +68,11 @@ TEST(run_listing, no_item_file_leaves_the_header_only) {
 // old file's, and none of its lines.
 TEST(run_listing, existing_listing_is_announced_waited_for_removed_and_created_again) {
     memory_system sys;
-    sys.add_file(LISTING_PATH, "OLD LINE THAT MUST GO\r\n", 0600);
+    sys.add_file(std::string(LISTING_NAME), "OLD LINE THAT MUST GO\r\n", 0600);
     sys.add_file("a.itm", BRAKK.bytes());
     sys.input = "\n";
     std::string during_wait;
-    sys.on_wait = [&] { during_wait = sys.at(LISTING_PATH).content; };
+    sys.on_wait = [&] { during_wait = sys.at(std::string(LISTING_NAME)).content; };
     const listing_run r = run(sys);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(sys.waits, 1);
@@ -79,12 +80,12 @@ TEST(run_listing, existing_listing_is_announced_waited_for_removed_and_created_a
     EXPECT_EQ(sys.err, LISTING_PROMPT + "Working on a.itm\n");
     EXPECT_EQ(r.listing, crlf(listing_header(CLOCK_STAMP) +
                               listing_line(1, "a.itm", BRAKK)));
-    EXPECT_EQ(sys.at(LISTING_PATH).mode, 0644u);
+    EXPECT_EQ(sys.at(std::string(LISTING_NAME)).mode, 0644u);
 }
 
 TEST(run_listing, old_listing_that_cannot_be_removed_starts_empty_all_the_same) {
     memory_system sys;
-    sys.add_file(LISTING_PATH, "OLD LINES THAT MUST NOT STAY\r\n", 0666);
+    sys.add_file(std::string(LISTING_NAME), "OLD LINES THAT MUST NOT STAY\r\n", 0666);
     sys.add_file("a.itm", BRAKK.bytes());
     sys.writable_directory = false;
     const listing_run r = run(sys);
@@ -112,14 +113,14 @@ TEST(run_listing, listing_link_is_replaced_or_refused_never_followed) {
         SCOPED_TRACE(c.what);
         memory_system sys;
         sys.add_file("victim", "NOT YOURS\r\n");
-        sys.add_link(LISTING_PATH, "victim");
+        sys.add_link(std::string(LISTING_NAME), "victim");
         sys.add_file("a.itm", BRAKK.bytes());
         sys.writable_directory = c.removable;
         const listing_run r = run(sys);
         EXPECT_EQ(r.ok, c.ok);
         EXPECT_EQ(sys.err, LISTING_PROMPT + c.err_after_prompt);
         EXPECT_EQ(sys.at("victim").content, "NOT YOURS\r\n");
-        EXPECT_EQ(sys.at(LISTING_PATH).kind,
+        EXPECT_EQ(sys.at(std::string(LISTING_NAME)).kind,
                   c.removable ? ears_test::node_kind::file : ears_test::node_kind::link);
     }
 }

@@ -14,6 +14,7 @@
 #include "earpages/pages.h"
 #include "expected_output.h"
 #include "memory_system.h"
+#include "model/site_names.h"
 
 namespace ears {
 namespace {
@@ -57,7 +58,7 @@ TEST(output_race, a_name_linked_to_another_file_around_the_open_is_never_written
         memory_system sys;
         sys.add_file("a.itm", BRAKK.bytes()).add_file("b.itm", SLY.bytes());
         sys.add_file(OUTSIDE, OUTSIDE_BYTES);
-        const std::string output = c.pages ? "ears_zek1.htm" : LISTING_PATH;
+        const std::string output = c.pages ? "ears_zek1.htm" : std::string(LISTING_NAME);
         int opens = 0;
         bool linked = false;
         sys.before_open = [&](const std::string& name) {
@@ -112,21 +113,21 @@ TEST(output_race, an_old_file_that_cannot_be_removed_is_rewritten_only_when_the_
         if (c.settings) sys.add_file("ears.ini", "summary = no\n");
         sys.add_file(OUTSIDE, OUTSIDE_BYTES);
         sys.at(OUTSIDE).owner = c.owner;
-        sys.add_hard_link(LISTING_PATH, OUTSIDE);
+        sys.add_hard_link(std::string(LISTING_NAME), OUTSIDE);
         if (!c.unlinked_after) (void)sys.remove_file(ears::CURRENT_FOLDER, OUTSIDE);
         sys.input = "\n";
         // The run's one removal of the old listing is refused.
-        sys.fail({ears_test::call_kind::remove_file, LISTING_PATH, 1, EPERM});
+        sys.fail({ears_test::call_kind::remove_file, std::string(LISTING_NAME), 1, EPERM});
         bool first = true;
         sys.after_open = [&](const std::string& name) {
-            if (name != LISTING_PATH || !first || !c.unlinked_after) return;
+            if (name != std::string(LISTING_NAME) || !first || !c.unlinked_after) return;
             first = false;
-            (void)sys.remove_file(ears::CURRENT_FOLDER, LISTING_PATH);
+            (void)sys.remove_file(ears::CURRENT_FOLDER, std::string(LISTING_NAME));
         };
         EXPECT_EQ(run_listing(sys), c.status);
         const std::string listed = c.settings ? "Listed 1 item in ears_dir.txt\n" : "";
         EXPECT_EQ(sys.err, ears_test::LISTING_PROMPT + (c.status == RUN_DONE ? "Working on a.itm\n" + listed : failed));
-        const std::string& kept = sys.has(OUTSIDE) ? OUTSIDE : LISTING_PATH;
+        const std::string& kept = sys.has(OUTSIDE) ? OUTSIDE : std::string(LISTING_NAME);
         if (c.status == RUN_DONE) EXPECT_NE(sys.at(kept).content.find("Brakk"), std::string::npos);
         else EXPECT_EQ(sys.at(kept).content, c.content);
         EXPECT_EQ(sys.open_descriptors(), 0);
@@ -137,14 +138,14 @@ TEST(output_race, an_old_file_that_cannot_be_removed_is_rewritten_only_when_the_
 // the new one is a creation failure, never a write into what took it.
 TEST(output_race, a_name_taken_after_the_removal_is_not_written) {
     memory_system sys;
-    sys.add_file("a.itm", BRAKK.bytes()).add_file(LISTING_PATH, "old listing\r\n");
+    sys.add_file("a.itm", BRAKK.bytes()).add_file(std::string(LISTING_NAME), "old listing\r\n");
     sys.input = "\n";
     sys.before_open = [&](const std::string& name) {
-        if (name == LISTING_PATH && !sys.has(LISTING_PATH)) sys.add_file(LISTING_PATH, "theirs");
+        if (name == std::string(LISTING_NAME) && !sys.has(std::string(LISTING_NAME))) sys.add_file(std::string(LISTING_NAME), "theirs");
     };
     EXPECT_EQ(run_listing(sys), RUN_FAILED);
     EXPECT_EQ(sys.err, ears_test::LISTING_PROMPT + "\n unable to create ears file: ears_dir.txt\n");
-    EXPECT_EQ(sys.at(LISTING_PATH).content, "theirs");
+    EXPECT_EQ(sys.at(std::string(LISTING_NAME)).content, "theirs");
 }
 
 // A handle that holds no descriptor (made by default, or after its open

@@ -57,7 +57,7 @@ TEST(output_unit, whole_unit_is_one_write) {
     output_unit unit;
     add_row(unit);
     file_handle page = open_page(run);
-    write_unit_to(run, page, "p.htm", unit);
+    write_unit_to_file(run, page, "p.htm", unit);
     EXPECT_EQ(sys.at("p.htm").content, ROW_BYTES);
     EXPECT_EQ(sys.write_sizes, (std::vector<std::size_t>{17}));
     EXPECT_EQ(sys.err, "");
@@ -119,7 +119,7 @@ TEST(output_unit, short_write_reports_the_piece_where_it_stopped_and_writes_the_
         }
         output_unit unit;
         add_row(unit);
-        write_unit_to(run, page, "p.htm", unit);
+        write_unit_to_file(run, page, "p.htm", unit);
         EXPECT_EQ(sys.at("p.htm").content, c.full_after ? ROW_BYTES.substr(0, c.stored) : c.file);
         EXPECT_EQ(sys.err, c.err);
         EXPECT_EQ(sys.write_sizes, c.writes);
@@ -139,7 +139,7 @@ TEST(output_unit, a_stop_at_every_position_leaves_what_separate_writes_would) {
             sys.fail({ears_test::call_kind::write, "", call, ERROR_NO_SPACE, call == 1 ? stored : 0});
         output_unit unit;
         add_row(unit);
-        write_unit_to(run, page, "p.htm", unit);
+        write_unit_to_file(run, page, "p.htm", unit);
         EXPECT_EQ(sys.at("p.htm").content, ROW_BYTES.substr(0, stored));
         EXPECT_TRUE(run.failed());
         // Fields wholly before the stop are never reported.

@@ -144,7 +144,8 @@ std::string link_to_nothing(const memory_system& sys) {
 
 // Whether a site grows or shrinks by several pages, and whoever looks at
 // the folder between any two calls of the run, every page there links
-// only to names that are there: old pages leave as new ones come.
+// only to names that are there: old pages leave as new ones come, and
+// come back as the new ones go when the commit fails at its last step.
 TEST(publication_commit, no_page_ever_links_to_a_name_that_is_not_there) {
     struct change_case {
         const char* what;
@@ -160,20 +161,25 @@ TEST(publication_commit, no_page_ever_links_to_a_name_that_is_not_there) {
     };
     struct program_case {
         const char* what;
+        const char* earlier_settings;
         const char* settings;
         int (*run)(system_interface&);
     };
+    const auto site = [](system_interface& sys) { return run_site(sys, {}); };
     const program_case programs[] = {
-        {"earpages", "per_page = 1\nindex = yes\n", run_pages},
+        {"earpages", "per_page = 1\nindex = yes\n", "per_page = 1\nindex = yes\n", run_pages},
         {"ears site", "per_page = 1\nsite_url = https://example.org/ears/\n",
-         [](system_interface& sys) { return run_site(sys, {}); }},
+         "per_page = 1\nsite_url = https://example.org/ears/\n", site},
+        {"ears site, its first feed", "per_page = 1\n", "per_page = 1\nsite_url = https://example.org/ears/\n",
+         site},
     };
     for (const program_case& p : programs) {
         for (const change_case& c : changes) {
-            SCOPED_TRACE(std::string(p.what) + ", " + c.what);
+          for (const bool put_back : {false, true}) {
+            SCOPED_TRACE(std::string(p.what) + ", " + c.what + (put_back ? ", put back" : ""));
             memory_system earlier;
             add_ears(earlier, c.ears_before);
-            earlier.add_file("ears.ini", p.settings);
+            earlier.add_file("ears.ini", p.earlier_settings);
             earlier.input = "\n";
             ASSERT_EQ(p.run(earlier), RUN_DONE) << earlier.err;
 
@@ -183,15 +189,19 @@ TEST(publication_commit, no_page_ever_links_to_a_name_that_is_not_there) {
                 if (name.find(".itm") == std::string::npos && name[0] != '/')
                     sys.add_file(name, earlier.at(name).content);
             }
+            sys.add_file("ears.ini", p.settings);
             sys.input = "\n";
+            // The folder's names flushed is the commit's last step.
+            if (put_back) sys.fail({call_kind::sync, ".", 1, ears_test::ERROR_IO});
             std::string seen;
             sys.between_calls = [&] {
                 if (seen.empty()) seen = link_to_nothing(sys);
             };
-            EXPECT_EQ(p.run(sys), RUN_DONE) << sys.err;
+            EXPECT_EQ(p.run(sys), put_back ? RUN_FAILED : RUN_DONE) << sys.err;
             sys.between_calls = nullptr;
             EXPECT_EQ(seen, "");
             EXPECT_EQ(link_to_nothing(sys), "");
+          }
         }
     }
 }
@@ -319,28 +329,41 @@ TEST(publication_lock, a_lock_let_go_in_time_lets_the_next_run_in) {
 // taken for parts a killed run left: the collector's own names stay,
 // whoever owns them.
 TEST(publication_parts, only_the_programs_own_shapes_are_cleared) {
+    enum class which { pages, listing, site };
     struct parts_case {
         const char* name;
-        bool pages;    // earpages runs, otherwise earlist
+        which program;
         bool removed;
     };
     const parts_case cases[] = {
-        {".earpages-ears_zek2.htm", true, true},
-        {".earpages-index.html", true, true},
-        {".earpages-lu.jpg", true, true},
-        {".earpages-was-ears_zek1.htm", true, true},
-        {".earpages-notes.txt", true, false},
-        {".earpages-x", true, false},
-        {".earpages-was-notes.txt", true, false},
-        {".earpages-ears_zek02.htm", true, false},
-        {".earlist-ears_dir.txt", true, false},
-        {".earlist-ears_dir.txt", false, true},
-        {".earlist-was-ears_dir.txt", false, true},
-        {".earlist-notes.txt", false, false},
-        {".earpages-ears_zek2.htm", false, false},
+        {".earpages-ears_zek2.htm", which::pages, true},
+        {".earpages-index.html", which::pages, true},
+        {".earpages-lu.jpg", which::pages, true},
+        {".earpages-was-ears_zek1.htm", which::pages, true},
+        {".earpages-being-published.htm", which::pages, true},
+        {".earpages-notes.txt", which::pages, false},
+        {".earpages-x", which::pages, false},
+        {".earpages-was-notes.txt", which::pages, false},
+        {".earpages-ears_zek02.htm", which::pages, false},
+        {".earpages-being-published.html", which::pages, false},
+        {".earlist-ears_dir.txt", which::pages, false},
+        {".earlist-ears_dir.txt", which::listing, true},
+        {".earlist-was-ears_dir.txt", which::listing, true},
+        {".earlist-notes.txt", which::listing, false},
+        {".earpages-ears_zek2.htm", which::listing, false},
+        {".ears-being-published.htm", which::site, true},
+        {".ears-was-feed.xml", which::site, true},
+        {".ears-ears_all_2.htm", which::site, true},
+        {".ears-ears.json", which::site, true},
+        {".ears-was-ears_warriors_1.htm", which::site, true},
+        {".ears-ears_wizards_1.htm", which::site, false},
+        {".ears-notes.txt", which::site, false},
+        {".earpages-being-published.htm", which::site, false},
     };
     for (const parts_case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.pages ? ", earpages" : ", earlist"));
+        SCOPED_TRACE(std::string(c.name) + (c.program == which::pages     ? ", earpages"
+                                            : c.program == which::listing ? ", earlist"
+                                                                           : ", ears site"));
         memory_system sys;
         add_ears(sys, 1);
         sys.add_file("ears.ini", "summary = no\n");
@@ -348,7 +371,10 @@ TEST(publication_parts, only_the_programs_own_shapes_are_cleared) {
         theirs.content = "the collector's";
         theirs.owner = 1000;
         sys.add_node(c.name, theirs);
-        EXPECT_EQ(c.pages ? run_pages(sys) : run_listing(sys), RUN_DONE) << sys.err;
+        const int status = c.program == which::pages     ? run_pages(sys)
+                           : c.program == which::listing ? run_listing(sys)
+                                                         : run_site(sys, {});
+        EXPECT_EQ(status, RUN_DONE) << sys.err;
         EXPECT_EQ(sys.has(c.name), !c.removed);
     }
 }

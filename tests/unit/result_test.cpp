@@ -14,11 +14,14 @@
 namespace ears {
 namespace {
 
-// `return errno;` from a function that answers a count or a descriptor.
+// `return errno;` from a function that answers a count or a descriptor,
+// of the count's own type or another.
 static_assert(!std::is_convertible_v<int, sys_result>);
 static_assert(!std::is_convertible_v<unsigned, sys_result>);
-static_assert(std::is_convertible_v<long, sys_result>);
+static_assert(!std::is_convertible_v<long, sys_result>);
+static_assert(!std::is_convertible_v<int, result<int>>);
 static_assert(std::is_constructible_v<sys_result, int>);  // only when written out
+static_assert(std::is_constructible_v<result<int>, int>);
 static_assert(!std::is_default_constructible_v<sys_result>);
 static_assert(!std::is_default_constructible_v<result<std::string>>);
 // A failure is made one way only.
@@ -46,6 +49,9 @@ TEST(result_death, the_value_of_a_failure_stops_a_debug_build) {
     EXPECT_DEATH((void)text.take(), "the value of a result that failed");
     const sys_result good = opened(3);
     EXPECT_DEATH((void)good.failure(), "the failure of a result that succeeded");
+    // A failure that says no error.
+    const int no_error = 0;
+    EXPECT_DEATH((void)sys_result(failure(no_error)), "a failure that says no error");
 }
 #endif
 

@@ -1,10 +1,12 @@
 #include "core/scan.h"
 
-#include "core/item_order.h"
+#include "core/item_names.h"
+#include "core/output_file.h"
 #include "core/run_start.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "earpages/pages.h"
 #include "expected_output.h"
 #include "memory_system.h"
+#include "model/site_names.h"
 
 namespace ears {
 namespace {
@@ -58,32 +61,64 @@ TEST(name_order_before, folds_a_to_z_alone) {
     }
 }
 
-// A row writer that writes the item's name, so a test sees which items got
-// a row.
-bool write_name_row(run_state& run, const item_block&, const std::string& item_name,
-                    file_handle& output) {
-    output_unit row;
-    row.add_text(item_name + "\n");
-    write_unit_to(run, output, run.output.written_name(), row);
-    return true;
-}
+// A sink that writes each item's name into out.txt, which each item opens
+// for its row as the programs do without settings, and keeps a trace of
+// the steps it is told of.
+class name_sink final : public item_sink {
+public:
+    explicit name_sink(run_state& run) : run_(run), output_(run.open_output("out.txt", placement::entrance)) {}
+
+    std::string trace;
+    bool first_goes_on = true;
+    int between_stops_at = 0;  // the between step that ends the run; 0: none
+    std::string lists_nothing;  // the item whose row lists no record
+    int listed = 0;
+
+    bool first_found() override {
+        trace += "first";
+        return first_goes_on;
+    }
+    bool before_next(bool was_listed) override {
+        trace += was_listed ? ";between(listed)" : ";between";
+        return ++betweens_ != between_stops_at;
+    }
+    output_target* output_opened_per_item() override { return &output_; }
+    row_outcome take(const item_read& item, file_handle* opened) override {
+        trace += ";row(" + item.entry.shown() + ")";
+        output_unit row;
+        row.add_text(item.entry.shown() + "\n");
+        write_unit_to_file(run_, *opened, output_.shown(), row);
+        if (item.entry.name == lists_nothing) return row_outcome::not_listed;
+        ++listed;
+        return row_outcome::listed;
+    }
+    void end() override { trace += ";end"; }
+    // The scan is over: the output need not be held.
+    void let_go() { output_.let_go(); }
+
+private:
+    run_state& run_;
+    output_target& output_;
+    int betweens_ = 0;
+};
 
 struct scanned {
     std::string err, out, output;
     bool failed;
-    int ear_count;
+    int listed;
+    std::string trace;
 };
 
-scanned scan(memory_system& sys, scan_steps steps = {}) {
+scanned scan(memory_system& sys, const std::function<void(name_sink&)>& set_up = {}) {
     run_state run(sys);
-    run.output = run.output_named("out.txt");
-    if (!steps.write_row) steps.write_row = write_name_row;
-    steps.no_items_message = "no items\n";
-    const auto listing = open_item_listing(run);
-    if (listing) scan_item_files(run, *listing, steps);
+    name_sink sink(run);
+    if (set_up) set_up(sink);
+    const auto entries = open_item_entries(run);
+    if (entries) scan_item_files(run, *entries, sink, "no items\n");
+    sink.let_go();
     EXPECT_EQ(sys.open_descriptors(), 0) << "a descriptor was left open";
-    return {sys.err, sys.out, sys.has("out.txt") ? sys.at("out.txt").content : "", run.failed(),
-            run.ear_count};
+    return {sys.err, sys.out, sys.has("out.txt") ? sys.at("out.txt").content : "", run.failed(), sink.listed,
+            sink.trace};
 }
 
 // Every kind of entry the directory may hold under an item name, listed in
@@ -128,7 +163,7 @@ TEST(scan_item_files, each_kind_of_entry_gets_its_row_or_message) {
                   "loop.itm\nProblem locating file!\n"
                   "locked.itm\n\nlocked.itm is not there\n");
         EXPECT_EQ(s.output, "file.itm\r\nalias.itm\r\n");
-        EXPECT_EQ(s.ear_count, 3);
+        EXPECT_EQ(s.listed, 2);
         EXPECT_FALSE(s.failed);
         for (const char* never : {"dir.itm", "fifo.itm", "device.itm", "socket.itm", "pipe"}) {
             EXPECT_EQ(sys.at(never).opens, 0) << never << " was opened";
@@ -165,7 +200,7 @@ TEST(scan_item_files, items_that_give_no_row_still_open_the_output) {
         EXPECT_EQ(s.err, "Working on a.itm\n");
         EXPECT_TRUE(sys.has("out.txt")) << "the output was not created";
         EXPECT_EQ(s.output, "");
-        EXPECT_EQ(s.ear_count, 1);
+        EXPECT_EQ(s.listed, 0);
         EXPECT_FALSE(s.failed);
     }
 }
@@ -210,7 +245,7 @@ TEST(scan_item_files, item_the_system_cannot_read_is_said_and_fails_the_run) {
         const scanned s = scan(sys);
         EXPECT_EQ(s.err, std::string("Working on a.itm\n") + c.err + "b.itm\n");
         EXPECT_EQ(s.output, "b.itm\r\n");
-        EXPECT_EQ(s.ear_count, 2);
+        EXPECT_EQ(s.listed, 1);
         EXPECT_EQ(s.failed, c.failed);
         EXPECT_EQ(sys.calls_of(ears_test::call_kind::open_output), c.output_opened ? 2 : 1);
     }
@@ -267,7 +302,7 @@ TEST(scan_item_files, output_that_cannot_be_opened_for_one_item_skips_it_and_fai
     const scanned s = scan(sys);
     EXPECT_EQ(s.err, "Working on a.itm\n\n unable to create ears file: out.txt\nb.itm\n");
     EXPECT_EQ(s.output, "b.itm\r\n");
-    EXPECT_EQ(s.ear_count, 2);
+    EXPECT_EQ(s.listed, 1);
     EXPECT_TRUE(s.failed);
 }
 
@@ -291,7 +326,8 @@ TEST(scan_item_files, listing_that_fails_ends_the_scan_as_its_end_would_and_fail
     const listing_case cases[] = {
         {"fails at once: the no-item message", 0, "", "no items\n", ""},
         {"fails after a non-item entry: the no-item message", 1, "", "no items\n", ""},
-        {"fails after two items: the end step", 3, "first;end", "", "a.itm\r\nb.itm\r\n"},
+        {"fails after two items: the end step", 3, "first;row(a.itm);between(listed);row(b.itm);end", "",
+         "a.itm\r\nb.itm\r\n"},
     };
     for (const listing_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,12 +335,8 @@ TEST(scan_item_files, listing_that_fails_ends_the_scan_as_its_end_would_and_fail
         sys.add_file("notes.txt", "x").add_file("a.itm", "a").add_file("b.itm", "b");
         sys.add_file("c.itm", "c");
         sys.fail({ears_test::call_kind::list, "", c.fails_at + 1});
-        std::string trace;
-        scan_steps steps;
-        steps.first = [&] { trace += "first"; return true; };
-        steps.end = [&] { trace += ";end"; };
-        const scanned s = scan(sys, steps);
-        EXPECT_EQ(trace, c.trace);
+        const scanned s = scan(sys);
+        EXPECT_EQ(s.trace, c.trace);
         EXPECT_EQ(s.err.find("\n. could not be read\n") != std::string::npos, true)
             << "the failed listing is not said";
         EXPECT_EQ(s.out, c.out);
@@ -333,75 +365,12 @@ TEST(scan_item_files, steps_run_in_order_and_the_first_or_between_step_can_end_t
         SCOPED_TRACE(c.what);
         memory_system sys;
         sys.add_file("a.itm", "a").add_file("b.itm", "b").add_file("c.itm", "c");
-        std::string trace;
-        int betweens = 0;
-        scan_steps steps;
-        steps.write_row = [&](run_state&, const item_block&, const std::string& name,
-                              file_handle&) {
-            trace += ";row(" + name + ")";
-            return name != "b.itm";
-        };
-        steps.first = [&] { trace += "first"; return c.first_goes_on; };
-        steps.between = [&](bool listed) {
-            trace += listed ? ";between(listed)" : ";between";
-            return ++betweens != c.between_stops_at;
-        };
-        steps.end = [&] { trace += ";end"; };
-        scan(sys, steps);
-        EXPECT_EQ(trace, c.trace);
-    }
-}
-
-// An output due before a row is begun in its place: the output before is
-// closed, the next one opened for that row, and the row goes there; a next
-// output that cannot be begun ends the run at once, with no end step.
-TEST(scan_item_files, the_next_output_is_begun_before_the_row_it_is_to_hold) {
-    struct next_case {
-        const char* what;
-        bool begun;  // whether the next output can be begun
-        const char* trace;
-        const char* first_output;
-        const char* next_output;
-    };
-    const next_case cases[] = {
-        {"begun: b.itm and c.itm go to the next output", true,
-         "row(a.itm);due;next;row(b.itm);due;row(c.itm);end", "a.itm\r\n", "b.itm\r\nc.itm\r\n"},
-        {"not begun: the run ends at b.itm", false, "row(a.itm);due;next", "a.itm\r\n", ""},
-    };
-    for (const next_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        memory_system sys;
-        sys.add_file("a.itm", "a").add_file("b.itm", "b").add_file("c.itm", "c");
-        run_state run(sys);
-        run.output = run.output_named("out.txt");
-        std::string trace;
-        bool begun = false;
-        scan_steps steps;
-        steps.write_row = [&](run_state& r, const item_block& block, const std::string& name,
-                              file_handle& output) {
-            trace += ";row(" + name + ")";
-            return write_name_row(r, block, name, output);
-        };
-        steps.output_due_before = [&](const item_block&) {
-            if (run.ear_count == 1) return false;
-            trace += ";due";
-            return !begun;
-        };
-        steps.begin_next_output = [&] {
-            trace += ";next";
-            begun = true;
-            if (!c.begun) return false;
-            run.output = run.output_named("next.txt");
-            return true;
-        };
-        steps.end = [&] { trace += ";end"; };
-        const auto listing = open_item_listing(run);
-        ASSERT_TRUE(listing);
-        scan_item_files(run, *listing, steps);
-        EXPECT_EQ(trace.substr(1), c.trace);
-        EXPECT_EQ(sys.at("out.txt").content, c.first_output);
-        EXPECT_EQ(sys.has("next.txt") ? sys.at("next.txt").content : "", c.next_output);
-        EXPECT_EQ(sys.open_descriptors(), 0) << "a descriptor was left open";
+        const scanned s = scan(sys, [&](name_sink& sink) {
+            sink.first_goes_on = c.first_goes_on;
+            sink.between_stops_at = c.between_stops_at;
+            sink.lists_nothing = "b.itm";
+        });
+        EXPECT_EQ(s.trace, c.trace);
     }
 }
 
@@ -433,7 +402,7 @@ TEST(confirm_overwrite, announces_any_name_that_is_taken_and_waits) {
 
 // A directory that cannot be listed at all is found out before anything
 // else: no prompt, no start line, nothing removed or written.
-TEST(open_item_listing, unlistable_directory_touches_nothing_in_either_program) {
+TEST(open_item_entries, unlistable_directory_touches_nothing_in_either_program) {
     struct listing_case {
         const char* what;
         const char* ini;  // ears.ini, when there is one
@@ -507,7 +476,7 @@ TEST(item_order, a_name_shown_otherwise_keeps_both_through_a_sorted_order) {
     sys.add_file("ears.ini", "order = name\nsummary = no\n");
     ASSERT_EQ(run_listing(sys), RUN_DONE) << sys.err;
     EXPECT_EQ(sys.err, "Working on a.itm\n" + shown + "\nListed 2 items in ears_dir.txt\n");
-    const std::string& listing = sys.at(LISTING_PATH).content;
+    const std::string& listing = sys.at(std::string(LISTING_NAME)).content;
     EXPECT_NE(listing.find("2\t" + shown + "\t\tBrakk"), std::string::npos) << listing;
 }
 

@@ -1,7 +1,11 @@
 // The collector's site as one run with settings leaves it, in memory: the
 // output folder, no page without a row, no page left from an earlier run,
 // the summary and the pictures beside the pages.
-#include "earpages/site.h"
+#include "site/outputs.h"
+
+#include "core/settings.h"
+#include "model/ear.h"
+#include "model/ear_tally.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +18,8 @@
 
 #include "earlist/listing.h"
 #include "earpages/pages.h"
-#include "earpages/pictures.h"
+#include "model/site_names.h"
+#include "site/pictures.h"
 #include "expected_output.h"
 #include "generated_collection.h"
 #include "memory_system.h"
@@ -90,7 +95,7 @@ TEST(site_pages, every_page_shows_the_numbers_of_all_pages) {
     for (const int pages : {1, 2, 3}) {
         SCOPED_TRACE(std::to_string(pages) + " pages");
         memory_system sys;
-        add_ears(sys, EARS_PER_PAGE * (pages - 1) + 1);
+        add_ears(sys, DEFAULT_PER_PAGE * (pages - 1) + 1);
         sys.add_file("ears.ini", "summary = no\ncounter =\n");
         ASSERT_EQ(run_pages(sys), RUN_DONE);
         for (int page = 1; page <= pages; ++page) {
@@ -141,7 +146,7 @@ TEST(site_pages, a_page_that_cannot_be_begun_publishes_nothing) {
 TEST(site_pages, a_site_of_many_pages_is_published_whole) {
     memory_system sys;
     const int pages = 70;
-    add_ears(sys, EARS_PER_PAGE * (pages - 1) + 1);
+    add_ears(sys, DEFAULT_PER_PAGE * (pages - 1) + 1);
     sys.add_file("ears.ini", "summary = no\ncounter =\n");
     ASSERT_EQ(run_pages(sys), RUN_DONE) << sys.err.substr(sys.err.size() - 300);
     for (int page = 1; page <= pages; ++page) {
@@ -355,7 +360,8 @@ TEST(site_summary, ends_the_listing_and_the_last_page) {
     item_block block {};
     const std::string one = item_bytes({"Sly", 21, 12, true});
     std::copy(one.begin(), one.end(), block.bytes);
-    tally.add(decode_ear_record(block, EARPAGES_CLASSES));
+    ear_decoder decoder(EARPAGES_CLASSES, name_text::as_stored);
+    tally.add(decoder.decode_ear_record(block, "sly.itm"));
     EXPECT_EQ(tally_counts_text(tally, EARPAGES_CLASSES), "1 ear: 1 Rogue");
     EXPECT_EQ(tally_level_text(tally), "Highest level: 12");
 }

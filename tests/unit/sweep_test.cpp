@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/publication.h"
+#include "render/page_text.h"
+#include "core/settings.h"
 #include "expected_output.h"
 #include "earlist/listing.h"
 #include "memory_system.h"
@@ -60,7 +62,7 @@ void fill_listing(memory_system& sys) {
 
 void fill_pages(memory_system& sys) {
     sys.add_file("ears_zek1.htm", "OLD PAGE\r\n");
-    for (int i = 1; i < EARS_PER_PAGE; ++i) {
+    for (int i = 1; i < DEFAULT_PER_PAGE; ++i) {
         sys.add_file("ear" + std::to_string(i) + ".itm", item_bytes({"E", 21, 1, true}));
     }
     fill_common(sys);  // the 200th ear, then the page break before the next item

@@ -217,5 +217,38 @@ TEST(ears_views, every_view_holds_its_rows_in_its_order) {
     }
 }
 
+// Every entry of the feed links the page that shows its ear: with views a
+// page of the newest view, without them a page of the collection.
+TEST(ears_feed, every_entry_links_the_page_that_shows_its_ear) {
+    for (const bool views : {true, false}) {
+        SCOPED_TRACE(views ? "with views" : "views = no");
+        memory_system sys;
+        // Collected in another order than they are listed, a non-ear among them.
+        const std::int64_t times[] = {5, 1, 7, 3, 6, 2, 4};
+        for (int i = 0; i < 7; ++i) {
+            ears_test::node n;
+            n.content = item_bytes({"Ear" + std::to_string(i), 20, 10, i != 3});
+            n.modified = {DEC_14_2026 + times[i] * DAY, 0};
+            sys.add_node("i" + std::to_string(i) + ".itm", n);
+        }
+        sys.add_file("ears.ini", std::string("owner = Vexa\nper_page = 2\nsite_url = https://example.org/e/\n") +
+                                     (views ? "" : "views = no\n"));
+        ASSERT_EQ(run_site(sys, {}), RUN_DONE) << sys.err;
+        const std::string& feed = sys.at("feed.xml").content;
+        static const std::regex entry("<entry>\n<title>(Ear[0-9]), Warrior, level 10</title>\n[\\s\\S]*?"
+                                      "href=\"https://example\\.org/e/([^\"]+)\"/>\n</entry>");
+        int entries = 0;
+        for (std::sregex_iterator it(feed.begin(), feed.end(), entry), end; it != end; ++it) {
+            const std::string name = (*it)[1].str(), page = (*it)[2].str();
+            SCOPED_TRACE(name + " links " + page);
+            ++entries;
+            EXPECT_EQ(page.compare(0, views ? 12 : 8, views ? "ears_newest_" : "ears_zek"), 0);
+            ASSERT_TRUE(sys.has(page));
+            EXPECT_NE(sys.at(page).content.find(">" + name + "<"), std::string::npos);
+        }
+        EXPECT_EQ(entries, 6);
+    }
+}
+
 }  // namespace
 }  // namespace ears

@@ -1,10 +1,11 @@
-#include "core/item_order.h"
+#include "core/item_names.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "core/folder_listing.h"
+#include "core/folder_entries.h"
+#include "core/output_folder.h"
 
 namespace ears {
 
@@ -28,6 +29,14 @@ bool matches_item_pattern(std::string_view name) {
     return true;
 }
 
+entry_step next_item(run_record& run, folder_entries& entries, directory_entry& entry) {
+    entry_step step;
+    while ((step = next_entry(run, entries, COLLECTION_FOLDER, entry)) == entry_step::entry) {
+        if (matches_item_pattern(entry.name)) break;
+    }
+    return step;
+}
+
 bool name_order_before(std::string_view a, std::string_view b) {
     const auto by_folded = [](char x, char y) { return folded(x) < folded(y); };
     if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), by_folded)) return true;
@@ -45,7 +54,7 @@ namespace {
 // the order the owner chose. Memory grows with their number, so each is
 // kept once and packed: its names in one buffer shared by all, and a small
 // record of where they lie, its kind and its time; the records are sorted.
-class ordered_listing final : public directory_listing {
+class ordered_entries final : public folder_entries {
 public:
     struct item {
         std::size_t name_at = 0;  // in names_: the name, then the shown name if any
@@ -104,10 +113,10 @@ public:
         return named_before(a, b);
     }
 
-    listing_step next(directory_entry& entry) override {
-        if (at_ == items_.size()) return listing_step::end;
+    entry_step next(directory_entry& entry) override {
+        if (at_ == items_.size()) return entry_step::end;
         entry = entry_of(items_[at_++]);
-        return listing_step::entry;
+        return entry_step::entry;
     }
 
 private:
@@ -118,23 +127,22 @@ private:
 
 }  // namespace
 
-std::unique_ptr<directory_listing> listing_in_order(run_record& run, directory_listing& listing,
-                                                    item_order order) {
-    auto ordered = std::make_unique<ordered_listing>();
-    const bool read = read_whole_listing(run, listing, COLLECTION_FOLDER, [&](const directory_entry& entry) {
-        if (matches_item_pattern(entry.name)) ordered->add(entry);
-    });
-    if (!read) return nullptr;
-    std::vector<ordered_listing::item>& items = ordered->items();
-    const ordered_listing& listed = *ordered;
-    using item = ordered_listing::item;
+items_read items_in_order(run_record& run, folder_entries& entries, item_order order) {
+    auto ordered = std::make_unique<ordered_entries>();
+    directory_entry entry;
+    entry_step step;
+    while ((step = next_item(run, entries, entry)) == entry_step::entry) ordered->add(entry);
+    if (step == entry_step::failed) return {};
+    std::vector<ordered_entries::item>& items = ordered->items();
+    const ordered_entries& listed = *ordered;
+    using item = ordered_entries::item;
     if (order == item_order::collected) {
         for (item& packed : items) {
             const directory_entry timed_entry = listed.entry_of(packed);
             const result<file_time> timed = run.sys.files.modification_time(timed_entry);
             packed.has_time = timed.ok();
             if (timed.ok()) packed.time = timed.value();
-            // An entry gone since the listing gets its turn, last, and its
+            // An entry gone since it was read gets its turn, last, and its
             // own open says so. Any other entry without a time still gets
             // its turn, last, but the ears after it in the collection are
             // numbered one less than they should be: said, and the run fails.
@@ -144,11 +152,12 @@ std::unique_ptr<directory_listing> listing_in_order(run_record& run, directory_l
         }
         std::sort(items.begin(), items.end(),
                   [&listed](const item& a, const item& b) { return listed.collected_before(a, b); });
-    } else {
+    } else if (order == item_order::name) {
         std::sort(items.begin(), items.end(),
                   [&listed](const item& a, const item& b) { return listed.named_before(a, b); });
     }
-    return ordered;
+    const std::size_t count = items.size();
+    return {std::move(ordered), count};
 }
 
 }  // namespace ears

@@ -1,27 +1,11 @@
-#include "earpages/page_text.h"
+#include "render/page_text.h"
 
 #include "core/time_stamp.h"
+#include "model/site_names.h"
+#include "render/chart.h"
+#include "render/escape.h"
 
 namespace ears {
-
-void add_html_escaped(std::string& out, std::string_view name) {
-    // Most names hold nothing to escape, and go in whole.
-    bool plain = true;
-    for (const char c : name) plain &= c != '&' && c != '<' && c != '>' && c != '"';
-    if (plain) {
-        out.append(name.data(), name.size());
-        return;
-    }
-    for (const char c : name) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-}
 
 namespace {
 
@@ -104,73 +88,6 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
 
 namespace {
 
-// One bar of the chart: its label, its bar scaled to the largest count,
-// and its count.
-struct chart_bar {
-    std::string label;
-    int count;
-};
-
-constexpr int CHART_LABEL_WIDTH = 96;
-constexpr int CHART_BAR_ROOM = 180;  // the longest bar
-constexpr int CHART_ROW = 18;
-
-// The chart's rows as they are drawn, top down.
-struct chart_drawing {
-    std::string svg;
-    int y = 0;  // the height drawn so far
-
-    void add_rows(const std::string& heading, const char* kind, const std::vector<chart_bar>& bars) {
-        int largest = 1;
-        for (const chart_bar& bar : bars) largest = bar.count > largest ? bar.count : largest;
-        svg += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\" font-weight=\"bold\">" + heading + "</text>\n";
-        y += CHART_ROW;
-        for (const chart_bar& bar : bars) {
-            const int width = bar.count * CHART_BAR_ROOM / largest;
-            const std::string top = std::to_string(y + 2);
-            svg += "<text x=\"0\" y=\"" + std::to_string(y + 13) + "\">" + bar.label + "</text>";
-            svg += "<rect class=\"" + std::string(kind) + "\" x=\"" + std::to_string(CHART_LABEL_WIDTH) + "\" y=\"" +
-                   top + "\" width=\"" + std::to_string(width < 1 ? 1 : width) + "\" height=\"13\" fill=\"#C0C0FF\"/>";
-            svg += "<text x=\"" + std::to_string(CHART_LABEL_WIDTH + (width < 1 ? 1 : width) + 4) + "\" y=\"" +
-                   std::to_string(y + 13) + "\">" + std::to_string(bar.count) + "</text>\n";
-            y += CHART_ROW;
-        }
-        y += CHART_ROW / 2;
-    }
-};
-
-std::string bars_text(const std::vector<chart_bar>& bars) {
-    std::string text;
-    for (const chart_bar& bar : bars) text += (text.empty() ? "" : ", ") + bar.label + " " + std::to_string(bar.count);
-    return text;
-}
-
-}  // namespace
-
-void add_collection_chart(output_unit& unit, const ear_tally& tally) {
-    std::vector<chart_bar> classes;
-    for (const std::size_t i : classes_with_ears(tally, EARPAGES_CLASSES)) {
-        classes.push_back({std::string(class_at(EARPAGES_CLASSES, i).name), tally.of_class[i]});
-    }
-    std::vector<chart_bar> levels;
-    for (std::size_t band = 0; band < ear_tally::LEVEL_BANDS; ++band) {
-        if (tally.of_level_band[band] != 0) levels.push_back({level_band_text(band), tally.of_level_band[band]});
-    }
-    if (classes.empty()) return;
-    chart_drawing chart;
-    chart.add_rows("Ears per class", "class-bar", classes);
-    chart.add_rows("Ears per band of levels", "level-bar", levels);
-    // A picture for the eye, and the same in words for a screen reader.
-    const std::string words =
-        "Ears per class: " + bars_text(classes) + ". Ears per band of levels: " + bars_text(levels) + ".";
-    const std::string width = std::to_string(CHART_LABEL_WIDTH + CHART_BAR_ROOM + 40);
-    unit.add_text("<P><svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" aria-labelledby=\"chart-title chart-words\" "
-                  "viewBox=\"0 0 " + width + " " + std::to_string(chart.y) + "\" width=\"100%\" "
-                  "style=\"max-width: " + width + "px\" fill=\"#C0C0C0\" font-family=\"sans-serif\" font-size=\"12\">\n"
-                  "<title id=\"chart-title\">The collection in bars</title>\n"
-                  "<desc id=\"chart-words\">" + words + "</desc>\n" + chart.svg + "</svg></P>\n\n");
-}
-
 void add_page_summary(output_unit& unit, const ear_tally& tally) {
     std::string text = "<P>";
     add_html_escaped(text, tally_counts_text(tally, EARPAGES_CLASSES));
@@ -182,6 +99,8 @@ void add_page_summary(output_unit& unit, const ear_tally& tally) {
     unit.add_text(text);
     add_collection_chart(unit, tally);
 }
+
+}  // namespace
 
 void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
                      const std::string& page_name, bool page_follows, int pages_in_all,
@@ -232,40 +151,29 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
     unit.add_text("\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n");
 }
 
-void add_ear_row(output_unit& row, const ear_record& ear, int number) {
+void add_ear_row(output_unit& row, const ear& listed) {
     std::string name;
-    add_html_escaped(name, ear.name);
-    const std::string level = std::to_string(ear.level);
+    add_html_escaped(name, listed.name);
+    std::string number;
+    add_number(number, listed.number);
+    std::string level;
+    add_number(level, listed.level);
 
     row.add_text("\t<TR><TD>");
-    row.add_field(field::ear_count_string, std::to_string(number));
+    row.add_field(field::ear_count_string, number);
     row.add_text(".</TD><TD>&nbsp;</TD><TD>");
     row.add_field(field::offset_name, name);
     row.add_text("</TD><TD>&nbsp;</TD><TD>");
-    row.add_field(field::offset_class, ear.class_name);
+    row.add_field(field::offset_class, listed.class_name());
     row.add_text("</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>");
     row.add_field(field::offset_level, level);
     row.add_text("</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD><IMG SRC=\"");
-    row.add_field(field::graphic_ear, ear.graphic_ear);
+    row.add_field(field::graphic_ear, listed.graphic_ear());
     row.add_text("\" WIDTH=18 HEIGHT=24 BORDER=0 ALT=\"EAR OF ");
     row.add_field(field::offset_name, name);
     row.add_text("  LEVEL : ");
     row.add_field(field::offset_level, level);
     row.add_text("\"></TD></TR>\n");
-}
-
-void add_index_page(output_unit& unit, const owner_settings& owner) {
-    std::string title;
-    add_html_escaped(title, owner.owner);
-    title += "'s Trophyroll";
-    const std::string first = page_file_name(1);
-    unit.add_text("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n");
-    unit.add_text("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
-    unit.add_text("<meta http-equiv=\"refresh\" content=\"0; url=" + first + "\">\n");
-    unit.add_text("<title>" + title + "</title>\n</head>\n");
-    unit.add_text("<body style=\"background: #000000; color: #C0C0C0\">\n");
-    unit.add_text("<p><a href=\"" + first + "\" style=\"color: #C0C0FF\">" + title + "</a></p>\n");
-    unit.add_text("</body>\n</html>\n");
 }
 
 }  // namespace ears

@@ -1,6 +1,7 @@
-#include "earlist/listing_text.h"
+#include "render/listing_text.h"
 
 #include "core/time_stamp.h"
+#include "render/escape.h"
 
 namespace ears {
 
@@ -32,17 +33,20 @@ void add_padding(output_unit& line, std::size_t used, std::size_t width) {
 
 }  // namespace
 
-void add_listing_line(output_unit& line, const ear_record& ear, const std::string& item_name,
-                      int number) {
-    line.add_field(field::ear_count_string, std::to_string(number));
+void add_listing_line(output_unit& line, const ear& listed) {
+    std::string number;
+    add_number(number, listed.number);
+    line.add_field(field::ear_count_string, number);
     line.add_text("\t");
-    line.add_field(field::file_name, item_name);
+    line.add_field(field::file_name, listed.file);
     line.add_text("\t\t");
-    line.add_field(field::offset_name, ear.name);
-    add_padding(line, ear.name_width, NAME_COLUMN_WIDTH);
-    line.add_field(field::offset_class, ear.class_name);
-    add_padding(line, ear.class_name.size(), CLASS_COLUMN_WIDTH);
-    line.add_field(field::offset_level, std::to_string(ear.level));
+    line.add_field(field::offset_name, listed.name);
+    add_padding(line, listed.name_width, NAME_COLUMN_WIDTH);
+    line.add_field(field::offset_class, listed.class_name());
+    add_padding(line, listed.class_name().size(), CLASS_COLUMN_WIDTH);
+    std::string level;
+    add_number(level, listed.level);
+    line.add_field(field::offset_level, level);
     line.add_text("\n");
     line.add_text(RULE_LINE);
 }
@@ -51,14 +55,6 @@ const class_table& listing_classes(const owner_settings& owner) {
     // With settings the listing tells one story with the pages: it knows
     // every class they know. Without, it keeps the table it always had.
     return owner.from_file ? EARPAGES_CLASSES : EARLIST_CLASSES;
-}
-
-void add_owners_listing_line(output_unit& line, const owner_settings& owner, const ear_record& ear,
-                             const std::string& item_name, int number) {
-    // With settings the listing is UTF-8 as a whole: a file name that is
-    // not (Linux allows any bytes) is read as a player's name is.
-    if (owner.from_file) add_listing_line(line, ear, player_name_utf8(item_name), number);
-    else add_listing_line(line, ear, item_name, number);
 }
 
 void add_listing_summary(output_unit& unit, const ear_tally& tally, const class_table& classes) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/item_file.h"
+#include "model/ear.h"
 
 namespace ears {
 
@@ -30,7 +30,7 @@ struct ear_tally {
     int highest_level = 0;
     std::string highest_name;
 
-    void add(const ear_record& ear);
+    void add(const ear& counted);
 };
 
 // The band of a level, and the levels it holds as a text: "0 and below",

@@ -3,31 +3,25 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "core/clock.h"
-#include "core/ear_tally.h"
-#include "core/item_file.h"
 #include "core/output_unit.h"
 #include "core/settings.h"
+#include "model/ear.h"
+#include "model/ear_tally.h"
 
 namespace ears {
 
-constexpr const char* LISTING_PATH = "ears_dir.txt";
 constexpr const char* UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr const char* RULE_LINE =
     "***************************************************************************\n";
 constexpr std::size_t NAME_COLUMN_WIDTH = 18;
 constexpr std::size_t CLASS_COLUMN_WIDTH = 10;
 
-// The texts of the header and of one line, built in memory.
 void add_listing_header(output_unit& unit, const owner_settings& owner, const local_time& now);
-void add_listing_line(output_unit& line, const ear_record& ear, const std::string& item_name,
-                      int number);
-
-// The line of an item as the owner's settings have it written.
-void add_owners_listing_line(output_unit& line, const owner_settings& owner, const ear_record& ear,
-                             const std::string& item_name, int number);
+// The line of an item: its number, its file's name, the player's name
+// filled to its column, the class filled to its, and the level.
+void add_listing_line(output_unit& line, const ear& listed);
 
 // The classes the listing knows: with settings every class the pages
 // know (Plate too), without them the three it has always named.

@@ -1,22 +1,22 @@
-#include "core/ear_tally.h"
+#include "model/ear_tally.h"
 
 #include <cassert>
 
 namespace ears {
 
-void ear_tally::add(const ear_record& ear) {
+void ear_tally::add(const ear& counted) {
     ++ears;
     // A class's place is a row of its table or UNKNOWN_INDEX; every table
     // is a part of the class rows (held where the tables are made), so
     // MAX_CLASSES counts them all.
-    assert(ear.class_index < MAX_CLASSES);
-    ++of_class[ear.class_index];
-    ++of_level_band[level_band_of(ear.level)];
+    assert(counted.class_index < MAX_CLASSES);
+    ++of_class[counted.class_index];
+    ++of_level_band[level_band_of(counted.level)];
     // The first of equals keeps the place: its number is the lowest.
-    if (!has_highest || ear.level > highest_level) {
+    if (!has_highest || counted.level > highest_level) {
         has_highest = true;
-        highest_level = ear.level;
-        highest_name = ear.name;
+        highest_level = counted.level;
+        highest_name.assign(counted.name.data(), counted.name.size());
     }
 }
 

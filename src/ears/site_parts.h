@@ -1,0 +1,41 @@
+// The parts only a site has, beside the pages and the listing: the
+// collection as data, written as the items are read, and the views' pages
+// and the feed, written once every item is read.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/output_unit.h"
+#include "core/run_state.h"
+#include "model/collection.h"
+#include "model/ear.h"
+
+namespace ears {
+
+// ears.csv and ears.json, an ear at a time.
+class data_parts {
+public:
+    // Both parts opened, each with its start written.
+    explicit data_parts(run_state& run);
+    void add(const ear& listed);
+    // Both ends written, and both parts finished.
+    void finish();
+
+private:
+    void write(const output_unit& csv_text, const output_unit& json_text);
+
+    run_state& run_;
+    output_target& csv_;
+    output_target& json_;
+    bool first_ = true;
+};
+
+// The pages of every view of `ears`, and with a site address the feed of
+// `newest`, as parts; the views' pages and the feed that this run does
+// not make leave the site with it.
+void write_views_and_feed(run_state& run, const collection& ears, const std::vector<view>& views,
+                          const collection& newest, std::string_view navigation, std::string_view head_extra);
+
+}  // namespace ears

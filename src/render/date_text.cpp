@@ -1,0 +1,39 @@
+#include "render/date_text.h"
+
+#include "core/time_stamp.h"
+
+namespace ears {
+
+void add_date(std::string& out, std::int64_t seconds_since_1970) {
+    // Days since 1970 to the civil date, in the proleptic Gregorian
+    // calendar (Howard Hinnant's days_from_civil, run backwards).
+    std::int64_t days = seconds_since_1970 / 86400;
+    if (seconds_since_1970 % 86400 < 0) --days;
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t day_of_era = days - era * 146097;
+    const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t month_index = (5 * day_of_year + 2) / 153;
+    const std::int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
+    const std::int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
+    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 0 || year > 9999) {
+        out.append(DATE_SIZE, '?');
+        return;
+    }
+    add_two_digits(out, static_cast<int>(year / 100));
+    add_two_digits(out, static_cast<int>(year % 100));
+    out += '-';
+    add_two_digits(out, static_cast<int>(month));
+    out += '-';
+    add_two_digits(out, static_cast<int>(day));
+}
+
+std::string date_text(std::int64_t seconds_since_1970) {
+    std::string text;
+    add_date(text, seconds_since_1970);
+    return text;
+}
+
+}  // namespace ears
