@@ -1,6 +1,7 @@
 #include "core/publication.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <set>
 #include <utility>
@@ -106,21 +107,22 @@ std::string publication::kept_name(const std::string& name) const {
     return prefix_ + std::string(KEPT_MARK) + name;
 }
 
-result<commit_outcome, nothing_published> publication::publish(bool found_items) {
+publish_outcome publication::publish(run_record& run, bool found_items) {
+    assert(&run == run_ && "a publication ends with the run it began with");
     std::optional<nothing_published> why;
-    if (run_->failed() || !every_part_finished()) why = nothing_published::run_failed;
+    if (run.failed() || !every_part_finished()) why = nothing_published::run_failed;
     else if (!found_items) why = nothing_published::no_items;
     else if (dry_run_) why = nothing_published::dry_run;
     if (why == nothing_published::dry_run) {
         std::string said = "A run would publish in " + folder_->shown() + ":\n";
         for (const std::string& step : plan()) said += "  " + step + "\n";
-        run_->conclude(said);
+        run.conclude(said);
     }
     if (why) {
         abandon(*why);
         return failure(*why);
     }
-    return commit();
+    return commit(run);
 }
 
 // A part that was never finished would be published cut short: only a
@@ -435,8 +437,8 @@ void publication::committing::put_back() {
     site_.run_->fail();
 }
 
-result<commit_outcome, nothing_published> publication::commit() {
-    if (run_->failed() || !can_publish() || !sync_parts()) {
+publish_outcome publication::commit(run_record& run) {
+    if (run.failed() || !can_publish() || !sync_parts()) {
         abandon(nothing_published::run_failed);
         return failure(nothing_published::run_failed);
     }

@@ -65,6 +65,10 @@ struct commit_outcome {
     std::vector<std::string> retired;  // the names moved out of the site, as messages show them
 };
 
+// What publishing came to: the commit's outcome, or why nothing was
+// published.
+using publish_outcome = result<commit_outcome, nothing_published>;
+
 class publication {
 public:
     // Whose parts are this program's: their names are `prefix` and the name
@@ -103,9 +107,10 @@ public:
     // The one way a run with settings ends: its parts committed when it did
     // its whole job (`found_items`, nothing failed, every part finished);
     // otherwise, or for a dry run (which first says what a run would do),
-    // its parts removed and why nothing was published said. What the
-    // commit came to, or why nothing was published.
-    result<commit_outcome, nothing_published> publish(bool found_items);
+    // its parts removed and why nothing was published said. `run` is the
+    // run the publication began with. What the commit came to, or why
+    // nothing was published.
+    publish_outcome publish(run_record& run, bool found_items);
     // Publishes nothing: the parts removed, and the closing line says why.
     void abandon(nothing_published why);
 
@@ -133,7 +138,7 @@ private:
     // What a commit would do now, name by name in its order ("new NAME",
     // "replaced NAME", "removed NAME", as messages show them).
     std::vector<std::string> plan() const;
-    result<commit_outcome, nothing_published> commit();
+    publish_outcome commit(run_record& run);
     // Removes a name once the commit is whole: false, said, when it stays.
     bool drop(const std::string& name);
     void remove_parts();

@@ -69,7 +69,7 @@ int run_listing(system_interface& sys) {
     scan_item_files(run, *items.entries, sink, "Can't find any .itm files in this directory!!\n");
     listing.finish();
     if (!run.settings.from_file) return run.exit_status();
-    if (run.publication.publish(sink.found_items()).ok())
+    if (run.publication.publish(run, sink.found_items()).ok())
         run.conclude("Listed " + count_text(listing.items_listed(), "item", "items") + " in " + listing.target().shown() + "\n");
     return run.exit_status();
 }

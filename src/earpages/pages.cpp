@@ -64,7 +64,7 @@ int run_pages(system_interface& sys) {
     scan_item_files(run, *items.entries, sink, "Can't find any *.itm files in this directory!!\n");
     if (!run.settings.from_file) return run.exit_status();
     if (pages.whole()) pages.complete(sink.tally());
-    const result<commit_outcome, nothing_published> done = run.publication.publish(pages.first_page_begun());
+    const publish_outcome done = run.publication.publish(run, pages.first_page_begun());
     if (done.ok()) {
         for (const std::string& page : done.value().retired) run.narrate("Removed " + page + "\n");
         // What the run made, in one line after the many of the items.

@@ -125,19 +125,27 @@ constexpr const char* NO_SETTINGS =
     "Run it in the folder of your item files, beside an ears.ini that names your site's\n"
     "folder (output = FOLDER) and its owner; see ears.ini(5).\n";
 
-}  // namespace
+// "Published 2 pages of 270 ears, 8 views, ...": what a commit of the
+// whole site published.
+std::string published_line(const run_state& run, const page_output& pages, std::size_t views,
+                           commit_outcome done) {
+    // Old pages are pages, of the collection or of a view: an old feed is not.
+    std::vector<std::string>& retired = done.retired;
+    const std::string old_feed = run.destination.shown_path_of(std::string(FEED_NAME));
+    retired.erase(std::remove(retired.begin(), retired.end(), old_feed), retired.end());
+    std::string also = ", ";
+    if (run.settings.views) also += count_text(static_cast<int>(views), "view", "views") + ", ";
+    also += std::string(LISTING_NAME) + ", " + std::string(INDEX_PAGE_NAME) + ", ";
+    if (!run.settings.site_url.empty()) also += std::string(FEED_NAME) + ", ";
+    also += std::string(CSV_NAME) + " and " + std::string(JSON_NAME);
+    return "Published " + pages.published_text(done, also);
+}
 
-int run_site(system_interface& sys, const site_options& options) {
-    run_state run(sys);
-    run.set_voice(options.voice);
-    run.publication.set_program(".ears-", is_site_output, STAND_IN_PAGE);
-    if (options.dry_run) run.publication.set_dry_run();
-    if (!sys.files.describe_name(CURRENT_FOLDER, SETTINGS_PATH).ok()) {
-        run.print_error(NO_SETTINGS);
-        return RUN_BAD_SETTINGS;
-    }
-    const bool progress_shown =
-        options.voice != console_voice::problems_only && sys.console.is_terminal(console_stream::error);
+// The site made from the items and published in one run: the settings
+// read, every item read once into every output, the outputs that follow
+// from all of them made, and the publication committed.
+int make_site(run_state& run, bool progress_shown) {
+    system_interface& sys = run.sys;
     result<items_read, early_exit> started = start_run(run, progress_shown);
     if (!started.ok()) return started.error().status;
     const items_read items = started.take();
@@ -172,19 +180,25 @@ int run_site(system_interface& sys, const site_options& options) {
     }
     if (!feed_made && found_items && !run.failed())
         run.conclude("No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n");
-    result<commit_outcome, nothing_published> done = run.publication.publish(found_items);
-    if (!done.ok()) return run.exit_status();
-    // Old pages are pages, of the collection or of a view: an old feed is not.
-    std::vector<std::string>& retired = done.value().retired;
-    const std::string old_feed = run.destination.shown_path_of(std::string(FEED_NAME));
-    retired.erase(std::remove(retired.begin(), retired.end(), old_feed), retired.end());
-    std::string also = ", ";
-    if (run.settings.views) also += count_text(static_cast<int>(sink.views().size()), "view", "views") + ", ";
-    also += std::string(LISTING_NAME) + ", " + std::string(INDEX_PAGE_NAME) + ", ";
-    if (feed_made) also += std::string(FEED_NAME) + ", ";
-    also += std::string(CSV_NAME) + " and " + std::string(JSON_NAME);
-    run.conclude("Published " + pages.published_text(done.value(), also));
+    const publish_outcome done = run.publication.publish(run, found_items);
+    if (done.ok()) run.conclude(published_line(run, pages, sink.views().size(), done.value()));
     return run.exit_status();
+}
+
+}  // namespace
+
+int run_site(system_interface& sys, const site_options& options) {
+    run_state run(sys);
+    run.set_voice(options.voice);
+    run.publication.set_program(".ears-", is_site_output, STAND_IN_PAGE);
+    if (options.dry_run) run.publication.set_dry_run();
+    if (!sys.files.describe_name(CURRENT_FOLDER, SETTINGS_PATH).ok()) {
+        run.print_error(NO_SETTINGS);
+        return RUN_BAD_SETTINGS;
+    }
+    const bool progress_shown =
+        options.voice != console_voice::problems_only && sys.console.is_terminal(console_stream::error);
+    return make_site(run, progress_shown);
 }
 
 }  // namespace ears
