@@ -52,7 +52,7 @@ void build_page_row(benchmark::State& state) {
         ears::output_unit row;
         ears::ear shown = decoder.decode_ear_record(block, "brakk.itm");
         shown.number = ear_count++;
-        ears::add_ear_row(row, shown);
+        ears::add_ear_row(row, ears::owner_settings{}, shown);
         benchmark::DoNotOptimize(row.bytes().data());
     }
 }

@@ -17,6 +17,13 @@ result<file_handle> file_handle::lock_folder(file_system& files, folder_id folde
     return file_handle(files, static_cast<int>(locked.value()));
 }
 
+sys_result file_handle::unlock_folder(folder_id folder) {
+    if (fd_ < 0) return failure(EBADF);
+    const sys_result released = files_->unlock_folder(folder, fd_);
+    fd_ = -1;
+    return released;
+}
+
 file_handle& file_handle::operator=(file_handle&& other) noexcept {
     if (this != &other) {
         (void)close();

@@ -31,8 +31,12 @@ public:
                                     const std::string& shown = {});
 
     // The lock of `folder` that one run at a time holds, taken without
-    // waiting (file_system::lock_folder): held until the handle closes.
+    // waiting (file_system::lock_folder): held until unlock_folder(), or
+    // until the handle closes (which leaves its lock file to the next run).
     static result<file_handle> lock_folder(file_system& files, folder_id folder);
+    // Lets go of the lock this handle holds in `folder`, its lock file
+    // removed (file_system::unlock_folder); what that answered.
+    sys_result unlock_folder(folder_id folder);
 
     file_handle() = default;
     file_handle(const file_handle&) = delete;

@@ -85,8 +85,10 @@ struct file_facts {
     // replace it: POSIX's sticky bit.
     bool sticky = false;
     // When the file was last modified, in seconds since 1970 (UTC), on
-    // every system alike.
+    // every system alike, and the nanoseconds past that second where the
+    // system keeps them.
     std::int64_t modified_since_1970 = 0;
+    std::int32_t modified_nanoseconds = 0;
 };
 
 // What a listing says of an entry of this kind: a link is the one kind a
@@ -137,6 +139,9 @@ struct file_time {
 };
 
 
+// The lock file a run holds in the folder it publishes into.
+constexpr std::string_view LOCK_FILE_NAME = ".ears-lock";
+
 // A folder whose names are opened: the current directory, or a folder
 // that open_path_start() or open_folder_step() opened and holds until
 // close_folder(), so that its
@@ -178,9 +183,15 @@ public:
     // Removes the name itself: a link is removed, never what it points to.
     virtual sys_result remove_file(folder_id folder, const std::string& name) = 0;
     // Moves the name `from` of `folder` to `to` where nothing has that name
-    // yet; a name that is taken fails with EEXIST and stays as it was.
+    // yet, in one step; a name that is taken fails with EEXIST and stays as
+    // it was; ENOTSUP where the file system cannot (never two steps of
+    // which one may fail).
     virtual sys_result rename_no_replace(folder_id folder, const std::string& from,
                                                        const std::string& to) = 0;
+    // Gives the names `a` and `b` of `folder` each the other's file (a link
+    // itself, never what it leads to), in one step; ENOTSUP where the file
+    // system cannot.
+    virtual sys_result exchange_names(folder_id folder, const std::string& a, const std::string& b) = 0;
 
     // Moves the name `from` of `folder` to `to`, in one step, replacing
     // whatever has that name (a link itself, never what it leads to).
@@ -192,11 +203,22 @@ public:
     virtual sys_result link_name(folder_id folder, const std::string& existing,
                                  const std::string& to) = 0;
     // Takes the lock of a held folder (or of the current directory) that
-    // one run at a time may hold, without waiting: a descriptor that holds
-    // it until it is closed (and that flushes the folder's names to the
-    // disk, sync_file()), or EWOULDBLOCK while another process holds it.
-    // The lock goes with the process, however it ends.
+    // one run at a time may hold, without waiting: its lock file
+    // (LOCK_FILE_NAME), of the run user's own and made where it is not,
+    // which only a user who may write in the folder can make or open, so
+    // that a neighbour who may only read cannot hold it. A descriptor that
+    // holds it until unlock_folder(); EWOULDBLOCK while another process
+    // holds it; EPERM when the lock file there is another user's, or no
+    // regular file with one name. The lock goes with the process, however
+    // it ends; the file it leaves is taken by the next run.
     virtual sys_result lock_folder(folder_id folder) = 0;
+    // Lets go of the lock `fd` holds (lock_folder), its lock file removed
+    // first while it is still the one the lock is on; the failed removal
+    // or close otherwise.
+    virtual sys_result unlock_folder(folder_id folder, int fd) = 0;
+    // Has the names of a held folder (or of the current directory) reach
+    // the disk.
+    virtual sys_result sync_folder(folder_id folder) = 0;
     // Has what was written through the descriptor reach the disk.
     virtual sys_result sync_file(int fd) = 0;
     // Has everything written on the file system that holds the descriptor's

@@ -110,6 +110,11 @@ namespace {
 
 void write_pending(run_record& run, output_target& part, file_handle& file) {
     if (run.stopped() || part.gathered().empty()) return;
+    // A dry run's part is made and let go of, a piece at a time.
+    if (part.in_memory()) {
+        part.clear_gathered();
+        return;
+    }
     const sys_result written = file.write_all(part.gathered());
     part.clear_gathered();
     if (written.ok()) return;
@@ -139,7 +144,7 @@ void set_part_aside(run_record& run, output_target& part) {
 }
 
 bool write_unit(run_record& run, output_target& output, const output_unit& unit) {
-    if (output.writer().is_open()) {
+    if (output.writer().is_open() || output.in_memory()) {
         write_unit_to_output(run, output, output.writer(), unit);
         return true;
     }
@@ -160,6 +165,10 @@ void finish_output(run_record& run, output_target& output) {
 }
 
 sys_result write_whole_part(run_record& run, output_target& part, std::string_view bytes) {
+    if (part.in_memory()) {
+        part.set_finished();
+        return sys_result(0L);
+    }
     result<file_handle> file = part.open_checked(run.sys, &run.leases);
     if (!file.ok()) return file.failure();
     sys_result written = file->write_all(bytes);

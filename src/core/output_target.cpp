@@ -36,10 +36,11 @@ void output_target::keep_old_file() {
     old_file_unremovable_ = true;
 }
 
-void output_target::write_as_part(std::string part_name) {
+void output_target::write_as_part(std::string part_name, bool in_memory) {
     assert(!begun_ && !publishing());
     published_name_ = std::move(written_name_);
     written_name_ = std::move(part_name);
+    in_memory_ = in_memory;
 }
 
 void output_target::keep_writer(file_handle file) {
@@ -54,6 +55,7 @@ bool output_target::gather(std::string_view bytes) {
 }
 
 result<file_handle> output_target::open_checked(system_interface& sys, lease_budget* leases) {
+    assert(!in_memory_ && "a part of a dry run is never opened");
     // Checking the file after an open that may land on any file is not
     // enough: between the open and the check a neighbour can give the file
     // a second name and take it away again. So the first unit makes the

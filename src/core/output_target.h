@@ -49,6 +49,8 @@ public:
     // The name a visitor knows it by.
     const std::string& final_name() const { return publishing() ? published_name_ : written_name_; }
     bool publishing() const { return !published_name_.empty(); }
+    // A part of a dry run: made in memory, never written to the folder.
+    bool in_memory() const { return in_memory_; }
     // The first unit has made (or opened) its file.
     bool begun() const { return begun_; }
     // Its last unit is written and its file closed (finish_output): only
@@ -96,8 +98,8 @@ public:
 private:
     friend class publication;
     // Made a part by the publication: written under `part_name` until the
-    // commit gives it its own.
-    void write_as_part(std::string part_name);
+    // commit gives it its own; in memory alone, for a dry run.
+    void write_as_part(std::string part_name, bool in_memory);
 
     std::string written_name_;
     folder_id folder_ = CURRENT_FOLDER;
@@ -107,6 +109,7 @@ private:
     bool old_file_unremovable_ = false;
     bool begun_ = false;
     bool finished_ = false;
+    bool in_memory_ = false;
     file_identity identity_;  // the file the first unit opened
     file_handle writer_;
     std::string gathered_;

@@ -20,6 +20,12 @@ std::string_view why_text(nothing_published why) {
     return "the run failed";
 }
 
+publication::~publication() {
+    // A run that ended before its publication did (an early return) still
+    // leaves no lock file behind; what its removal could say is moot.
+    if (lock_.is_open() && folder_ != nullptr) (void)lock_.unlock_folder(folder_->id());
+}
+
 void publication::set_program(std::string prefix, std::function<bool(std::string_view)> is_output_name,
                               std::string_view stand_in_page) {
     prefix_ = std::move(prefix);
@@ -30,16 +36,37 @@ void publication::set_program(std::string prefix, std::function<bool(std::string
 bool publication::begin(run_record& run, const output_folder& folder) {
     run_ = &run;
     folder_ = &folder;
+    // A dry run takes no lock that a real run would wait for, and leaves
+    // what a killed run left for the next real one.
+    if (dry_run_) return true;
+    if (!take_lock()) return false;
+    // Under the lock, whatever parts are there were left by a run that was
+    // killed.
+    if (remove_left_parts()) return true;
+    say_nothing_published(nothing_published::run_failed);
+    return false;
+}
+
+bool publication::take_lock() {
+    run_record& run = *run_;
     const std::int64_t started = run.sys.clock.monotonic_ms();
     bool said = false;
     for (;;) {
-        result<file_handle> locked = file_handle::lock_folder(run.sys.files, folder.id());
+        result<file_handle> locked = file_handle::lock_folder(run.sys.files, folder_->id());
         if (locked.ok()) {
             lock_ = locked.take();
-            break;
+            return true;
+        }
+        if (locked.error() == EPERM) {
+            // A lock file someone else made is not waited on.
+            run.print_error("\n" + folder_->shown_path_of(std::string(LOCK_FILE_NAME)) +
+                            " is another user's, or no lock file: remove it to publish there\n");
+            run.fail();
+            say_nothing_published(nothing_published::run_failed);
+            return false;
         }
         if (locked.error() != EWOULDBLOCK) {
-            run.fail_with_error(folder.shown() + " could not be locked", locked.error());
+            run.fail_with_error(folder_->shown() + " could not be locked", locked.error());
             say_nothing_published(nothing_published::run_failed);
             return false;
         }
@@ -48,14 +75,19 @@ bool publication::begin(run_record& run, const output_folder& folder) {
             say_nothing_published(nothing_published::another_run);
             return false;
         }
-        if (!said) run.print_error("Waiting for another run publishing into " + folder.shown() + "\n");
+        if (!said) run.print_error("Waiting for another run publishing into " + folder_->shown() + "\n");
         said = true;
         run.sys.clock.pause_ms(PUBLICATION_RETRY_MS);
     }
-    // Under the lock, whatever parts are there were left by a run that was
-    // killed.
-    if (remove_left_parts()) return true;
-    say_nothing_published(nothing_published::run_failed);
+}
+
+bool publication::let_go_of_lock() {
+    if (!lock_.is_open()) return true;
+    const sys_result released = lock_.unlock_folder(folder_->id());
+    if (released.ok()) return true;
+    run_->say_with_error(folder_->shown_path_of(std::string(LOCK_FILE_NAME)) + " could not be removed",
+                         released.error());
+    ++names_left_;
     return false;
 }
 
@@ -82,14 +114,14 @@ bool publication::remove_left_parts() {
 }
 
 output_target& publication::open(output_target target, placement how) {
-    target.write_as_part(prefix_ + target.written_name());
+    target.write_as_part(prefix_ + target.written_name(), dry_run_);
     parts_.push_back({std::move(target), how});
     return parts_.back().target;
 }
 
 void publication::withdraw(output_target& withdrawn) {
     withdrawn.let_go();
-    (void)run_->sys.files.remove_file(folder_->id(), withdrawn.written_name());
+    if (!withdrawn.in_memory()) (void)remove_own(withdrawn.written_name());
     parts_.remove_if([&](const part& p) { return &p.target == &withdrawn; });
 }
 
@@ -152,10 +184,10 @@ int why_not_replaceable(file_system& files, folder_id folder, const std::string&
     return facts->sticky && facts->owner != user ? EPERM : 0;
 }
 
-// A file system that gives no file a second name (some answer that they
-// may not, as FAT does): the old file is then moved aside just before the
-// new one takes its name.
-bool no_second_names(int error) {
+// A file system that cannot do what was asked in one step (a second name,
+// an exchange, a rename that never replaces; some answer that they may
+// not, as FAT does for second names).
+bool cannot(int error) {
     const error_meaning meaning = meaning_of(error);
     return meaning == error_meaning::unsupported || meaning == error_meaning::not_permitted;
 }
@@ -232,8 +264,8 @@ bool publication::make_stand_in() {
     return true;
 }
 
-// One commit as it goes: every step it has taken, each with what putting
-// it back takes, and the names that hold the stand-in.
+// One commit as it goes: every step it has taken, each recorded before the
+// call that may fail, with what putting it back takes.
 class publication::committing {
 public:
     explicit committing(publication& site) : site_(site), files_(site.run_->sys.files), folder_(site.folder_->id()) {}
@@ -241,13 +273,14 @@ public:
     // One name's step, and what putting it back takes.
     struct step {
         std::string name;
-        std::string kept;
+        std::string kept;  // where the old file is kept: a second name, or its only one
         std::string shown;
         placement how = placement::page;
         bool old_kept = false;    // the old file has its kept name
         bool old_aside = false;   // ... and no longer its own
-        bool new_placed = false;  // the part has the name
-        bool stands_in = false;   // ... and it is the stand-in of a page that leaves
+        bool new_placed = false;  // the name holds this run's file, or the stand-in
+        bool stands_in = false;   // ... the stand-in of a page that leaves
+        std::string part_left;    // the part's own name, when it still names the file placed
     };
 
     // Gives one part its name; false, said, when it could not.
@@ -258,17 +291,29 @@ public:
     stand_ins place_stand_ins(const std::vector<const part*>& order);
     // Takes a name out of the site; false, said, when it could not.
     bool retire(const retired_name& retired);
-    // Undoes the steps taken, the last first; what could not be undone is
-    // said.
+    // Undoes the steps taken; what could not be undone is said.
     void put_back();
+    // Once the commit is whole: the names the run still has of its own.
+    void drop_what_is_left(commit_outcome& outcome);
 
     const std::vector<step>& steps() const { return steps_; }
 
 private:
     step& new_step(const std::string& name, const std::string& shown, placement how) {
-        steps_.push_back({name, site_.kept_name(name), shown, how});
+        steps_.push_back({name, site_.kept_name(name), shown, how, false, false, false, false, {}});
         return steps_.back();
     }
+    // Gives `from` the name `to`, which had no file a moment ago, never
+    // replacing what took it meanwhile where the file system can (a rename
+    // that never replaces, or else a second name and the first removed);
+    // recorded in `done` as soon as the name is placed.
+    sys_result place_new(const std::string& from, const std::string& to, step& done);
+    // Moves the old file of `done` to its kept name.
+    sys_result move_aside(step& done);
+    // Writes a copy of the stand-in under `name`, a name of the run's own
+    // that no file has: where there are no second names, each name that
+    // stands in needs its own.
+    sys_result write_stand_in_copy(const std::string& name);
     // Puts the stand-in under a page's name, in place of whatever it
     // holds; false when it could not.
     bool stand_in_over(const std::string& name);
@@ -279,6 +324,45 @@ private:
     std::vector<step> steps_;
     std::set<std::string> stood_in_;
 };
+
+sys_result publication::committing::place_new(const std::string& from, const std::string& to, step& done) {
+    const sys_result renamed = files_.rename_no_replace(folder_, from, to);
+    if (renamed.ok()) done.new_placed = true;
+    if (renamed.ok() || !cannot(renamed.error())) return renamed;
+    const sys_result linked = files_.link_name(folder_, from, to);
+    if (linked.ok()) {
+        done.new_placed = true;
+        done.part_left = from;
+        if (files_.remove_file(folder_, from).ok()) done.part_left.clear();
+        return linked;
+    }
+    if (!cannot(linked.error())) return linked;
+    // Neither: the name was free a moment ago, and only a run that shares
+    // the collector's rights could have taken it since.
+    const result<name_facts> there = files_.describe_name(folder_, to);
+    if (there.ok()) return failure(EEXIST);
+    if (!name_is_gone(there.error())) return there.failure();
+    const sys_result replaced = files_.rename_replacing(folder_, from, to);
+    if (replaced.ok()) done.new_placed = true;
+    return replaced;
+}
+
+sys_result publication::committing::move_aside(step& done) {
+    // The kept name is the run's own: nothing else may have it.
+    sys_result moved = files_.rename_no_replace(folder_, done.name, done.kept);
+    if (!moved.ok() && cannot(moved.error())) moved = files_.rename_replacing(folder_, done.name, done.kept);
+    if (moved.ok()) done.old_kept = done.old_aside = true;
+    return moved;
+}
+
+sys_result publication::committing::write_stand_in_copy(const std::string& name) {
+    result<file_handle> made = file_handle::open(site_.run_->sys, folder_, name, open_mode::create_new,
+                                                 &site_.run_->leases, site_.folder_->shown_path_of(name));
+    sys_result written = made.ok() ? made->write_all(site_.stand_in_page_) : made.failure();
+    if (written.ok()) written = made->sync();
+    if (written.ok()) written = made->close();
+    return written;
+}
 
 bool publication::committing::place(const part& p) {
     run_record& run = *site_.run_;
@@ -294,12 +378,11 @@ bool publication::committing::place(const part& p) {
     }
     step& done = new_step(name, shown, p.how);
     if (p.how == placement::picture) {
-        const sys_result renamed = files_.rename_no_replace(folder_, part_name, name);
-        if (renamed.ok()) done.new_placed = true;
+        const sys_result placed = place_new(part_name, name, done);
         // A name taken meanwhile is left to whoever took it.
-        if (!renamed.ok() && renamed.error() == EEXIST) (void)files_.remove_file(folder_, part_name);
-        if (renamed.ok() || renamed.error() == EEXIST) return true;
-        run.fail_with_error("The picture " + shown + " could not be copied", renamed.error());
+        if (!placed.ok() && placed.error() == EEXIST) (void)files_.remove_file(folder_, part_name);
+        if (placed.ok() || placed.error() == EEXIST) return true;
+        run.fail_with_error("The picture " + shown + " could not be copied", placed.error());
         return false;
     }
     const result<name_facts> there = files_.describe_name(folder_, name);
@@ -307,59 +390,79 @@ bool publication::committing::place(const part& p) {
         run.fail_with_error(shown + " could not be published", there.error());
         return false;
     }
-    if (there.ok()) {
+    sys_result placed = sys_result(0L);
+    if (!there.ok()) {
+        // Where nothing had the name, nothing that takes it meanwhile is replaced.
+        placed = place_new(part_name, name, done);
+    } else {
         // The old file keeps a second name until the commit is whole, so
         // that it can be put back; the name itself never goes missing.
-        sys_result kept = files_.link_name(folder_, name, done.kept);
-        if (!kept.ok() && no_second_names(kept.error())) {
-            kept = files_.rename_no_replace(folder_, name, done.kept);
-            done.old_aside = kept.ok();
+        placed = files_.link_name(folder_, name, done.kept);
+        if (placed.ok()) {
+            done.old_kept = true;
+            placed = files_.rename_replacing(folder_, part_name, name);
+            done.new_placed = placed.ok();
+        } else if (cannot(placed.error())) {
+            // Without second names, the two names exchange their files in
+            // one step: the old file is kept under the part's name.
+            done.kept = part_name;
+            placed = files_.exchange_names(folder_, part_name, name);
+            done.old_kept = done.old_aside = done.new_placed = placed.ok();
+            if (!placed.ok() && cannot(placed.error())) {
+                // Without either, the name is briefly empty: moved aside,
+                // then given the new file.
+                done.kept = site_.kept_name(name);
+                placed = move_aside(done);
+                if (placed.ok()) placed = place_new(part_name, name, done);
+            }
         }
-        if (!kept.ok()) {
-            run.fail_with_error(shown + " could not be published", kept.error());
-            return false;
-        }
-        done.old_kept = true;
     }
-    // Where nothing had the name, nothing that takes it meanwhile is replaced.
-    const sys_result renamed = done.old_kept && !done.old_aside ? files_.rename_replacing(folder_, part_name, name)
-                                                                : files_.rename_no_replace(folder_, part_name, name);
-    if (!renamed.ok()) {
-        run.fail_with_error(shown + " could not be published", renamed.error());
-        return false;
-    }
-    done.new_placed = true;
-    return true;
+    if (placed.ok()) return true;
+    run.fail_with_error(shown + " could not be published", placed.error());
+    return false;
 }
 
 bool publication::committing::retire(const retired_name& retired) {
     run_record& run = *site_.run_;
     const std::string& name = retired.name;
     step& done = new_step(name, site_.folder_->shown_path_of(name), retired.how);
-    // A page keeps a second name while its stand-in takes the name; a way
-    // in, or a page where there are no second names, is moved aside.
-    const bool page = retired.how == placement::page;
-    sys_result kept = page ? files_.link_name(folder_, name, done.kept) : sys_result(0L);
-    if (!page || (!kept.ok() && no_second_names(kept.error()))) {
-        // Moved aside: the name is gone at once.
-        kept = files_.rename_no_replace(folder_, name, done.kept);
-        done.old_aside = kept.ok();
+    sys_result kept = sys_result(0L);
+    if (retired.how != placement::page) {
+        // A way in leaves at once: no page links to it any more.
+        kept = move_aside(done);
+    } else {
+        // A page keeps a second name while its stand-in takes the name.
+        kept = files_.link_name(folder_, name, done.kept);
+        if (kept.ok()) {
+            done.old_kept = true;
+            // The stand-in takes the page's name, and gets its own name
+            // back for the next page that leaves.
+            if (!site_.make_stand_in()) return false;
+            sys_result stood = files_.rename_replacing(folder_, site_.stand_in_part(), name);
+            done.new_placed = done.stands_in = stood.ok();
+            if (stood.ok()) stood = files_.link_name(folder_, name, site_.stand_in_part());
+            if (stood.ok()) return true;
+            run.fail_with_error(done.shown + " could not be removed", stood.error());
+            return false;
+        }
+        if (cannot(kept.error())) {
+            // Without second names: a copy of the stand-in under the kept
+            // name, which then exchanges its file with the page's name.
+            kept = write_stand_in_copy(done.kept);
+            if (kept.ok()) kept = files_.exchange_names(folder_, done.kept, name);
+            if (kept.ok()) {
+                done.old_kept = done.old_aside = done.new_placed = done.stands_in = true;
+                return true;
+            }
+            const bool no_exchange = cannot(kept.error());
+            if (!site_.remove_own(done.kept)) return false;
+            // Without an exchange either, the page leaves at once.
+            if (no_exchange) kept = move_aside(done);
+        }
     }
     if (!kept.ok() && name_is_gone(kept.error())) return true;
-    if (!kept.ok()) {
-        run.fail_with_error(done.shown + " could not be removed", kept.error());
-        return false;
-    }
-    done.old_kept = true;
-    if (done.old_aside) return true;
-    // The stand-in takes the page's name, and gets its own name back for
-    // the next page that leaves.
-    if (!site_.make_stand_in()) return false;
-    sys_result stood = files_.rename_replacing(folder_, site_.stand_in_part(), name);
-    done.new_placed = done.stands_in = stood.ok();
-    if (stood.ok()) stood = files_.link_name(folder_, name, site_.stand_in_part());
-    if (stood.ok()) return true;
-    run.fail_with_error(done.shown + " could not be removed", stood.error());
+    if (kept.ok()) return true;
+    run.fail_with_error(done.shown + " could not be removed", kept.error());
     return false;
 }
 
@@ -373,27 +476,44 @@ publication::committing::stand_ins publication::committing::place_stand_ins(cons
     const std::string stand_in = site_.stand_in_part();
     for (const part* p : fresh) {
         const std::string& name = p->target.final_name();
-        const sys_result linked = files_.link_name(folder_, stand_in, name);
-        // Without second names, no stand-ins: the pages come as before.
-        if (!linked.ok() && no_second_names(linked.error()) && stood_in_.empty()) return stand_ins::pages_missing;
-        if (!linked.ok()) {
-            site_.run_->fail_with_error(p->target.shown() + " could not be published", linked.error());
+        step& done = new_step(name, p->target.shown(), placement::page);
+        sys_result placed = files_.link_name(folder_, stand_in, name);
+        if (placed.ok()) done.new_placed = true;
+        else if (cannot(placed.error())) {
+            // Without second names, each new name gets a copy of its own,
+            // made under the kept name that a new name never needs.
+            placed = write_stand_in_copy(done.kept);
+            if (placed.ok()) placed = place_new(done.kept, name, done);
+            if (!placed.ok() && !site_.remove_own(done.kept)) return stand_ins::failed;
+            if (!placed.ok() && cannot(placed.error()) && stood_in_.empty()) {
+                steps_.pop_back();
+                return stand_ins::pages_missing;
+            }
+        }
+        if (!placed.ok()) {
+            site_.run_->fail_with_error(p->target.shown() + " could not be published", placed.error());
             return stand_ins::failed;
         }
-        new_step(name, p->target.shown(), placement::page).new_placed = true;
         stood_in_.insert(name);
     }
     return stand_ins::every_page_there;
 }
 
 bool publication::committing::stand_in_over(const std::string& name) {
-    if (!site_.make_stand_in()) return false;
-    const std::string stand_in = site_.stand_in_part();
-    if (!files_.rename_replacing(folder_, stand_in, name).ok()) return false;
-    // The stand-in gets its own name back for the next page; where it
-    // cannot, it is made anew.
-    if (!files_.link_name(folder_, name, stand_in).ok()) site_.stand_in_made_ = false;
-    return true;
+    if (site_.make_stand_in()) {
+        const std::string stand_in = site_.stand_in_part();
+        if (files_.rename_replacing(folder_, stand_in, name).ok()) {
+            // The stand-in gets its own name back for the next page; where
+            // it cannot, it is made anew.
+            if (!files_.link_name(folder_, name, stand_in).ok()) site_.stand_in_made_ = false;
+            return true;
+        }
+    }
+    const std::string copy = site_.kept_name(name);
+    if (!site_.remove_own(copy)) return false;
+    if (write_stand_in_copy(copy).ok() && files_.rename_replacing(folder_, copy, name).ok()) return true;
+    (void)site_.remove_own(copy);
+    return false;
 }
 
 void publication::committing::put_back() {
@@ -411,30 +531,53 @@ void publication::committing::put_back() {
     }
     for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
         const step& done = *it;
+        if (!done.part_left.empty()) (void)site_.remove_own(done.part_left);
         if (std::find(stood_in.begin(), stood_in.end(), &done) != stood_in.end()) continue;
-        const sys_result undone = done.new_placed && done.old_kept ? files_.rename_replacing(folder_, done.kept, done.name)
-                                  : done.new_placed                ? files_.remove_file(folder_, done.name)
-                                  : done.old_aside ? files_.rename_no_replace(folder_, done.kept, done.name)
-                                  : done.old_kept  ? files_.remove_file(folder_, done.kept)
-                                                   : sys_result(0L);
-        if (undone.ok()) continue;
-        if (done.new_placed) new_files.push_back(done.shown);
-        else if (done.old_aside) kept_aside.push_back(done.shown + " as " + site_.folder_->shown_path_of(done.kept));
+        if (done.new_placed && done.old_kept) {
+            const sys_result back = files_.rename_replacing(folder_, done.kept, done.name);
+            if (!back.ok())
+                new_files.push_back(done.shown + " holds this run's file, its old one kept as " +
+                                    site_.folder_->shown_path_of(done.kept));
+        } else if (done.new_placed) {
+            const sys_result removed = files_.remove_file(folder_, done.name);
+            if (!removed.ok() && !name_is_gone(removed.error())) new_files.push_back(done.shown + " holds this run's file");
+        } else if (done.old_aside) {
+            sys_result back = files_.rename_no_replace(folder_, done.kept, done.name);
+            // Where a rename always replaces, the name it had is still free:
+            // nothing of the run's took it.
+            if (!back.ok() && cannot(back.error())) back = files_.rename_replacing(folder_, done.kept, done.name);
+            if (!back.ok()) kept_aside.push_back(done.shown + " as " + site_.folder_->shown_path_of(done.kept));
+        } else if (done.old_kept) {
+            (void)site_.remove_own(done.kept);
+        }
     }
     for (const step* done : stood_in) {
         const sys_result removed = files_.remove_file(folder_, done->name);
-        if (!removed.ok() && !name_is_gone(removed.error())) new_files.push_back(done->shown);
+        if (!removed.ok() && !name_is_gone(removed.error())) new_files.push_back(done->shown + " holds this run's file");
     }
     site_.remove_parts();
+    (void)site_.let_go_of_lock();
     if (new_files.empty() && kept_aside.empty()) {
         site_.say_nothing_published(nothing_published::run_failed);
         return;
     }
     std::string message = "\nThe site in " + site_.folder_->shown() + " could not be put back as it was:";
-    for (const std::string& name : new_files) message += "\n" + name + " holds this run's file";
+    for (const std::string& name : new_files) message += "\n" + name;
     for (const std::string& name : kept_aside) message += "\nthe old " + name + " is kept";
     site_.run_->print_error(message + "\n");
     site_.run_->fail();
+}
+
+void publication::committing::drop_what_is_left(commit_outcome& outcome) {
+    // The pages that left first: no page links to their stand-ins any more.
+    if (site_.stand_in_made_) (void)site_.drop(site_.stand_in_part());
+    for (const step& done : steps_) {
+        if (done.stands_in && site_.drop(done.name)) outcome.retired.push_back(done.shown);
+    }
+    for (const step& done : steps_) {
+        if (done.old_kept) (void)site_.drop(done.kept);
+        if (!done.part_left.empty()) (void)site_.drop(done.part_left);
+    }
 }
 
 publish_outcome publication::commit(run_record& run) {
@@ -458,7 +601,7 @@ publish_outcome publication::commit(run_record& run) {
             // pages once every page's name has a file to link to.
             for (const part* way_in : order) {
                 if (!whole || !every_page_there || way_in->how != placement::entrance) continue;
-                if (run_->sys.files.describe_name(folder_->id(), way_in->target.final_name()).ok()) continue;
+                if (run.sys.files.describe_name(folder_->id(), way_in->target.final_name()).ok()) continue;
                 whole = commit.place(*way_in);
                 placed_early.insert(way_in);
             }
@@ -471,12 +614,13 @@ publish_outcome publication::commit(run_record& run) {
     }
     for (std::size_t i = 0; whole && i < retired_.size(); ++i) {
         whole = commit.retire(retired_[i]);
-        if (whole && commit.steps().back().old_aside) outcome.retired.push_back(commit.steps().back().shown);
+        const committing::step& done = commit.steps().back();
+        if (whole && done.old_aside && !done.stands_in) outcome.retired.push_back(done.shown);
     }
     // The names themselves on the disk, before the old files go.
     if (whole) {
-        const sys_result synced = lock_.sync();
-        if (!synced.ok()) run_->fail_with_error(folder_->shown() + " could not be flushed", synced.error());
+        const sys_result synced = run.sys.files.sync_folder(folder_->id());
+        if (!synced.ok()) run.fail_with_error(folder_->shown() + " could not be flushed", synced.error());
         whole = synced.ok();
     }
     if (!whole) {
@@ -484,17 +628,9 @@ publish_outcome publication::commit(run_record& run) {
         return failure(nothing_published::run_failed);
     }
     // The site is whole: what is left of the commit goes, and what cannot
-    // is said; the next run removes it. The pages that left first: no page
-    // links to their stand-ins any more.
-    if (stand_in_made_) (void)drop(stand_in_part());
-    for (const committing::step& done : commit.steps()) {
-        if (done.stands_in && drop(done.name)) outcome.retired.push_back(done.shown);
-    }
-    for (const committing::step& done : commit.steps()) {
-        if (done.old_kept) (void)drop(done.kept);
-    }
-    // The parts stay the publication's, published, for the run's last
-    // words about them.
+    // is said; the next run removes it.
+    commit.drop_what_is_left(outcome);
+    (void)let_go_of_lock();
     retired_.clear();
     return outcome;
 }
@@ -506,12 +642,24 @@ bool publication::drop(const std::string& name) {
     return false;
 }
 
+bool publication::remove_own(const std::string& name) {
+    const sys_result removed = run_->sys.files.remove_file(folder_->id(), name);
+    if (removed.ok() || name_is_gone(removed.error())) return true;
+    run_->say_with_error(folder_->shown_path_of(name) + " could not be removed", removed.error());
+    ++names_left_;
+    return false;
+}
+
 void publication::remove_parts() {
-    (void)run_->sys.files.remove_file(folder_->id(), stand_in_part());
+    // A part of a dry run was never in the folder.
+    if (dry_run_) return;
+    // The stand-in may be there even where it could not be written whole.
+    (void)remove_own(stand_in_part());
+    stand_in_made_ = false;
     for (part& p : parts_) {
         p.target.let_go();
         // A name with the run's part prefix is the run's own, made or not.
-        (void)run_->sys.files.remove_file(folder_->id(), p.target.written_name());
+        (void)remove_own(p.target.written_name());
     }
     retired_.clear();
 }
@@ -531,13 +679,17 @@ std::vector<std::string> publication::plan() const {
 
 void publication::abandon(nothing_published why) {
     remove_parts();
+    (void)let_go_of_lock();
     say_nothing_published(why);
 }
 
 void publication::say_nothing_published(nothing_published why) {
     std::string line = "Nothing published: ";
     line += why_text(why);
-    line += "; the site in " + folder_->shown() + " is as it was\n";
+    line += "; the site in " + folder_->shown() + " is as it was";
+    // A name the run could not remove was said as it was met: the folder
+    // is not as it was, but for those.
+    line += names_left_ == 0 ? "\n" : " but for the names said above\n";
     run_->conclude(line);
 }
 

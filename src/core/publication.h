@@ -4,10 +4,12 @@
 // run's own, under a name no page shows; only when the run has done its
 // whole job, and every part is finished, does the commit give each part
 // its name. Until then the earlier site stays byte for byte. A commit
-// that fails part way puts every name back as it was; one that is killed
-// leaves every link resolving, and the next run clears what it left and
-// completes the site. One run at a time publishes into a folder: the
-// publication holds the folder's lock from the run's start to its end.
+// that fails part way puts every name back as it was, and says so only
+// when it is so; one that is killed leaves every link resolving, and the
+// next run clears what it left and completes the site. One run at a time
+// publishes into a folder: the publication holds the folder's lock from
+// the run's start to its end. A dry run makes every part in memory and
+// touches nothing.
 #pragma once
 
 #include <cstddef>
@@ -78,9 +80,16 @@ public:
     // stands in for a page while the commit places the pages.
     void set_program(std::string prefix, std::function<bool(std::string_view)> is_output_name,
                      std::string_view stand_in_page);
-    // Only asked what a run would publish: publish() says it, and publishes
-    // nothing.
+    // Only asked what a run would publish: the parts are made in memory,
+    // no lock is taken and nothing in the folder is touched; publish() says
+    // what a run would do, and publishes nothing.
     void set_dry_run() { dry_run_ = true; }
+
+    publication() = default;
+    publication(const publication&) = delete;
+    publication& operator=(const publication&) = delete;
+    // The folder's lock let go, however the run ends.
+    ~publication();
 
     // Before anything is written: takes the lock of `folder` (waiting a few
     // seconds for another run, and saying so), then removes what a killed
@@ -128,6 +137,9 @@ private:
     };
     class committing;
 
+    bool take_lock();
+    // Lets go of the folder's lock; false, said, when its file stays.
+    bool let_go_of_lock();
     bool remove_left_parts();
     bool every_part_finished();
     std::vector<const part*> commit_order() const;
@@ -141,7 +153,12 @@ private:
     publish_outcome commit(run_record& run);
     // Removes a name once the commit is whole: false, said, when it stays.
     bool drop(const std::string& name);
+    // Removes a hidden name of the run's own (a part, a kept file, the
+    // stand-in): true when it is gone, said and counted as left otherwise.
+    bool remove_own(const std::string& name);
     void remove_parts();
+    // "Nothing published: WHY; the site in FOLDER is as it was", only when
+    // it is; otherwise the names the run left are said and so is that.
     void say_nothing_published(nothing_published why);
 
     run_record* run_ = nullptr;
@@ -150,9 +167,11 @@ private:
     std::function<bool(std::string_view)> is_output_name_;
     std::string_view stand_in_page_;
     bool dry_run_ = false;
-    // The folder's lock, held from begin() to the run's end; its
-    // descriptor also flushes the folder's names.
+    // The folder's lock, held from begin() to the run's end.
     file_handle lock_;
+    // Names of the run's own that it could not remove: said as it met
+    // them, and the folder is not as it was.
+    int names_left_ = 0;
     // A list: a part keeps its place while others are opened or withdrawn.
     std::list<part> parts_;
     std::vector<retired_name> retired_;

@@ -143,6 +143,9 @@ std::string take_site_url(std::string_view value, owner_settings& settings) {
     else return std::string(wrong);
     const std::size_t host_end = rest.find_first_of("/?#");
     if (host_end == 0 || rest.empty()) return std::string(wrong);
+    // The feed publishes the address: a user or a password in it would go
+    // out with every copy.
+    if (rest.substr(0, host_end).find('@') != std::string_view::npos) return "holds a user or a password";
     if (value.find_first_of("\"<> `{}|\\^") != std::string_view::npos) return std::string(wrong);
     if (rest.find_first_of("?#") != std::string_view::npos) return std::string(wrong);
     settings.site_url = std::string(value);

@@ -120,6 +120,7 @@ file_facts facts_of(const struct stat& st) {
     facts.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     facts.sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
     facts.modified_since_1970 = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    facts.modified_nanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
     return facts;
 }
 
@@ -154,6 +155,32 @@ constexpr int LOOK_ONLY = O_PATH | O_CLOEXEC;
 constexpr int LOOK_ONLY = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 #endif
 constexpr int FOLDER_STEP = LOOK_ONLY | O_DIRECTORY;
+
+#ifndef RENAME_NOREPLACE
+constexpr unsigned RENAME_NOREPLACE = 1U << 0;
+#endif
+#ifndef RENAME_EXCHANGE
+constexpr unsigned RENAME_EXCHANGE = 1U << 1;
+#endif
+
+constexpr const char* LOCK_FILE = ".ears-lock";
+static_assert(LOCK_FILE_NAME == ".ears-lock", "one lock file");
+
+// A rename of one step with flags (RENAME_NOREPLACE, RENAME_EXCHANGE); a
+// file system or a kernel that has no such step answers ENOTSUP.
+sys_result rename_with(folder_id folder, const std::string& from, const std::string& to, unsigned flags) {
+    const int renamed = ::renameat2(folder == CURRENT_FOLDER ? AT_FDCWD : folder, from.c_str(),
+                                    folder == CURRENT_FOLDER ? AT_FDCWD : folder, to.c_str(), flags);
+    if (renamed == 0) return sys_result(0L);
+    return failure(errno == EINVAL || errno == ENOSYS ? ENOTSUP : errno);
+}
+
+// Whether the name of `folder` is the file `file` is.
+bool is_named(folder_id folder, const char* name, const struct stat& file) {
+    struct stat named {};
+    return ::fstatat(folder == CURRENT_FOLDER ? AT_FDCWD : folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+}
 
 // An open that a signal interrupted is made again.
 int open_at(folder_id folder, const char* name, int flags, mode_t mode = 0) {
@@ -217,17 +244,49 @@ public:
     }
 
     sys_result lock_folder(folder_id folder) override {
-        // The folder itself carries the lock: no file is left behind by a
-        // run that is killed, and the lock ends with its process.
+        // A run that lets go removes the file: a lock taken meanwhile on the
+        // file it removed is tried again on the one the name holds now.
+        constexpr int TRIES = 8;
+        for (int tried = 0; tried < TRIES; ++tried) {
+            const int fd = open_at(folder, LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                                   0600);
+            if (fd < 0) return failure(errno);
+            struct stat held {};
+            int error = ::fstat(fd, &held) != 0 ? errno : 0;
+            if (error == 0 && (!S_ISREG(held.st_mode) || held.st_nlink != 1 || held.st_uid != ::geteuid())) error = EPERM;
+            if (error == 0) {
+                int locked;
+                do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+                while (locked != 0 && errno == EINTR);
+                if (locked != 0) error = errno == EAGAIN ? EWOULDBLOCK : errno;
+            }
+            if (error != 0) {
+                ::close(fd);
+                return failure(error);
+            }
+            if (is_named(folder, LOCK_FILE, held)) return answer(fd);
+            ::close(fd);
+        }
+        return failure(EWOULDBLOCK);
+    }
+
+    sys_result unlock_folder(folder_id folder, int fd) override {
+        struct stat held {};
+        int error = 0;
+        if (::fstat(fd, &held) == 0 && is_named(folder, LOCK_FILE, held) &&
+            ::unlinkat(at(folder), LOCK_FILE, 0) != 0)
+            error = errno;
+        const sys_result closed = close(fd);
+        if (error != 0) return failure(error);
+        return closed;
+    }
+
+    sys_result sync_folder(folder_id folder) override {
         const int fd = open_at(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return failure(errno);
-        int locked;
-        do locked = ::flock(fd, LOCK_EX | LOCK_NB);
-        while (locked != 0 && errno == EINTR);
-        if (locked == 0) return answer(fd);
-        const int error = errno == EAGAIN ? EWOULDBLOCK : errno;
+        const sys_result synced = sync_file(fd);
         ::close(fd);
-        return failure(error);
+        return synced;
     }
 
     sys_result sync_file(int fd) override {
@@ -286,14 +345,11 @@ public:
     }
 
     sys_result rename_no_replace(folder_id folder, const std::string& from, const std::string& to) override {
-#ifdef RENAME_NOREPLACE
-        if (::renameat2(at(folder), from.c_str(), at(folder), to.c_str(), RENAME_NOREPLACE) == 0) return answer(0);
-        // A file system that cannot rename without replacing: a second
-        // name, which is never made over a taken one, then the first goes.
-        if (errno != EINVAL && errno != ENOSYS) return failure(errno);
-#endif
-        if (::linkat(at(folder), from.c_str(), at(folder), to.c_str(), 0) != 0) return failure(errno);
-        return answer(::unlinkat(at(folder), from.c_str(), 0));
+        return rename_with(folder, from, to, RENAME_NOREPLACE);
+    }
+
+    sys_result exchange_names(folder_id folder, const std::string& a, const std::string& b) override {
+        return rename_with(folder, a, b, RENAME_EXCHANGE);
     }
 
     sys_result empty_file(int fd) override { return answer(::ftruncate(fd, 0)); }

@@ -145,7 +145,15 @@ result<file_facts> facts_of_handle(HANDLE handle) {
     // 100-nanosecond ticks since 1601, 11,644,473,600 seconds before 1970.
     const std::int64_t ticks = (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                info.ftLastWriteTime.dwLowDateTime;
-    facts.modified_since_1970 = ticks / 10000000 - 11644473600LL;
+    // Ticks of 100 ns since 1601; a time before 1970 still rounds down.
+    std::int64_t seconds = ticks / 10000000;
+    std::int64_t rest = ticks % 10000000;
+    if (rest < 0) {
+        --seconds;
+        rest += 10000000;
+    }
+    facts.modified_since_1970 = seconds - 11644473600LL;
+    facts.modified_nanoseconds = static_cast<std::int32_t>(rest * 100);
     facts.identity = {info.dwVolumeSerialNumber,
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return facts;
@@ -272,9 +280,6 @@ private:
 };
 
 // A handle that closes itself, for the lookups of a name.
-// The lock of a folder a run publishes into, while it does.
-constexpr std::string_view LOCK_FILE_NAME = ".ears-lock";
-
 struct scoped_handle {
     HANDLE handle;
     ~scoped_handle() {
@@ -355,6 +360,29 @@ HANDLE open_to_describe(folder_id folder, std::string_view name, bool follow) {
     return open_name(folder, name, {FILE_READ_ATTRIBUTES, SHARE_ALL, OPEN_EXISTING, follow, true});
 }
 
+// Gives the file `file` the name `to` in the held folder `held`, never
+// made a path of the current directory: a rename or a second name
+// (FILE_RENAME_INFORMATION and FILE_LINK_INFORMATION, which share one
+// layout), replacing what has the name or not.
+template <typename Information>
+sys_result set_name_in_held_folder(HANDLE file, const held_folder& held, const std::string& to, bool replace,
+                                   FILE_INFORMATION_CLASS kind) {
+    const std::wstring new_name = wide(to);
+    if (!is_one_name(new_name)) return failure(EINVAL);
+    std::vector<std::uint64_t> buffer(
+        (sizeof(Information) + new_name.size() * sizeof(wchar_t)) / sizeof(std::uint64_t) + 1);
+    auto* information = reinterpret_cast<Information*>(buffer.data());
+    information->ReplaceIfExists = replace ? TRUE : FALSE;
+    information->RootDirectory = held.handle;
+    information->FileNameLength = static_cast<ULONG>(new_name.size() * sizeof(wchar_t));
+    std::copy(new_name.begin(), new_name.end(), information->FileName);
+    IO_STATUS_BLOCK io {};
+    const NTSTATUS status =
+        NtSetInformationFile(file, &io, information, static_cast<ULONG>(buffer.size() * sizeof buffer[0]), kind);
+    if (status < 0) return windows_failure(RtlNtStatusToDosError(status));
+    return sys_result(0L);
+}
+
 // Renames a name of a folder; without replacing, a taken name is never
 // replaced. In a held folder the new name is given in the folder the run
 // holds.
@@ -367,23 +395,22 @@ sys_result rename_in(folder_id folder, const std::string& from, const std::strin
     const held_folder* held = folder_of(folder);
     const scoped_handle file {open_name(folder, from, {DELETE, SHARE_ALL, OPEN_EXISTING, false, false})};
     if (held == nullptr || file.handle == INVALID_HANDLE_VALUE) return windows_failure(GetLastError());
-    const std::wstring new_name = wide(to);
-    if (!is_one_name(new_name)) return failure(EINVAL);
-    // The system's own call: the new name stays relative to the folder's
-    // handle, never made a path of the current directory.
-    std::vector<std::uint64_t> buffer(
-        (sizeof(FILE_RENAME_INFORMATION) + new_name.size() * sizeof(wchar_t)) / sizeof(std::uint64_t) + 1);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-    rename->ReplaceIfExists = replace ? TRUE : FALSE;
-    rename->RootDirectory = held->handle;
-    rename->FileNameLength = static_cast<ULONG>(new_name.size() * sizeof(wchar_t));
-    std::copy(new_name.begin(), new_name.end(), rename->FileName);
-    IO_STATUS_BLOCK io {};
-    const NTSTATUS status = NtSetInformationFile(file.handle, &io, rename,
-                                                 static_cast<ULONG>(buffer.size() * sizeof buffer[0]),
-                                                 FileRenameInformation);
-    if (status < 0) return windows_failure(RtlNtStatusToDosError(status));
-    return sys_result(0L);
+    return set_name_in_held_folder<FILE_RENAME_INFORMATION>(file.handle, *held, to, replace, FileRenameInformation);
+}
+
+// Gives the entry `existing` of a folder the second name `to` (a link or
+// junction itself, never what it leads to), never over a taken name. In a
+// held folder the name is given in the folder the run holds.
+sys_result link_in(folder_id folder, const std::string& existing, const std::string& to) {
+    if (folder == CURRENT_FOLDER) {
+        if (CreateHardLinkW(full_path(to).c_str(), full_path(existing).c_str(), nullptr)) return sys_result(0L);
+        return windows_failure(GetLastError());
+    }
+    const held_folder* held = folder_of(folder);
+    const scoped_handle file {open_name(folder, existing, {0, SHARE_ALL, OPEN_EXISTING, false, false})};
+    if (held == nullptr || file.handle == INVALID_HANDLE_VALUE) return windows_failure(GetLastError());
+    return set_name_in_held_folder<FILE_LINK_INFORMATION>(file.handle, *held, to, false,
+                                                          static_cast<FILE_INFORMATION_CLASS>(FileLinkInformation));
 }
 
 class win32_file_system final : public file_system {
@@ -538,8 +565,14 @@ public:
         return rename_in(folder, from, to, /*replace=*/true);
     }
 
-    // No second names here: the core moves an old file aside instead.
-    sys_result link_name(folder_id, const std::string&, const std::string&) override {
+    // NTFS gives a file second names; a file system without them (FAT)
+    // answers so, and the core keeps old files otherwise.
+    sys_result link_name(folder_id folder, const std::string& existing, const std::string& to) override {
+        return link_in(folder, existing, to);
+    }
+
+    // Windows has no exchange of two names in one step.
+    sys_result exchange_names(folder_id, const std::string&, const std::string&) override {
         return failure(ENOTSUP);
     }
 
@@ -557,6 +590,13 @@ public:
         if (fd < 0) return failure(EMFILE);
         return sys_result(fd);
     }
+
+    // The lock file goes with its handle (FILE_FLAG_DELETE_ON_CLOSE).
+    sys_result unlock_folder(folder_id, int fd) override { return close(fd); }
+
+    // NTFS keeps a folder's names in its journal: there is nothing of them
+    // to flush.
+    sys_result sync_folder(folder_id) override { return sys_result(0L); }
 
     sys_result sync_file(int fd) override {
         const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));

@@ -66,7 +66,7 @@ public:
 
     bool first_found() override { return pages_.begin_first_page(); }
     row_outcome take(const item_read& item, file_handle*) override {
-        const collected_time collected{item.facts.modified_since_1970, 0};
+        const collected_time collected{item.facts.modified_since_1970, item.facts.modified_nanoseconds};
         ear item_ear = decoder_.decode_ear_record(item.block, item.entry.shown(), collected);
         listing_.write_listing_line(item_ear, nullptr);
         if (!item_ear.is_ear) return row_outcome::not_listed;
@@ -192,7 +192,10 @@ int run_site(system_interface& sys, const site_options& options) {
     run.set_voice(options.voice);
     run.publication.set_program(".ears-", is_site_output, STAND_IN_PAGE);
     if (options.dry_run) run.publication.set_dry_run();
-    if (!sys.files.describe_name(CURRENT_FOLDER, SETTINGS_PATH).ok()) {
+    // A lookup that fails otherwise than by finding nothing is no proof
+    // that there is no file: the settings' own reading says why it failed.
+    const result<name_facts> settings_file = sys.files.describe_name(CURRENT_FOLDER, SETTINGS_PATH);
+    if (!settings_file.ok() && name_is_gone(settings_file.error())) {
         run.print_error(NO_SETTINGS);
         return RUN_BAD_SETTINGS;
     }

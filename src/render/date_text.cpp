@@ -30,6 +30,19 @@ void add_date(std::string& out, std::int64_t seconds_since_1970) {
     add_two_digits(out, static_cast<int>(day));
 }
 
+void add_utc_time(std::string& out, std::int64_t seconds_since_1970) {
+    add_date(out, seconds_since_1970);
+    std::int64_t of_day = seconds_since_1970 % 86400;
+    if (of_day < 0) of_day += 86400;
+    out += 'T';
+    add_two_digits(out, static_cast<int>(of_day / 3600));
+    out += ':';
+    add_two_digits(out, static_cast<int>(of_day / 60 % 60));
+    out += ':';
+    add_two_digits(out, static_cast<int>(of_day % 60));
+    out += 'Z';
+}
+
 std::string date_text(std::int64_t seconds_since_1970) {
     std::string text;
     add_date(text, seconds_since_1970);

@@ -17,4 +17,8 @@ void add_date(std::string& out, std::int64_t seconds_since_1970);
 // The same, as a text of its own.
 std::string date_text(std::int64_t seconds_since_1970);
 
+// Adds the moment a second since 1970 is, in UTC to the second, as RFC 3339
+// writes it: "2026-12-14T10:23:45Z".
+void add_utc_time(std::string& out, std::int64_t seconds_since_1970);
+
 }  // namespace ears

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/wtf8.h"
+
 namespace ears {
 
 namespace {
@@ -20,8 +22,41 @@ std::string_view markup_reference(char c) {
 
 constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
 
-// A C0 control that XML 1.0 does not allow: all but TAB, LF and CR.
-bool forbidden_in_xml(unsigned char byte) { return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r'; }
+// A C0 control but the white space TAB, LF and CR.
+bool c0_control(char32_t c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+bool noncharacter(char32_t c) { return c == 0xFFFE || c == 0xFFFF; }
+
+// Which characters a format takes as they are: the others become U+FFFD.
+using character_rule = bool (*)(char32_t c);
+bool allowed_in_xml(char32_t c) { return !c0_control(c) && !noncharacter(c) && !is_surrogate(c); }
+bool readable_in_html(char32_t c) { return allowed_in_xml(c) && c != 0x7F && !(c >= 0x80 && c <= 0x9F); }
+
+// Adds `text` with its markup characters as references and every character
+// `allowed` refuses, and every byte that is no UTF-8, as U+FFFD.
+void add_markup_text(std::string& out, std::string_view text, character_rule allowed) {
+    for (std::size_t i = 0; i < text.size();) {
+        // Plain ASCII goes in as a run: most names are nothing else.
+        std::size_t plain = i;
+        while (plain < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[plain]);
+            if (byte < 0x20 || byte >= 0x7F || !markup_reference(text[plain]).empty()) break;
+            ++plain;
+        }
+        out.append(text.data() + i, plain - i);
+        i = plain;
+        if (i == text.size()) break;
+        const std::string_view reference = markup_reference(text[i]);
+        if (!reference.empty()) {
+            out.append(reference.data(), reference.size());
+            ++i;
+            continue;
+        }
+        const wtf8_char c = decode_wtf8(text, i);
+        if (c.length == 0 || !allowed(c.code)) out.append(REPLACEMENT_CHARACTER.data(), REPLACEMENT_CHARACTER.size());
+        else out.append(text.data() + i, c.length);
+        i += c.step();
+    }
+}
 
 constexpr char HEX[] = "0123456789ABCDEF";
 
@@ -39,15 +74,9 @@ void add_html_escaped(std::string& out, std::string_view text) {
     }
 }
 
-void add_xml_escaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        const std::string_view reference = markup_reference(c);
-        if (!reference.empty()) out.append(reference.data(), reference.size());
-        else if (forbidden_in_xml(static_cast<unsigned char>(c)))
-            out.append(REPLACEMENT_CHARACTER.data(), REPLACEMENT_CHARACTER.size());
-        else out += c;
-    }
-}
+void add_html_text(std::string& out, std::string_view text) { add_markup_text(out, text, readable_in_html); }
+
+void add_xml_escaped(std::string& out, std::string_view text) { add_markup_text(out, text, allowed_in_xml); }
 
 void add_json_string(std::string& out, std::string_view text) {
     out += '"';

@@ -13,9 +13,16 @@ namespace ears {
 // text and never as markup.
 void add_html_escaped(std::string& out, std::string_view text);
 
+// The same for a page made with the owner's settings, which is UTF-8 that a
+// reader can read: every control character (C0 but TAB, LF and CR, DEL,
+// C1), every noncharacter U+FFFE and U+FFFF, every surrogate and every
+// byte that is no UTF-8 as U+FFFD.
+void add_html_text(std::string& out, std::string_view text);
+
 // XML 1.0 text or an attribute's value: the markup characters as HTML has
 // them, and each character XML 1.0 does not allow (the C0 controls but
-// TAB, LF and CR) as U+FFFD.
+// TAB, LF and CR; U+FFFE, U+FFFF; a surrogate), and each byte that is no
+// UTF-8, as U+FFFD.
 void add_xml_escaped(std::string& out, std::string_view text);
 
 // A JSON string, its quotes included: the quote, the backslash and every

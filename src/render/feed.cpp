@@ -6,15 +6,6 @@
 
 namespace ears {
 
-namespace {
-
-void add_feed_time(std::string& out, std::int64_t seconds) {
-    add_date(out, seconds);
-    out += "T00:00:00Z";
-}
-
-}  // namespace
-
 std::string feed_link_line() {
     return "<LINK REL=\"alternate\" TYPE=\"application/atom+xml\" TITLE=\"New ears\" HREF=\"" + std::string(FEED_NAME) +
            "\">\n";
@@ -29,7 +20,7 @@ void add_feed(output_unit& unit, const owner_settings& owner, const collection& 
     head += ": new ears</title>\n";
     head += "<id>" + site + std::string(FEED_NAME) + "</id>\n";
     head += "<updated>";
-    add_feed_time(head, newest.size() == 0 ? 0 : newest.at(0).collected.seconds);
+    add_utc_time(head, newest.size() == 0 ? 0 : newest.at(0).collected.seconds);
     head += "</updated>\n";
     head += "<author><name>";
     add_xml_escaped(head, owner.owner);
@@ -52,7 +43,7 @@ void add_feed(output_unit& unit, const owner_settings& owner, const collection& 
         entry += "</title>\n<id>" + site + std::string(FEED_NAME) + "#";
         add_address_part(entry, e.file);
         entry += "</id>\n<updated>";
-        add_feed_time(entry, e.collected.seconds);
+        add_utc_time(entry, e.collected.seconds);
         entry += "</updated>\n<link rel=\"alternate\" type=\"text/html\" href=\"" + site + page_name + "\"/>\n</entry>\n";
         unit.add_raw(entry);
     }

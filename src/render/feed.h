@@ -17,7 +17,8 @@ constexpr std::size_t FEED_EARS = 50;
 std::string feed_link_line();
 
 // The feed of `newest`, newest first: each ear with its player's name,
-// class and level as its title, the day collected as its time, an id made
+// class and level as its title, the moment it was collected (its file's
+// time, to the second) as its time, and the feed's own the newest's; an id made
 // of the site's address and the item file's name (the same from run to
 // run), and a link to the page of the newest view that shows it, or with
 // no views to the page that does.

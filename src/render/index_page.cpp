@@ -9,7 +9,7 @@ namespace ears {
 
 void add_index_page(output_unit& unit, const owner_settings& owner) {
     std::string title;
-    add_html_escaped(title, owner.owner);
+    add_html_text(title, owner.owner);
     title += "'s Trophyroll";
     const std::string first = page_file_name(1);
     unit.add_text("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n");

@@ -11,9 +11,17 @@ namespace {
 
 // A text of the owner's as it stands in a page: shown as text, never as
 // markup, as player names are.
-void add_escaped_text(output_unit& unit, std::string_view text) {
+void add_page_text(std::string& out, const owner_settings& owner, std::string_view text) {
+    // With settings a page is UTF-8 a reader can read: no control
+    // character or noncharacter goes in as it is. Without them its bytes
+    // stay what they have always been.
+    if (owner.from_file) add_html_text(out, text);
+    else add_html_escaped(out, text);
+}
+
+void add_escaped_text(output_unit& unit, const owner_settings& owner, std::string_view text) {
     std::string escaped;
-    add_html_escaped(escaped, text);
+    add_page_text(escaped, owner, text);
     unit.add_text(escaped);
 }
 
@@ -52,7 +60,7 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
         unit.add_text(PAGE_STYLE);
     }
     unit.add_text("\t<TITLE>");
-    add_escaped_text(unit, owner.owner);
+    add_escaped_text(unit, owner, owner.owner);
     unit.add_text("'s Trophyroll");
     // A browser's tabs and history tell the pages apart.
     if (owner.from_file) unit.add_text(", page " + std::to_string(page_count));
@@ -60,17 +68,17 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
     unit.add_text(head_extra);
     unit.add_text("</HEAD>\n<BODY BACKGROUND=\"" + std::string(BACKGROUND_PICTURE) + "\" BGCOLOR=\"#000000\" "
               "TEXT=\"#C0C0C0\">\n<H2>");
-    add_escaped_text(unit, owner.owner);
+    add_escaped_text(unit, owner, owner.owner);
     unit.add_text("'s Trophyroll</H2>\n");
     unit.add_text("<H4>This is the complete list of ears that ");
-    add_escaped_text(unit, owner.page_owner);
+    add_escaped_text(unit, owner, owner.page_owner);
     unit.add_text("</H4>\n");
     unit.add_text("<H4>has collected on ");
-    add_escaped_text(unit, owner.service);
+    add_escaped_text(unit, owner, owner.service);
     // An owner whose file gives no date has none.
     if (!owner.since.empty()) {
         unit.add_text(" since ");
-        add_escaped_text(unit, owner.since);
+        add_escaped_text(unit, owner, owner.since);
     }
     unit.add_text("</H4>\n<P>&nbsp;</P>\n");
     unit.add_text("<H2>Page #" + std::to_string(page_count) + "</H2>\n");
@@ -88,12 +96,13 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
 
 namespace {
 
+// Only a page made with settings has the summary.
 void add_page_summary(output_unit& unit, const ear_tally& tally) {
     std::string text = "<P>";
-    add_html_escaped(text, tally_counts_text(tally, EARPAGES_CLASSES));
+    add_html_text(text, tally_counts_text(tally, EARPAGES_CLASSES));
     if (tally.has_highest) {
         text += "<BR>\n" + tally_level_text(tally) + ", ";
-        add_html_escaped(text, tally.highest_name);
+        add_html_text(text, tally.highest_name);
     }
     text += "</P>\n\n";
     unit.add_text(text);
@@ -117,7 +126,7 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
         // browser asks for it as the owner gave it. Without them the
         // address stays as the pages have always had it.
         unit.add_text("<IMG SRC=\"");
-        if (owner.from_file) add_escaped_text(unit, owner.counter);
+        if (owner.from_file) add_escaped_text(unit, owner, owner.counter);
         else unit.add_text(owner.counter);
         unit.add_text(page_name);
         unit.add_text("\"");
@@ -126,7 +135,7 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
         unit.add_text("times");
         if (!owner.counter_since.empty()) {
             unit.add_text(" since ");
-            add_escaped_text(unit, owner.counter_since);
+            add_escaped_text(unit, owner, owner.counter_since);
         }
         unit.add_text("...</font></P>");
     }
@@ -151,9 +160,9 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
     unit.add_text("\n\n<P>&nbsp;</P>\n\n</BODY>\n</HTML>\n");
 }
 
-void add_ear_row(output_unit& row, const ear& listed) {
+void add_ear_row(output_unit& row, const owner_settings& owner, const ear& listed) {
     std::string name;
-    add_html_escaped(name, listed.name);
+    add_page_text(name, owner, listed.name);
     std::string number;
     add_number(number, listed.number);
     std::string level;

@@ -27,7 +27,7 @@ constexpr std::string_view STAND_IN_PAGE =
 void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
                      const local_time& now, std::string_view head_extra = {});
 // The row of an ear, numbered with its number.
-void add_ear_row(output_unit& row, const ear& listed);
+void add_ear_row(output_unit& row, const owner_settings& owner, const ear& listed);
 // The Prior Page link of page 2 on leads to the page before it, the Next
 // Page link to the page after. `pages_in_all`, when not 0, has the footer
 // show the numbers of all the pages, each a link but this page's own;

@@ -36,7 +36,7 @@ void add_view_page(output_unit& unit, const owner_settings& owner, const collect
                    int page, std::string_view navigation, std::string_view head_extra) {
     const int pages = pages_for(v.ears.size(), owner.per_page);
     std::string title;
-    add_html_escaped(title, owner.owner);
+    add_html_text(title, owner.owner);
     title += "'s Trophyroll: " + v.title;
     unit.add_text("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
     unit.add_text("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
@@ -56,7 +56,7 @@ void add_view_page(output_unit& unit, const owner_settings& owner, const collect
         rows += "<tr><td>";
         add_number(rows, e.number);
         rows += ".</td><td class=\"name\">";
-        add_html_escaped(rows, e.name);
+        add_html_text(rows, e.name);
         rows += "</td><td>";
         rows += e.class_name();
         rows += "</td><td>";

@@ -74,7 +74,7 @@ row_outcome page_output::write_ear_row(ear listed, file_handle* opened) {
         return row_outcome::run_ended;
     listed.number = ear_count_++;
     output_unit row;
-    add_ear_row(row, listed);
+    add_ear_row(row, run_.settings, listed);
     write_unit_to_output(run_, *page_, opened != nullptr ? *opened : page_->writer(), row);
     return row_outcome::listed;
 }

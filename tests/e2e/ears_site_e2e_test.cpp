@@ -175,6 +175,46 @@ print('\n'.join(problems) if problems else 'OK')
     EXPECT_EQ(parsed.out, "OK\n") << parsed.err;
 }
 
+// Whatever a player's name or the owner's holds (controls, DEL, C1, the
+// noncharacters U+FFFE and U+FFFF), the feed is XML 1.0 that a strict
+// parser reads, and no page or view of the site holds a control byte.
+TEST_F(ears_site_test, every_name_reaches_the_feed_and_the_pages_as_readable_text) {
+    const std::string python = "/usr/bin/python3";
+    run_options check;
+    check.command = {python, "-c", "import xml.dom.minidom"};
+    if (!file_exists(python) || run(program::ears, dir, check).status != 0) EARS_SKIP("needs Debian's python3");
+    const char* names[] = {"a\x01" "b\x1F" "c", "d\x7F" "e\xC2\x85" "f", "g\xEF\xBF\xBE" "h\xEF\xBF\xBF" "i",
+                           "j\tk", "<&>\"", "\x9F\x81x"};
+    int i = 0;
+    for (const char* name : names) put("n" + std::to_string(i++) + ".itm", item_bytes({name, 20, 10, true}));
+    put("ears.ini", "owner = Vexa\xEF\xBF\xBE\xEF\xBF\xBF\nsite_url = https://example.org/e/\nper_page = 2\n");
+    const run_result made = run_site(dir);
+    ASSERT_EQ(made.status, 0) << made.err;
+    run_options parse;
+    parse.command = {python, "-c",
+                     "import sys, xml.dom.minidom\n"
+                     "d = xml.dom.minidom.parse(sys.argv[1])\n"
+                     "print(len(d.getElementsByTagName('entry')))\n",
+                     path("feed.xml")};
+    const run_result parsed = run(program::ears, dir, parse);
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.out, "6\n") << parsed.err;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 4 || (name.compare(name.size() - 4, 4, ".htm") != 0 && name != "index.html")) continue;
+        SCOPED_TRACE(name);
+        const std::string bytes = read_file(entry.path().string());
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            const bool c0 = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+            const bool c1 = byte == 0xC2 && at + 1 < bytes.size() && static_cast<unsigned char>(bytes[at + 1]) >= 0x80 &&
+                            static_cast<unsigned char>(bytes[at + 1]) <= 0x9F;
+            const bool nonchar = bytes.compare(at, 3, "\xEF\xBF\xBE") == 0 || bytes.compare(at, 3, "\xEF\xBF\xBF") == 0;
+            ASSERT_FALSE(c0 || c1 || nonchar || byte == 0x7F) << "at byte " << at;
+        }
+    }
+}
+
 #ifndef _WIN32
 using ears_site_posix_test = posix_only_test<ears_site_test>;
 

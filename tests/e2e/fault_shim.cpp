@@ -26,6 +26,12 @@
 // names a file into which the program's end writes how many such calls it
 // made.
 //
+// EARS_FAULT_NO_LINKS=1 refuses every second name (linkat fails with EPERM,
+// as on a file system without them), and EARS_FAULT_NO_RENAMEAT2=1 every
+// rename of one step with flags (renameat2 fails with EINVAL, as on a
+// file system that has neither a rename that never replaces nor an
+// exchange of two names).
+//
 // EARS_FAULT_UNCLASSIFIED=1 makes the directory listing say nothing of any
 // entry's kind (as some file systems do), and EARS_FAULT_NO_NULL=1 makes the
 // null device impossible to open. EARS_FAULT_REPORT names a file into which
@@ -262,6 +268,10 @@ int unlinkat(int at, const char* path, int flags) {
 
 int linkat(int from_at, const char* from, int to_at, const char* to, int flags) {
     count_call();
+    if (is("EARS_FAULT_NO_LINKS", "1")) {
+        errno = EPERM;
+        return -1;
+    }
     return next<int (*)(int, const char*, int, const char*, int)>("linkat")(from_at, from, to_at, to, flags);
 }
 
@@ -287,6 +297,10 @@ int flock(int fd, int operation) {
 
 int renameat2(int from_at, const char* from, int to_at, const char* to, unsigned flags) {
     count_call();
+    if (is("EARS_FAULT_NO_RENAMEAT2", "1")) {
+        errno = EINVAL;
+        return -1;
+    }
     return next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(from_at, from, to_at, to,
                                                                                   flags);
 }

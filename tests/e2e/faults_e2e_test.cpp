@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <regex>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "site_walk.h"
 #include "support.h"
 
 namespace ears_test {
@@ -316,39 +318,19 @@ std::map<std::string, std::string> folder_state(const std::string& folder) {
     return state;
 }
 
-bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // What a visitor meets in the site's folder: from index.html and page 1,
 // every page they can reach is whole, and every page and picture it names
 // is there.
 std::string site_problem(const std::string& www) {
-    std::set<std::string> seen;
-    std::vector<std::string> to_visit = {"ears_zek1.htm"};
-    if (file_exists(www + "/index.html")) to_visit.push_back("index.html");
+    std::vector<std::string> ways_in = {"ears_zek1.htm"};
+    if (file_exists(www + "/index.html")) ways_in.push_back("index.html");
     else if (!file_exists(www + "/ears_zek1.htm")) return "";
-    while (!to_visit.empty()) {
-        const std::string page = to_visit.back();
-        to_visit.pop_back();
-        if (!seen.insert(page).second) continue;
-        if (!file_exists(www + "/" + page)) return "a link to " + page + ", which is not there";
-        // A feed or a file of data is there, which is all a link asks.
-        const bool html = ends_with(page, ".htm") || ends_with(page, ".html");
-        if (!html) continue;
-        const std::string bytes = read_file(www + "/" + page);
-        if (!ends_with(bytes, "</HTML>\r\n") && !ends_with(bytes, "</html>\r\n")) return page + " is cut short";
-        for (const std::string attribute : {"HREF=\"", "href=\"", "SRC=\"", "BACKGROUND=\""}) {
-            for (std::size_t at = bytes.find(attribute); at != std::string::npos;
-                 at = bytes.find(attribute, at + 1)) {
-                const std::size_t begin = at + attribute.size();
-                const std::string named = bytes.substr(begin, bytes.find('"', begin) - begin);
-                if (attribute == "HREF=\"" || attribute == "href=\"") to_visit.push_back(named);
-                else if (!file_exists(www + "/" + named)) return page + " shows " + named + ", which is not there";
-            }
-        }
-    }
-    return "";
+    return site_walk_problem(
+        [&](const std::string& name) -> std::optional<std::string> {
+            if (!file_exists(www + "/" + name)) return std::nullopt;
+            return read_file(www + "/" + name);
+        },
+        ways_in);
 }
 
 // Killed at any one of its calls, a run with settings leaves a site a
@@ -366,6 +348,7 @@ TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_nex
         int old_pages;
         int ears;
         bool index;
+        bool links = true;  // the file system gives second names
     };
     const killed_site sites[] = {
         {"earlist", program::earlist, 3, 2, false},
@@ -373,6 +356,9 @@ TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_nex
         {"earpages, 3 pages to 1, with index.html", program::earpages, 3, 2, true},
         {"earpages, 1 page to 2, with index.html", program::earpages, 1, 201, true},
         {"ears site, 3 pages to 1, with views and a feed", program::ears, 3, 2, true},
+        // Without second names, names exchange their files instead.
+        {"earpages, 3 pages to 1, no second names", program::earpages, 3, 2, true, false},
+        {"earpages, 1 page to 2, no second names", program::earpages, 1, 201, true, false},
     };
     // The calls of a run after its last item's: its publication, with room.
     constexpr long PUBLICATION_CALLS = 150;
@@ -409,12 +395,20 @@ TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_nex
         run_options again;
         again.input = "\n";
         if (site.which == program::ears) again.args = {"site"};
+        // Every run of the site on one file system: what it lacks, it lacks
+        // throughout.
+        const auto on_the_file_system = [&](run_options options) {
+            if (site.links) return options;
+            if (options.env.empty()) options.env = fault_env("none", "");
+            options.env.push_back("EARS_FAULT_NO_LINKS=1");
+            return options;
+        };
         const std::string clean = root + "/clean";
         make_collection(clean);
         run_options counted = again;
         counted.env = fault_env("none", "");
         counted.env.push_back("EARS_FAULT_COUNT=" + root + "/calls");
-        ASSERT_EQ(run(site.which, clean, counted).status, 0);
+        ASSERT_EQ(run(site.which, clean, on_the_file_system(counted)).status, 0);
         const long calls = std::stol(read_file(root + "/calls"));
         const std::map<std::string, std::string> expected = folder_state(clean);
         std::filesystem::remove_all(clean);
@@ -426,13 +420,13 @@ TEST_F(faults_posix_test, a_site_run_killed_at_any_call_is_made_whole_by_the_nex
             run_options killed = again;
             killed.env = fault_env("none", "");
             killed.env.push_back("EARS_FAULT_KILL_AT=" + std::to_string(call));
-            ASSERT_EQ(run(site.which, folder, killed).status, -1);
+            ASSERT_EQ(run(site.which, folder, on_the_file_system(killed)).status, -1);
             ++kills;
             EXPECT_EQ(site_problem(folder + "/www"), "");
             const std::string listing = read_file(folder + "/www/ears_dir.txt");
             EXPECT_TRUE(listing == "OLD LISTING\r\n" || listing.find("Highest level") != std::string::npos)
                 << listing;
-            const run_result rerun = run(site.which, folder, again);
+            const run_result rerun = run(site.which, folder, on_the_file_system(again));
             EXPECT_EQ(rerun.status, 0) << rerun.err;
             const std::map<std::string, std::string> state = folder_state(folder);
             for (const auto& [name, bytes] : expected) {

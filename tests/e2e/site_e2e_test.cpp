@@ -9,8 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support.h"
@@ -285,6 +290,15 @@ TEST_F(site_test, a_folder_renamed_at_the_prompt_still_gets_the_outputs) {
 
 using site_modes_posix_test = posix_modes_test<site_test>;
 
+// Whether another process holds the folder itself locked.
+bool still_holds_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
 // A neighbour's link to someone else's folder is refused however the
 // folder is spelled, a link on the way as the last name; so is a folder
 // the run may not write. Nothing is touched there. The run user's own
@@ -333,20 +347,47 @@ TEST_F(site_modes_posix_test, every_spelling_of_a_folder_through_a_link_gets_one
 }
 
 // With settings, a page is published by giving the run's own part its
-// name: in a folder where the run may make no file, another owner's old
-// page, writable as it may be, is left as it is, and the run says that
-// nothing was published.
+// name: in a folder where the run may make no file, not even the lock
+// file that publishing there takes, another owner's old page, writable as
+// it may be, is left as it is, and the run says that nothing was
+// published, before anything else.
 TEST_F(site_modes_posix_test, an_old_page_of_another_owner_is_left_alone) {
     put("a.itm", BRAKK.bytes());
     put("ears.ini", "summary = no\n");
     const run_result result =
         run(program::earpages, dir, locked_old_output(dir, "ears_zek1.htm", "OLD PAGE OF ROOT'S\r\n", 0666));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, PAGES_START + "\nears file exists: ears_zek1.htm\nThis will overwrite it.  Press "
-                                        "CTRL-C to stop or ENTER to continue\nOpening ears_zek1.htm\n"
-                                        "\n unable to create ears file: ears_zek1.htm\n"
-                                        "Nothing published: the run failed; the site in . is as it was\n");
+    EXPECT_EQ(result.err, "\n. could not be locked\nerrno = 13\n"
+                          "Nothing published: the run failed; the site in . is as it was\n");
     EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE OF ROOT'S\r\n");
+    EXPECT_FALSE(file_exists(path(".ears-lock")));
+}
+
+// A neighbour who may only read the site's folder can neither make its
+// lock file nor hold the folder: locking the folder itself, or trying to
+// make the lock file, as nobody, stops no run of the collector's.
+TEST_F(site_modes_posix_test, a_neighbour_who_may_only_read_the_folder_cannot_hold_it) {
+    ASSERT_EQ(::mkdir(path("www").c_str(), 0755), 0);
+    put("a.itm", BRAKK.bytes());
+    put("ears.ini", "output = www\nsummary = no\n");
+    run_options neighbour;
+    neighbour.unprivileged = true;
+    neighbour.command = {"flock", path("www"), "sh", "-c", "touch " + path("www/.ears-lock") + "; sleep 60"};
+    const int holder = spawn_program(program::earpages, dir, neighbour);
+    // Until the neighbour holds the folder: a clock of the test's own.
+    for (int waited_ms = 0; waited_ms < 30000 && !still_holds_folder(path("www")); waited_ms += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(still_holds_folder(path("www"))) << "the neighbour never held the folder";
+    for (const program which : {program::earlist, program::earpages}) {
+        const run_result result = run(which, dir);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err.find("Waiting"), std::string::npos) << result.err;
+    }
+    ::kill(holder, SIGKILL);
+    (void)wait_program(holder);
+    EXPECT_TRUE(file_exists(path("www/ears_zek1.htm")));
+    EXPECT_TRUE(file_exists(path("www/ears_dir.txt")));
+    EXPECT_FALSE(file_exists(path("www/.ears-lock")));
 }
 
 using site_posix_test = posix_only_test<site_test>;
@@ -384,7 +425,8 @@ TEST_F(site_posix_test, a_run_waits_for_another_publishing_into_its_folder_then_
     put("a.itm", BRAKK.bytes());
     put("ears.ini", "output = www\nsummary = no\n");
     write_file(path("www/ears_zek1.htm"), "OLD PAGE\r\n");
-    const int held = ::open(path("www").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Held as a run holds it: its lock file, locked.
+    const int held = ::open(path("www/.ears-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     for (const program which : {program::earlist, program::earpages}) {
@@ -397,13 +439,16 @@ TEST_F(site_posix_test, a_run_waits_for_another_publishing_into_its_folder_then_
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(path("www")))
             names.push_back(entry.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{"ears_zek1.htm"});
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{".ears-lock", "ears_zek1.htm"}));
         EXPECT_EQ(read_file(path("www/ears_zek1.htm")), "OLD PAGE\r\n");
     }
     ::close(held);
     const run_result published = run(program::earpages, dir);
     EXPECT_EQ(published.status, 0) << published.err;
     EXPECT_NE(read_file(path("www/ears_zek1.htm")).find("Brakk"), std::string::npos);
+    // The lock file the holder left is taken, and goes with the run.
+    EXPECT_FALSE(file_exists(path("www/.ears-lock")));
 }
 
 }  // namespace

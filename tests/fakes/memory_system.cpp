@@ -185,6 +185,7 @@ ears::file_facts memory_system::facts_of(const node& n) {
     facts.identity = {1, n.number};
     facts.sticky = n.kind == node_kind::directory && (n.mode & 01000) != 0;
     facts.modified_since_1970 = n.modified.seconds;
+    facts.modified_nanoseconds = static_cast<std::int32_t>(n.modified.nanoseconds);
     return facts;
 }
 
@@ -388,6 +389,31 @@ sys_result memory_system::rename(ears::folder_id folder, const std::string& from
     return ears::sys_result(0L);
 }
 
+sys_result memory_system::rename_no_replace(ears::folder_id folder, const std::string& from,
+                                            const std::string& to) {
+    if (!has_rename_no_replace) {
+        if (const fault* placed = count_call(call_kind::rename, key(folder, to))) return failure(placed->error);
+        return failure(ENOTSUP);
+    }
+    return rename(folder, from, to, /*replace=*/false);
+}
+
+// As renameat2(2) with RENAME_EXCHANGE: each name keeps its place in the
+// listing order and takes the other's file. Counted on the second name.
+sys_result memory_system::exchange_names(ears::folder_id folder, const std::string& a_plain,
+                                         const std::string& b_plain) {
+    const std::string a = key(folder, a_plain);
+    const std::string b = key(folder, b_plain);
+    if (const fault* placed = count_call(call_kind::rename, b)) return failure(placed->error);
+    if (!has_exchange) return failure(ENOTSUP);
+    const auto first = find(a);
+    const auto second = find(b);
+    if (first == entries_.end() || second == entries_.end()) return failure(ERROR_NO_ENTRY);
+    if (!writable_directory) return failure(ERROR_ACCESS);
+    std::swap(first->second, second->second);
+    return ears::sys_result(0L);
+}
+
 sys_result memory_system::link_name(ears::folder_id folder, const std::string& existing_plain,
                                     const std::string& to_plain) {
     const std::string from = key(folder, existing_plain);
@@ -404,31 +430,59 @@ sys_result memory_system::link_name(ears::folder_id folder, const std::string& e
 }
 
 sys_result memory_system::lock_folder(ears::folder_id folder) {
-    const auto held = open_folders_.find(folder);
-    const std::uint64_t number = held == open_folders_.end() ? CURRENT_NUMBER : held->second;
-    const std::string name = key(folder, ".");
+    const std::string name = key(folder, std::string(ears::LOCK_FILE_NAME));
     if (const fault* placed = count_call(call_kind::lock, name)) return failure(placed->error);
+    if (find(name) == entries_.end()) {
+        if (!writable_directory) return failure(ERROR_ACCESS);
+        node made;
+        made.mode = 0600;
+        made.owner = user;
+        append(name, made);
+    }
+    const node& lock_file = nodes_.at(find(name)->second);
+    // The lock file is opened as itself, never through a link.
+    if (lock_file.kind == node_kind::link) return failure(ERROR_LOOP);
+    // Another user's file opens for writing only where its mode lets others write.
+    if (lock_file.owner != user && (lock_file.mode & 0002) == 0) return failure(ERROR_ACCESS);
+    if (lock_file.kind != node_kind::file || lock_file.links != 1 || lock_file.owner != user) return failure(EPERM);
     for (const auto& lock : locks_) {
-        if (lock.second == number) return failure(EWOULDBLOCK);
+        if (lock.second == lock_file.number) return failure(EWOULDBLOCK);
     }
     const int fd = next_fd_++;
-    open_[fd] = {name, 0, 0, false, 0};
-    locks_[fd] = number;
+    open_[fd] = {name, lock_file.number, 0, true, 0};
+    locks_[fd] = lock_file.number;
     return sys_result(fd);
 }
 
+sys_result memory_system::unlock_folder(ears::folder_id folder, int fd) {
+    const auto lock = locks_.find(fd);
+    if (lock == locks_.end()) return failure(EBADF);
+    const std::string name = key(folder, std::string(ears::LOCK_FILE_NAME));
+    const fault* placed = count_call(call_kind::remove_file, name);
+    const auto it = find(name);
+    if (placed == nullptr && it != entries_.end() && it->second == lock->second) erase(it);
+    locks_.erase(lock);
+    open_.erase(fd);
+    return placed != nullptr ? failure(placed->error) : ears::sys_result(0L);
+}
+
 bool memory_system::locked(const std::string& folder) const {
-    std::uint64_t number = CURRENT_NUMBER;
-    if (folder != ".") {
-        int error = 0;
-        const auto it = find(walk(folder, error));
-        if (it == entries_.end()) return false;
-        number = it->second;
-    }
+    const std::string name = folder == "." ? std::string(ears::LOCK_FILE_NAME)
+                                           : folder + "/" + std::string(ears::LOCK_FILE_NAME);
+    int error = 0;
+    const auto it = find(walk(name, error));
+    if (it == entries_.end()) return false;
     for (const auto& lock : locks_) {
-        if (lock.second == number) return true;
+        if (lock.second == it->second) return true;
     }
     return false;
+}
+
+sys_result memory_system::sync_folder(ears::folder_id folder) {
+    const std::string name = key(folder, ".");
+    if (const fault* placed = count_call(call_kind::sync, name)) return failure(placed->error);
+    synced.push_back(name);
+    return ears::sys_result(0L);
 }
 
 sys_result memory_system::sync_file(int fd) {

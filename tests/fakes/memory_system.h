@@ -225,10 +225,13 @@ public:
     ears::result<ears::file_facts> describe(int fd) override;
     ears::result<ears::name_facts> describe_name(ears::folder_id folder, const std::string& name) override;
     ears::sys_result remove_file(ears::folder_id folder, const std::string& name) override;
+    // A file system that cannot rename without replacing in one step
+    // answers ENOTSUP, and so does one that cannot exchange two names.
+    bool has_rename_no_replace = true;
+    bool has_exchange = true;
     ears::sys_result rename_no_replace(ears::folder_id folder, const std::string& from,
-                                       const std::string& to) override {
-        return rename(folder, from, to, /*replace=*/false);
-    }
+                                       const std::string& to) override;
+    ears::sys_result exchange_names(ears::folder_id folder, const std::string& a, const std::string& b) override;
     ears::sys_result rename_replacing(ears::folder_id folder, const std::string& from,
                                       const std::string& to) override {
         return rename(folder, from, to, /*replace=*/true);
@@ -236,10 +239,17 @@ public:
     // A file system without second names answers ENOTSUP.
     bool has_hard_links = true;
     ears::sys_result link_name(ears::folder_id folder, const std::string& existing, const std::string& to) override;
-    // A folder's lock, counted by the folder's key ("." for the current
-    // directory), held until its descriptor is closed.
+    // A folder's lock: its lock file, made where it is not (mode 0600, the
+    // run user's), locked until its descriptor is closed; counted by the
+    // lock file's key (".ears-lock" in the current directory).
     ears::sys_result lock_folder(ears::folder_id folder) override;
+    // The lock file removed while it is the one locked, then the lock let
+    // go; the removal is counted as one.
+    ears::sys_result unlock_folder(ears::folder_id folder, int fd) override;
     bool locked(const std::string& folder) const;
+    // The folder's names flushed, counted by the folder's key ("." for the
+    // current directory) and kept in `synced`.
+    ears::sys_result sync_folder(ears::folder_id folder) override;
     // Every descriptor flushed, by the name it was opened as, in order.
     ears::sys_result sync_file(int fd) override;
     // A system without one call for the whole file system answers ENOTSUP.

@@ -64,6 +64,14 @@ inline void open_up(const std::filesystem::path& folder) {
     }
 }
 
+// The folder a test of the real system works in as its current directory
+// there: one for the whole run of the tests, since the Windows system
+// takes the current directory once (the programs never change it). Each
+// test that uses it empties it before and after.
+inline std::filesystem::path real_system_folder() {
+    return std::filesystem::temp_directory_path() / "ears-real-system";
+}
+
 // Removes a tree a test made, whatever rights its folders were left with.
 inline void remove_tree(const std::filesystem::path& root) {
     std::error_code ignored;

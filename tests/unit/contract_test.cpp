@@ -110,6 +110,7 @@ std::string error_name(int error) {
         case ENOSPC: return "ENOSPC";
         case EWOULDBLOCK: return "EWOULDBLOCK";
         case ENOTSUP: return "ENOTSUP";
+        case EPERM: return "EPERM";
         default: return "error " + std::to_string(error);
     }
 }
@@ -312,6 +313,59 @@ std::function<std::string(system_interface&)> lock_op() {
         return out + ", then " + (third.ok() ? std::string("locked") : error_name(third.error()));
     };
 }
+// A file made in a held folder and given a second name there, and
+// whether the two names are one file then.
+std::function<std::string(system_interface&)> held_link_op(std::string path) {
+    return [=](system_interface& sys) -> std::string {
+        const result<folder_handle> opened = open_folder_checked(sys.files, path);
+        if (!opened.ok()) return error_name(opened.error());
+        const folder_id folder = opened->id();
+        result<file_handle> made = file_handle::open(sys, folder, "a", open_mode::create_new);
+        if (!made.ok() || !made->close().ok()) return "not made";
+        const sys_result linked = sys.files.link_name(folder, "a", "b");
+        if (!linked.ok()) return error_name(linked.error());
+        const result<name_facts> a = sys.files.describe_name(folder, "a");
+        const result<name_facts> b = sys.files.describe_name(folder, "b");
+        const bool one = a.ok() && b.ok() && a->entry.identity == b->entry.identity;
+        const bool removed = sys.files.remove_file(folder, "a").ok() && sys.files.remove_file(folder, "b").ok();
+        return std::string(one ? "linked; one file" : "linked; two files") + (removed ? ", removed" : ", kept");
+    };
+}
+// Two names exchanging their files, and what each holds then.
+std::function<std::string(system_interface&)> exchange_op(std::string a, std::string b) {
+    return [=](system_interface& sys) -> std::string {
+        const sys_result exchanged = sys.files.exchange_names(CURRENT_FOLDER, a, b);
+        return (exchanged.ok() ? std::string("exchanged") : error_name(exchanged.error())) + "; " + holds(sys, a) +
+               ", " + holds(sys, b);
+    };
+}
+// The folder's lock taken once, and let go.
+std::function<std::string(system_interface&)> lock_once_op() {
+    return [](system_interface& sys) -> std::string {
+        result<file_handle> lock = file_handle::lock_folder(sys.files, CURRENT_FOLDER);
+        if (!lock.ok()) return error_name(lock.error());
+        return lock->unlock_folder(CURRENT_FOLDER).ok() ? "locked" : "locked, not let go";
+    };
+}
+// The folder's lock taken, its lock file there meanwhile, and gone once
+// the lock is let go.
+std::function<std::string(system_interface&)> lock_file_op() {
+    return [](system_interface& sys) -> std::string {
+        const std::string lock_file(LOCK_FILE_NAME);
+        result<file_handle> lock = file_handle::lock_folder(sys.files, CURRENT_FOLDER);
+        if (!lock.ok()) return error_name(lock.error());
+        std::string out = std::string("locked, ") + (sys.files.describe_name(CURRENT_FOLDER, lock_file).ok() ? "there" : "not there");
+        if (!lock->unlock_folder(CURRENT_FOLDER).ok()) return out + ", not let go";
+        return out + ", then " + (sys.files.describe_name(CURRENT_FOLDER, lock_file).ok() ? "there" : "gone");
+    };
+}
+// The folder's names flushed to the disk.
+std::function<std::string(system_interface&)> sync_folder_op() {
+    return [](system_interface& sys) -> std::string {
+        const sys_result synced = sys.files.sync_folder(CURRENT_FOLDER);
+        return synced.ok() ? "synced" : error_name(synced.error());
+    };
+}
 // A file written and flushed to the disk, by itself or with its whole
 // file system.
 std::function<std::string(system_interface&)> sync_op(std::string name, bool whole_file_system = false) {
@@ -505,13 +559,26 @@ const std::vector<contract_row>& rows() {
          rename_op("a", "b", false), "EEXIST; a A, b B", false},
         {"a rename without replacing, to a free name", {file("a", "A")}, rename_op("a", "b", false),
          "renamed; a gone, b A", false},
-        {"a second name of a file", {file("a", "A")}, link_name_op("a", "b"), "linked; one regular", false,
-         false, "ENOTSUP; b gone"},
+        {"a second name of a file", {file("a", "A")}, link_name_op("a", "b"), "linked; one regular", false},
         {"a second name where the name is taken", {file("a", "A"), file("b", "B")}, link_name_op("a", "b"),
-         "EEXIST; b B", false, false, "ENOTSUP; b B"},
+         "EEXIST; b B", false},
+        {"a second name in a held folder", {folder("d")}, held_link_op("d"), "linked; one file, removed", false},
+        {"two names exchange their files", {file("a", "A"), file("b", "B")}, exchange_op("a", "b"),
+         "exchanged; a B, b A", false, false, "ENOTSUP; a A, b B"},
         {"a second name of a link is the link's own", {file("t", "T"), link("a", "t")}, link_name_op("a", "b"),
          "linked; one link", true},
         {"the folder's lock, one holder at a time", {}, lock_op(), "locked, then EWOULDBLOCK, then locked", false},
+        {"the folder's lock is a file, gone once let go", {}, lock_file_op(), "locked, there, then gone", false},
+        {"the lock file another run left is taken", {file(".ears-lock", "")}, lock_once_op(), "locked", false},
+        {"another owner's lock file, theirs alone", {file(".ears-lock", "", 0644, OTHER)}, lock_once_op(), "EACCES",
+         true},
+        {"another owner's lock file that anyone may write", {file(".ears-lock", "", 0666, OTHER)}, lock_once_op(),
+         "EPERM", true},
+        {"a lock file with a second name", {with_second_name(file(".ears-lock", ""), "x")}, lock_once_op(), "EPERM",
+         true},
+        {"a link under the lock file's name", {file("t", "T"), link(".ears-lock", "t")}, lock_once_op(), "ELOOP",
+         true},
+        {"a folder's names flushed to the disk", {}, sync_folder_op(), "synced", false},
         {"a file flushed to the disk", {}, sync_op("n"), "synced", false},
         {"a file system flushed to the disk in one call", {}, sync_op("n", true), "synced", false, false,
          "ENOTSUP"},
@@ -539,6 +606,7 @@ void build_in_memory(memory_system& sys, const std::vector<world_entry>& world) 
 
 std::string run_in_memory(const contract_row& row) {
     memory_system sys;
+    sys.user = USER;
     build_in_memory(sys, row.world);
     if (row.full_disk) sys.space_left = 0;
     return row.operation(sys);
@@ -634,7 +702,7 @@ bool build_for_real(const std::vector<world_entry>& world) {
 // works in the same directory, emptied between rows.
 std::string run_for_real(const contract_row& row, const std::string&) {
     static const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "ears-contract-windows";
+        ears_test::real_system_folder();
     std::filesystem::create_directories(dir);
     const std::filesystem::path was = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -686,7 +754,7 @@ void run_real_rows(bool with_root) {
                   ON_WINDOWS && row.on_windows != nullptr ? row.on_windows : row.expected);
         ears_test::remove_tree(dir);
     }
-    if (ON_WINDOWS) ears_test::remove_tree(std::filesystem::temp_directory_path() / "ears-contract-windows");
+    if (ON_WINDOWS) ears_test::remove_tree(ears_test::real_system_folder());
 }
 
 TEST(contract, the_real_system_answers_as_stated) { run_real_rows(false); }

@@ -188,6 +188,46 @@ TEST(ears_site, a_dry_run_says_what_a_run_does_and_touches_nothing) {
     for (const char* gone : {"ears_zek3.htm", "ears_all_3.htm", "feed.xml"}) EXPECT_FALSE(sys.has(gone)) << gone;
 }
 
+// A dry run writes nothing and takes no lock: what a killed run left stays
+// for the next real run, byte for byte, hidden names too; and a real run
+// started while a dry run is part way publishes, untouched by it.
+TEST(ears_site, a_dry_run_takes_no_lock_and_leaves_what_a_killed_run_left) {
+    memory_system sys;
+    add_ears(sys, 3);
+    sys.add_file("ears.ini", SETTINGS + "summary = no\n");
+    sys.add_file("ears_zek1.htm", "old 1");
+    for (const char* left : {".ears-ears_zek1.htm", ".ears-was-ears_zek1.htm", ".ears-being-published.htm"})
+        sys.add_file(left, "left by a killed run");
+    sys.add_file(".ears-lock", "");
+    const auto before = sys.contents();
+    site_options dry;
+    dry.dry_run = true;
+    EXPECT_EQ(run_site(sys, dry), RUN_DONE) << sys.err;
+    EXPECT_EQ(sys.contents(), before);
+    EXPECT_EQ(sys.calls_of(call_kind::lock), 0);
+    EXPECT_EQ(sys.calls_of(call_kind::open_output), 0);
+    EXPECT_EQ(sys.calls_of(call_kind::remove_file), 0);
+    EXPECT_EQ(sys.calls_of(call_kind::rename), 0);
+
+    // A real run in the middle of a dry one.
+    bool started = false;
+    int real = -1;
+    std::map<std::string, std::string> published;
+    sys.between_calls = [&] {
+        if (started || sys.calls_of(call_kind::read) < 2) return;
+        started = true;
+        real = run_site(sys, {});
+        published = sys.contents();
+    };
+    EXPECT_EQ(run_site(sys, dry), RUN_DONE) << sys.err;
+    sys.between_calls = nullptr;
+    EXPECT_EQ(real, RUN_DONE) << sys.err;
+    EXPECT_EQ(sys.contents(), published);
+    EXPECT_FALSE(sys.has(".ears-ears_zek1.htm"));
+    EXPECT_FALSE(sys.has(".ears-lock"));
+    EXPECT_NE(sys.at("ears_zek1.htm").content, "old 1");
+}
+
 // The command line, read as GNU programs read theirs; without ears.ini
 // there is no site to make, and nothing is touched.
 TEST(ears_command, reads_its_command_line_as_gnu_programs_do) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,9 +144,11 @@ std::string link_to_nothing(const memory_system& sys) {
 }
 
 // Whether a site grows or shrinks by several pages, and whoever looks at
-// the folder between any two calls of the run, every page there links
-// only to names that are there: old pages leave as new ones come, and
-// come back as the new ones go when the commit fails at its last step.
+// the folder between any two calls of the run (or finds it as a run killed
+// there left it), every page there links only to names that are there:
+// old pages leave as new ones come, and come back as the new ones go when
+// the commit fails at its last step; with second names, and where the file
+// system has none but can exchange two names.
 TEST(publication_commit, no_page_ever_links_to_a_name_that_is_not_there) {
     struct change_case {
         const char* what;
@@ -173,10 +176,12 @@ TEST(publication_commit, no_page_ever_links_to_a_name_that_is_not_there) {
         {"ears site, its first feed", "per_page = 1\n", "per_page = 1\nsite_url = https://example.org/ears/\n",
          site},
     };
+    for (const bool hard_links : {true, false}) {
     for (const program_case& p : programs) {
         for (const change_case& c : changes) {
           for (const bool put_back : {false, true}) {
-            SCOPED_TRACE(std::string(p.what) + ", " + c.what + (put_back ? ", put back" : ""));
+            SCOPED_TRACE(std::string(p.what) + ", " + c.what + (put_back ? ", put back" : "") +
+                         (hard_links ? "" : ", no second names"));
             memory_system earlier;
             add_ears(earlier, c.ears_before);
             earlier.add_file("ears.ini", p.earlier_settings);
@@ -190,6 +195,7 @@ TEST(publication_commit, no_page_ever_links_to_a_name_that_is_not_there) {
                     sys.add_file(name, earlier.at(name).content);
             }
             sys.add_file("ears.ini", p.settings);
+            sys.has_hard_links = hard_links;
             sys.input = "\n";
             // The folder's names flushed is the commit's last step.
             if (put_back) sys.fail({call_kind::sync, ".", 1, ears_test::ERROR_IO});
@@ -202,6 +208,91 @@ TEST(publication_commit, no_page_ever_links_to_a_name_that_is_not_there) {
             EXPECT_EQ(seen, "");
             EXPECT_EQ(link_to_nothing(sys), "");
           }
+        }
+    }
+    }
+}
+
+// Whatever file system the folder is on (second names or none, a rename
+// that never replaces or none, an exchange of two names or none), a commit
+// that fails at any call and then again at any later call of its put-back
+// says only what is true: "as it was" of a folder that is, byte for byte,
+// hidden names too; otherwise each name it left is said, and the site's
+// own names are as they were unless the run said which hold its files.
+TEST(publication_commit, a_failed_put_back_says_only_what_is_true) {
+    struct file_system_case {
+        const char* what;
+        bool hard_links, no_replace, exchange;
+    };
+    const file_system_case file_systems[] = {
+        {"second names", true, true, true},
+        {"no rename that never replaces", true, false, true},
+        {"no second names", false, true, true},
+        {"neither second names nor a rename that never replaces", false, false, true},
+        {"no second names, no exchange", false, true, false},
+    };
+    // Sites of one ear a page, that grow and shrink.
+    const site_case sites[] = {
+        {"grows from 1 page to 3", 3, {"ears_zek1.htm"}, true, true},
+        {"shrinks from 4 pages to 2", 2, {"ears_zek1.htm", "ears_zek2.htm", "ears_zek3.htm", "ears_zek4.htm"}, true,
+         true},
+    };
+    for (const file_system_case& f : file_systems) {
+        for (const site_case& c : sites) {
+            SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+            const auto fill = [&](memory_system& sys) {
+                fill_site(sys, c);
+                sys.add_file("ears.ini", "index = yes\nper_page = 1\n");
+                sys.has_hard_links = f.hard_links;
+                sys.has_rename_no_replace = f.no_replace;
+                sys.has_exchange = f.exchange;
+            };
+            memory_system clean;
+            fill(clean);
+            ASSERT_EQ(run_pages(clean), RUN_DONE) << clean.err;
+            const std::vector<call_kind>& log = clean.call_log();
+            // The commit begins when the parts are flushed.
+            const auto first_sync = std::find(log.begin(), log.end(), call_kind::sync);
+            ASSERT_NE(first_sync, log.end());
+            const int commit_start = static_cast<int>(first_sync - log.begin()) + 1;
+            const int calls = static_cast<int>(log.size());
+            for (int first = commit_start; first <= calls; ++first) {
+                for (int second = first + 1; second <= calls + 40; ++second) {
+                    memory_system sys;
+                    fill(sys);
+                    const auto before = snapshot(sys);
+                    ears_test::fault a;
+                    a.nth = first;
+                    ears_test::fault b;
+                    b.nth = second;
+                    sys.fail(a).fail(b);
+                    if (run_pages(sys) == RUN_DONE) continue;
+                    SCOPED_TRACE("calls " + std::to_string(first) + " and " + std::to_string(second) + ":\n" + sys.err);
+                    ASSERT_EQ(sys.open_descriptors(), 0);
+                    const auto after = snapshot(sys);
+                    const bool as_it_was = ends_with(sys.err, PUT_BACK);
+                    const bool but_for = ends_with(sys.err, "is as it was but for the names said above\n");
+                    const bool not_put_back = sys.err.find("could not be put back as it was") != std::string::npos;
+                    ASSERT_TRUE(as_it_was || but_for || not_put_back);
+                    if (as_it_was) {
+                        ASSERT_EQ(after, before);
+                        continue;
+                    }
+                    std::set<std::string> names;
+                    for (const auto& entry : before) names.insert(entry.first);
+                    for (const auto& entry : after) names.insert(entry.first);
+                    for (const std::string& name : names) {
+                        const auto was = before.find(name);
+                        const auto is = after.find(name);
+                        if (was != before.end() && is != after.end() && was->second == is->second) continue;
+                        // Each name that differs was said.
+                        ASSERT_NE(sys.err.find(name), std::string::npos) << name << " differs, unsaid";
+                        if (!not_put_back) {
+                            ASSERT_EQ(name[0], '.') << name << " differs";
+                        }
+                    }
+                }
+            }
         }
     }
 }
@@ -218,7 +309,8 @@ TEST(publication_commit, a_put_back_that_fails_names_what_the_new_run_left) {
     EXPECT_EQ(run_pages(sys), RUN_FAILED);
     EXPECT_TRUE(ends_with(sys.err, "\nears_zek3.htm could not be removed\nerrno = 5\n"
                                    "\nThe site in . could not be put back as it was:\n"
-                                   "ears_zek1.htm holds this run's file\n"))
+                                   "ears_zek1.htm holds this run's file, its old one kept as "
+                                   ".earpages-was-ears_zek1.htm\n"))
         << sys.err;
     EXPECT_EQ(sys.err.find("Nothing published"), std::string::npos);
     EXPECT_EQ(sys.at("ears_zek2.htm").content, "old ears_zek2.htm");
@@ -323,6 +415,43 @@ TEST(publication_lock, a_lock_let_go_in_time_lets_the_next_run_in) {
     EXPECT_EQ(run_pages(sys), RUN_DONE) << sys.err;
     EXPECT_EQ(sys.err.find("Waiting for another run publishing into .\n"), 0u);
     EXPECT_TRUE(sys.has("ears_zek1.htm"));
+}
+
+// A lock file that is not the collector's own (another user's, one with a
+// second name) is said at once and never waited for; the run touches
+// nothing, and the file stays.
+TEST(publication_lock, a_lock_file_of_someone_else_is_said_not_waited_on) {
+    struct lock_case {
+        const char* what;
+        unsigned owner;
+        unsigned mode;
+        bool second_name;
+        std::string err;
+    };
+    const std::string said = "\n.ears-lock is another user's, or no lock file: remove it to publish there\n"
+                             "Nothing published: the run failed; the site in . is as it was\n";
+    const lock_case cases[] = {
+        {"another user's, that only they may write", 1000, 0644, false,
+         "\n. could not be locked\nerrno = 13\nNothing published: the run failed; the site in . is as it was\n"},
+        {"another user's, that anyone may write", 1000, 0666, false, said},
+        {"the collector's, with a second name", 0, 0600, true, said},
+    };
+    for (const lock_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_system sys;
+        add_ears(sys, 1);
+        sys.add_file("ears.ini", "summary = no\n");
+        ears_test::node theirs;
+        theirs.owner = c.owner;
+        theirs.mode = c.mode;
+        sys.add_node(".ears-lock", theirs);
+        if (c.second_name) sys.add_hard_link("elsewhere", ".ears-lock");
+        const auto before = snapshot(sys);
+        EXPECT_EQ(run_pages(sys), RUN_FAILED);
+        EXPECT_EQ(sys.err, c.err);
+        EXPECT_EQ(sys.pauses, 0);
+        EXPECT_EQ(snapshot(sys), before);
+    }
 }
 
 // Under the lock, only names of the exact shapes the programs make are

@@ -299,7 +299,8 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
 
 // With settings, a player's name is read as what it is: UTF-8 when it is
 // that, Windows-1252 otherwise, and written as UTF-8 in the row's cell and
-// ALT text (escaped) and in the listing, padded there to 18 characters.
+// ALT text (escaped, a control character as U+FFFD) and in the listing,
+// padded there to 18 characters.
 // Without settings it is written byte for byte, padded to 18 bytes.
 TEST(settings_names, are_written_as_utf8) {
     struct name_case {
@@ -314,8 +315,10 @@ TEST(settings_names, are_written_as_utf8) {
          "1\ta.itm\t\tBj\xC3\xB6rn             Warrior   37\n"},
         {"the euro sign of 0x80", true, "\x80uro", "\xE2\x82\xACuro",
          "1\ta.itm\t\t\xE2\x82\xACuro              Warrior   37\n"},
+        // C1 code points in the listing, and on a page, where they are
+        // control characters, as U+FFFD.
         {"the five unassigned bytes as C1 code points", true, "A\x81\x8D\x8F\x90\x9D",
-         "A\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D",
+         "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
          "1\ta.itm\t\tA\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D            Warrior   37\n"},
         {"Windows-1252 with markup, escaped after the conversion", true, "\x9F<\xFF&",
          "\xC5\xB8&lt;\xC3\xBF&amp;",

@@ -106,6 +106,7 @@ std::set<std::string> whole_site_outputs() {
     }
     std::set<std::string> all = names;
     all.insert(".ears-being-published.htm");
+    all.insert(".ears-lock");
     for (const std::string& name : names) {
         all.insert(".ears-" + name);
         all.insert(".ears-was-" + name);
@@ -119,16 +120,17 @@ const swept_program PROGRAMS[] = {
     {"earlist", run_listing, fill_listing, {"ears_dir.txt"}},
     {"earpages", run_pages, fill_pages, {"ears_zek1.htm", "ears_zek2.htm"}},
     // A part may stay where its removal failed: the next run removes it.
-    // So may an old file kept aside during the commit, once the commit is whole.
+    // So may an old file kept aside during the commit, once the commit is
+    // whole, and the lock file, which the next run takes.
     {"earlist_with_settings", run_listing, fill_listing_site,
-     {"ears_dir.txt", ".earlist-ears_dir.txt", ".earlist-was-ears_dir.txt"}, true},
+     {"ears_dir.txt", ".earlist-ears_dir.txt", ".earlist-was-ears_dir.txt", ".ears-lock"}, true},
     {"earpages_with_settings", run_pages, fill_pages_site,
      {"ears_zek1.htm", "ears_zek2.htm", "ears_zek3.htm", "BACKGROUND.jpg", "lu.jpg", "sor_ear.gif",
       "war_ear.gif", "rog_ear.gif", ".earpages-BACKGROUND.jpg", ".earpages-lu.jpg",
       ".earpages-sor_ear.gif", ".earpages-war_ear.gif", ".earpages-rog_ear.gif",
       ".earpages-ears_zek1.htm", ".earpages-ears_zek2.htm", ".earpages-was-ears_zek1.htm",
       ".earpages-being-published.htm",
-      ".earpages-was-ears_zek3.htm"},
+      ".earpages-was-ears_zek3.htm", ".ears-lock"},
      true},
     {"ears_site", run_whole_site, fill_whole_site, whole_site_outputs(), true},
 };
@@ -155,7 +157,9 @@ std::string check_faulty_run(const swept_program& p, const memory_system& clean,
     for (const std::string& output : p.outputs) {
         // An old file kept aside, or the pages' stand-in, that could not be
         // dropped after a whole commit: the next run removes it.
-        if (output.find("-was-") != std::string::npos || output.find("being-published") != std::string::npos) continue;
+        if (output.find("-was-") != std::string::npos || output.find("being-published") != std::string::npos ||
+            output == ".ears-lock")
+            continue;
         const auto a = before.find(output);
         const auto b = after.find(output);
         // So may a page that left the site, as its stand-in, said.
@@ -174,6 +178,17 @@ std::string check_faulty_run(const swept_program& p, const memory_system& clean,
         if (p.outputs.count(name) == 0 && after.count(name) == 0) return name + " was removed";
     }
     if (ok && !outputs_same) return "exit status 0, but the outputs differ from the clean run's";
+    // "As it was" is said only of a folder that is, byte for byte, hidden
+    // names too.
+    if (sys.err.find(" is as it was\n") != std::string::npos) {
+        for (const auto& [name, content] : after) {
+            const auto a = initial.find(name);
+            if (a == initial.end() || a->second != content) return "as it was, it says, but " + name + " is not";
+        }
+        for (const auto& [name, content] : initial) {
+            if (after.count(name) == 0) return "as it was, it says, but " + name + " is gone";
+        }
+    }
     const auto& log = sys.call_log();
     // A run that fails, even in the middle of its commit, puts back every
     // name it had published.

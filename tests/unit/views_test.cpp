@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ears/site_command.h"
 #include "expected_output.h"
 #include "memory_system.h"
+#include "site_walk.h"
 
 namespace ears {
 namespace {
@@ -131,25 +133,19 @@ std::vector<std::string> rows_of_view(const memory_system& sys, const std::strin
 }
 
 // Every name that a page links or shows, followed from index.html: each
-// must be there, and every page of the site must be among them; pages are
-// read for theirs. The first name that is not there, or a page that no
-// link reaches.
+// must be there, and every page of the site must be among them. The first
+// name that is not there, or a page that no link reaches.
 std::string broken_link(const memory_system& sys) {
-    static const std::regex link("(?:HREF|href|SRC|src|BACKGROUND)=\"([^\"]+)\"");
-    std::set<std::string> seen;
-    std::vector<std::string> to_visit = {"index.html"};
-    while (!to_visit.empty()) {
-        const std::string name = to_visit.back();
-        to_visit.pop_back();
-        if (!seen.insert(name).second) continue;
-        if (!sys.has(name)) return name;
-        if (name.size() < 4 || (name.compare(name.size() - 4, 4, ".htm") != 0 && name != "index.html")) continue;
-        const std::string& text = sys.at(name).content;
-        for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it)
-            to_visit.push_back((*it)[1].str());
-    }
+    std::set<std::string> reached;
+    const std::string problem = ears_test::site_walk_problem(
+        [&](const std::string& name) -> std::optional<std::string> {
+            if (!sys.has(name)) return std::nullopt;
+            return sys.at(name).content;
+        },
+        {"index.html"}, &reached);
+    if (!problem.empty()) return problem;
     for (const std::string& name : sys.names()) {
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".htm") == 0 && seen.count(name) == 0)
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".htm") == 0 && reached.count(name) == 0)
             return "no link reaches " + name;
     }
     return "";
@@ -248,6 +244,54 @@ TEST(ears_feed, every_entry_links_the_page_that_shows_its_ear) {
         }
         EXPECT_EQ(entries, 6);
     }
+}
+
+// "Newest" is by the time each item was collected, to the nanosecond: on
+// a day that adds 60 ears a minute apart (the collection oldest first),
+// the newest view begins with the last, and the feed holds the 50 latest,
+// each dated to its second, the feed dated as its newest.
+TEST(ears_feed, newest_means_the_latest_collected) {
+    memory_system sys;
+    for (int i = 0; i < 60; ++i) {
+        ears_test::node n;
+        n.content = item_bytes({"E" + std::to_string(i), 20, 10, true});
+        n.modified = {DEC_14_2026 + 60 * i, 0};
+        char file[16];
+        std::snprintf(file, sizeof file, "e%02d.itm", i);
+        sys.add_node(file, n);
+    }
+    // Two more in one second, a nanosecond apart, listed the later first.
+    for (const int ns : {2, 1}) {
+        ears_test::node n;
+        n.content = item_bytes({"N" + std::to_string(ns), 20, 10, true});
+        n.modified = {DEC_14_2026 + 3600, ns};
+        sys.add_node("n" + std::to_string(ns) + ".itm", n);
+    }
+    sys.add_file("ears.ini", "owner = Vexa\nsite_url = https://example.org/e/\n");
+    ASSERT_EQ(run_site(sys, {}), RUN_DONE) << sys.err;
+    int pages = 0;
+    const std::vector<std::string> newest = rows_of_view(sys, "newest", pages);
+    ASSERT_EQ(newest.size(), 62u);
+    EXPECT_EQ(newest[0].substr(0, newest[0].find('|', newest[0].find('|') + 1)), "61|N2");
+    EXPECT_EQ(newest[1].substr(0, newest[1].find('|', newest[1].find('|') + 1)), "62|N1");
+    for (int at = 2; at < 62; ++at) {
+        const int i = 61 - at;
+        EXPECT_EQ(newest[static_cast<std::size_t>(at)].substr(0, newest[static_cast<std::size_t>(at)].find('|', 3)),
+                  std::to_string(i + 1) + "|E" + std::to_string(i));
+    }
+    const std::string& feed = sys.at("feed.xml").content;
+    static const std::regex entry("<title>([EN][0-9]+), Warrior, level 10</title>\n<id>[^<]*</id>\n"
+                                  "<updated>([^<]*)</updated>");
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::sregex_iterator it(feed.begin(), feed.end(), entry), end; it != end; ++it)
+        entries.emplace_back((*it)[1].str(), (*it)[2].str());
+    ASSERT_EQ(entries.size(), 50u);
+    EXPECT_EQ(entries[0], std::make_pair(std::string("N2"), std::string("2026-12-14T01:00:00Z")));
+    EXPECT_EQ(entries[1], std::make_pair(std::string("N1"), std::string("2026-12-14T01:00:00Z")));
+    EXPECT_EQ(entries[2], std::make_pair(std::string("E59"), std::string("2026-12-14T00:59:00Z")));
+    EXPECT_EQ(entries[49], std::make_pair(std::string("E12"), std::string("2026-12-14T00:12:00Z")));
+    EXPECT_NE(feed.find("</author>"), std::string::npos);
+    EXPECT_NE(feed.find("<updated>2026-12-14T01:00:00Z</updated>\n<author>"), std::string::npos);
 }
 
 }  // namespace
