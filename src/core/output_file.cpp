@@ -130,6 +130,8 @@ void write_unit_to_output(run_record& run, output_target& target, file_handle& f
         return;
     }
     if (run.stopped()) return;
+    // The piece is written before the unit would grow it past its room.
+    if (!target.has_room_for(unit.bytes().size())) write_pending(run, target, file);
     if (target.gather(unit.bytes())) write_pending(run, target, file);
 }
 
@@ -162,6 +164,25 @@ void finish_output(run_record& run, output_target& output) {
     close_output_file(run, output.writer(), output.shown());
     output.let_go_of_file();
     output.set_finished();
+}
+
+bool write_unit_whole(run_record& run, output_target& part, const output_unit& unit) {
+    if (run.stopped()) return false;
+    if (part.in_memory()) {
+        part.set_finished();
+        return true;
+    }
+    file_handle file = open_output_file(run, part);
+    if (!file.is_open()) return false;
+    const sys_result written = file.write_all(unit.bytes());
+    if (!written.ok()) {
+        run.fail_with_error(part.shown() + " could not be written", written.error());
+        run.stop();
+        return false;
+    }
+    close_output_file(run, file, part.shown());
+    part.set_finished();
+    return !run.failed();
 }
 
 sys_result write_whole_part(run_record& run, output_target& part, std::string_view bytes) {

@@ -63,4 +63,11 @@ void finish_output(run_record& run, output_target& output);
 // written, closed and finished; the failed step otherwise.
 sys_result write_whole_part(run_record& run, output_target& part, std::string_view bytes);
 
+// Writes a part that is one unit (a view's page, the feed) whole in one go,
+// its bytes written as they stand, never gathered first: made, written,
+// closed and finished. A part that cannot be made is said as any output's
+// open is; a write that falls short is said, with the system's error
+// number, and stops the run. False when it was not written whole.
+bool write_unit_whole(run_record& run, output_target& part, const output_unit& unit);
+
 }  // namespace ears

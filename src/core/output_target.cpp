@@ -50,6 +50,9 @@ void output_target::keep_writer(file_handle file) {
 
 bool output_target::gather(std::string_view bytes) {
     assert(publishing());
+    // Room for one piece, taken once: a piece is written before it would
+    // grow past it.
+    if (gathered_.capacity() < PART_BUFFER_BYTES) gathered_.reserve(PART_BUFFER_BYTES);
     gathered_.append(bytes.data(), bytes.size());
     return gathered_.size() >= PART_BUFFER_BYTES;
 }

@@ -79,6 +79,8 @@ public:
     void keep_writer(file_handle file);
     // Gathers a unit's bytes of a part: true when enough waits to be written.
     bool gather(std::string_view bytes);
+    // Whether `bytes` more fit the piece being gathered.
+    bool has_room_for(std::size_t bytes) const { return gathered_.size() + bytes <= PART_BUFFER_BYTES; }
     // What the part has gathered and not yet written.
     std::string_view gathered() const { return gathered_; }
     // It was written: the part gathers anew in the same room.

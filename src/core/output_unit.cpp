@@ -74,7 +74,17 @@ void output_unit::add(std::string_view data, std::optional<ears::field> checked)
     const std::size_t begin = size_;
     size_ = static_cast<std::size_t>(put_text_mode(translated_.get() + size_, data) -
                                      translated_.get());
-    pieces_.push_back({begin, size_, checked});
+    if (keeps_pieces_) pieces_.push_back({begin, size_, checked});
+}
+
+void output_unit::add_spaces(std::size_t count) {
+    if (keeps_pieces_) {
+        for (std::size_t i = 0; i < count; ++i) add_text(" ");
+        return;
+    }
+    make_room(count);
+    std::memset(translated_.get() + size_, ' ', count);
+    size_ += count;
 }
 
 void output_unit::add_text(std::string_view data) { add(data, std::nullopt); }
@@ -84,7 +94,7 @@ void output_unit::add_raw(std::string_view data) {
     const std::size_t begin = size_;
     std::memcpy(translated_.get() + size_, data.data(), data.size());
     size_ += data.size();
-    pieces_.push_back({begin, size_, std::nullopt});
+    if (keeps_pieces_) pieces_.push_back({begin, size_, std::nullopt});
 }
 
 void output_unit::add_field(ears::field which, std::string_view data) { add(data, which); }

@@ -57,7 +57,17 @@ public:
     // own (a feed, CSV, JSON).
     void add_raw(std::string_view data);
     void add_field(ears::field which, std::string_view data);
+    // `count` spaces, each a text of its own where the unit keeps its pieces.
+    void add_spaces(std::size_t count);
+    // A unit written whole or not at all (a part's) needs not know where
+    // its texts and fields lie: it keeps no pieces from now on.
+    void keep_no_pieces() { keeps_pieces_ = false; }
+    // Empties the unit for the next, keeping its room: an output that
+    // writes a unit per item builds each in the same unit.
     void clear();
+    // Room of the unit's own for what a renderer builds before it adds it
+    // (an escaped name, a row of data), kept from unit to unit.
+    std::string& scratch() { return scratch_; }
 
     std::string_view bytes() const { return {translated_.get(), size_}; }
     const std::vector<piece>& pieces() const { return pieces_; }
@@ -76,6 +86,8 @@ private:
     std::size_t size_ = 0;
     std::size_t room_;
     std::vector<piece> pieces_;
+    bool keeps_pieces_ = true;
+    std::string scratch_;
 };
 
 }  // namespace ears

@@ -36,15 +36,29 @@ void publication::set_program(std::string prefix, std::function<bool(std::string
 bool publication::begin(run_record& run, const output_folder& folder) {
     run_ = &run;
     folder_ = &folder;
+    user_ = run.sys.files.run_user();
     // A dry run takes no lock that a real run would wait for, and leaves
     // what a killed run left for the next real one.
-    if (dry_run_) return true;
-    if (!take_lock()) return false;
+    if (!dry_run_ && !take_lock()) return false;
+    if (!read_names()) {
+        say_nothing_published(nothing_published::run_failed);
+        return false;
+    }
     // Under the lock, whatever parts are there were left by a run that was
     // killed.
-    if (remove_left_parts()) return true;
+    if (dry_run_ || remove_left_parts()) return true;
     say_nothing_published(nothing_published::run_failed);
     return false;
+}
+
+bool publication::read_names() {
+    result<std::unique_ptr<folder_entries>> entries = run_->sys.files.list_folder(folder_->id());
+    if (!entries.ok()) {
+        run_->fail_unreadable(folder_->shown());
+        return false;
+    }
+    return read_all_entries(*run_, *entries.value(), folder_->shown(),
+                            [&](const directory_entry& entry) { names_[entry.name] = entry.kind; });
 }
 
 bool publication::take_lock() {
@@ -101,12 +115,17 @@ bool publication::remove_left_parts() {
             return true;
         return name == STAND_IN_NAME || is_output_name_(name);
     };
-    const std::optional<std::vector<std::string>> left = pick_names(run, folder, folder_->shown(), is_left_part);
-    if (!left) return false;
+    std::vector<std::string> left;
+    for (const auto& entry : names_) {
+        if (is_left_part(entry.first)) left.push_back(entry.first);
+    }
     bool all = true;
-    for (const std::string& name : *left) {
+    for (const std::string& name : left) {
         const sys_result removed = run.sys.files.remove_file(folder, name);
-        if (removed.ok() || name_is_gone(removed.error())) continue;
+        if (removed.ok() || name_is_gone(removed.error())) {
+            names_.erase(name);
+            continue;
+        }
         run.fail_with_error(folder_->shown_path_of(name) + " could not be removed", removed.error());
         all = false;
     }
@@ -127,12 +146,16 @@ void publication::withdraw(output_target& withdrawn) {
 
 void publication::retire_leaving(const std::function<int(std::string_view)>& rank,
                                  const std::function<placement(std::string_view)>& how) {
-    std::optional<std::vector<std::string>> leaving =
-        pick_names(*run_, folder_->id(), folder_->shown(), [&](std::string_view name) { return rank(name) > 0; });
-    if (!leaving) return;
-    std::stable_sort(leaving->begin(), leaving->end(),
-                     [&](const std::string& a, const std::string& b) { return rank(a) > rank(b); });
-    for (const std::string& name : *leaving) retired_.push_back({name, how(name)});
+    std::vector<std::string> leaving;
+    for (const auto& entry : names_) {
+        if (rank(entry.first) > 0) leaving.push_back(entry.first);
+    }
+    // By rank, the highest first; names of one rank in one order every run.
+    std::sort(leaving.begin(), leaving.end(), [&](const std::string& a, const std::string& b) {
+        const int rank_a = rank(a), rank_b = rank(b);
+        return rank_a != rank_b ? rank_a > rank_b : a < b;
+    });
+    for (const std::string& name : leaving) retired_.push_back({name, how(name)});
 }
 
 std::string publication::kept_name(const std::string& name) const {
@@ -172,18 +195,6 @@ bool publication::every_part_finished() {
 
 namespace {
 
-// Why a name cannot be replaced by a rename, or 0 when it can.
-int why_not_replaceable(file_system& files, folder_id folder, const std::string& name) {
-    const result<name_facts> there = files.describe_name(folder, name);
-    if (!there.ok()) return name_is_gone(there.error()) ? 0 : there.error();
-    if (there->entry.kind == file_kind::directory) return EISDIR;
-    const std::optional<std::uint32_t> user = files.run_user();
-    if (there->entry.owner == user) return 0;
-    const result<file_facts> facts = files.describe_folder(folder);
-    if (!facts.ok()) return facts.error();
-    return facts->sticky && facts->owner != user ? EPERM : 0;
-}
-
 // A file system that cannot do what was asked in one step (a second name,
 // an exchange, a rename that never replaces; some answer that they may
 // not, as FAT does for second names).
@@ -195,12 +206,30 @@ bool cannot(int error) {
 }  // namespace
 
 // A name that cannot be replaced (a folder, or in a sticky folder another
-// owner's file) is found before anything is renamed.
+// owner's file) is found before anything is renamed: from what the
+// folder's listing said, and where it said too little, or in a sticky
+// folder, from a look at the name.
 bool publication::can_publish() {
+    file_system& files = run_->sys.files;
+    std::optional<bool> others_may_not_replace;  // a sticky folder of another owner's
     bool all = true;
     for (const part& p : parts_) {
         if (p.how == placement::picture) continue;
-        const int error = why_not_replaceable(run_->sys.files, folder_->id(), p.target.final_name());
+        const std::string& name = p.target.final_name();
+        const auto listed = names_.find(name);
+        if (listed == names_.end()) continue;
+        int error = 0;
+        if (!others_may_not_replace) {
+            const result<file_facts> facts = files.describe_folder(folder_->id());
+            if (!facts.ok()) error = facts.error();
+            others_may_not_replace = facts.ok() && facts->sticky && facts->owner != user_;
+        }
+        if (error == 0 && (listed->second != entry_kind::regular || *others_may_not_replace)) {
+            const result<name_facts> there = files.describe_name(folder_->id(), name);
+            if (!there.ok() && !name_is_gone(there.error())) error = there.error();
+            else if (there.ok() && there->entry.kind == file_kind::directory) error = EISDIR;
+            else if (there.ok() && there->entry.owner != user_ && *others_may_not_replace) error = EPERM;
+        }
         if (error == 0) continue;
         run_->fail_with_error(p.target.shown() + " cannot be replaced", error);
         all = false;
@@ -385,37 +414,35 @@ bool publication::committing::place(const part& p) {
         run.fail_with_error("The picture " + shown + " could not be copied", placed.error());
         return false;
     }
-    const result<name_facts> there = files_.describe_name(folder_, name);
-    if (!there.ok() && !name_is_gone(there.error())) {
-        run.fail_with_error(shown + " could not be published", there.error());
-        return false;
-    }
     sys_result placed = sys_result(0L);
-    if (!there.ok()) {
+    if (!site_.had(name)) {
         // Where nothing had the name, nothing that takes it meanwhile is replaced.
         placed = place_new(part_name, name, done);
     } else {
-        // The old file keeps a second name until the commit is whole, so
-        // that it can be put back; the name itself never goes missing.
-        placed = files_.link_name(folder_, name, done.kept);
-        if (placed.ok()) {
-            done.old_kept = true;
-            placed = files_.rename_replacing(folder_, part_name, name);
-            done.new_placed = placed.ok();
-        } else if (cannot(placed.error())) {
-            // Without second names, the two names exchange their files in
-            // one step: the old file is kept under the part's name.
-            done.kept = part_name;
-            placed = files_.exchange_names(folder_, part_name, name);
-            done.old_kept = done.old_aside = done.new_placed = placed.ok();
-            if (!placed.ok() && cannot(placed.error())) {
+        // The part and the old file exchange their names in one step: the
+        // old file is kept under the part's name until the commit is
+        // whole, so that it can be put back; the name itself never goes
+        // missing.
+        done.kept = part_name;
+        placed = files_.exchange_names(folder_, part_name, name);
+        done.old_kept = done.old_aside = done.new_placed = placed.ok();
+        if (!placed.ok() && cannot(placed.error())) {
+            // Without an exchange, the old file keeps a second name.
+            done.kept = site_.kept_name(name);
+            placed = files_.link_name(folder_, name, done.kept);
+            if (placed.ok()) {
+                done.old_kept = true;
+                placed = files_.rename_replacing(folder_, part_name, name);
+                done.new_placed = placed.ok();
+            } else if (cannot(placed.error())) {
                 // Without either, the name is briefly empty: moved aside,
                 // then given the new file.
-                done.kept = site_.kept_name(name);
                 placed = move_aside(done);
                 if (placed.ok()) placed = place_new(part_name, name, done);
             }
         }
+        // A name that went since the run read the folder is new again.
+        if (!placed.ok() && name_is_gone(placed.error()) && !done.old_kept) placed = place_new(part_name, name, done);
     }
     if (placed.ok()) return true;
     run.fail_with_error(shown + " could not be published", placed.error());
@@ -469,7 +496,7 @@ bool publication::committing::retire(const retired_name& retired) {
 publication::committing::stand_ins publication::committing::place_stand_ins(const std::vector<const part*>& order) {
     std::vector<const part*> fresh;
     for (const part* p : order) {
-        if (p->how == placement::page && !files_.describe_name(folder_, p->target.final_name()).ok()) fresh.push_back(p);
+        if (p->how == placement::page && !site_.had(p->target.final_name())) fresh.push_back(p);
     }
     if (fresh.empty()) return stand_ins::every_page_there;
     if (!site_.make_stand_in()) return stand_ins::failed;
@@ -601,7 +628,7 @@ publish_outcome publication::commit(run_record& run) {
             // pages once every page's name has a file to link to.
             for (const part* way_in : order) {
                 if (!whole || !every_page_there || way_in->how != placement::entrance) continue;
-                if (run.sys.files.describe_name(folder_->id(), way_in->target.final_name()).ok()) continue;
+                if (had(way_in->target.final_name())) continue;
                 whole = commit.place(*way_in);
                 placed_early.insert(way_in);
             }
@@ -666,14 +693,9 @@ void publication::remove_parts() {
 
 std::vector<std::string> publication::plan() const {
     std::vector<std::string> plan;
-    const auto there = [this](const std::string& name) {
-        return run_->sys.files.describe_name(folder_->id(), name).ok();
-    };
     for (const part* p : commit_order())
-        plan.push_back((there(p->target.final_name()) ? "replaced " : "new ") + p->target.shown());
-    for (const retired_name& retired : retired_) {
-        if (there(retired.name)) plan.push_back("removed " + folder_->shown_path_of(retired.name));
-    }
+        plan.push_back((had(p->target.final_name()) ? "replaced " : "new ") + p->target.shown());
+    for (const retired_name& retired : retired_) plan.push_back("removed " + folder_->shown_path_of(retired.name));
     return plan;
 }
 

@@ -13,11 +13,13 @@
 #pragma once
 
 #include <cstddef>
-#include <list>
+#include <cstdint>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/file_handle.h"
@@ -92,9 +94,10 @@ public:
     ~publication();
 
     // Before anything is written: takes the lock of `folder` (waiting a few
-    // seconds for another run, and saying so), then removes what a killed
-    // run of this program left. False when the run must end there, said,
-    // with nothing touched.
+    // seconds for another run, and saying so), reads the folder's names once
+    // (what the commit replaces, what is new, what leaves), then removes
+    // what a killed run of this program left. False when the run must end
+    // there, said, with nothing touched.
     bool begin(run_record& run, const output_folder& folder);
 
     // The part of the output `target` names, the publication's own from now
@@ -103,13 +106,12 @@ public:
     // A part given up before the commit (a picture not copied): removed,
     // and not published.
     void withdraw(output_target& part);
-    // Retires every name of the folder that `rank` ranks above 0, the
-    // highest first (the last page made goes first), each placed as `how`
-    // says: it leaves the site at the commit. Kept aside with the old files
-    // and dropped with them once the commit is whole; a page is replaced by
-    // the stand-in meanwhile, so that the old pages still there never link
-    // to a name that is gone. A folder that cannot be read to its end is
-    // said and fails the run.
+    // Retires every name of the folder (as begin() found it) that `rank`
+    // ranks above 0, the highest first (the last page made goes first), each
+    // placed as `how` says: it leaves the site at the commit. Kept aside
+    // with the old files and dropped with them once the commit is whole; a
+    // page is replaced by the stand-in meanwhile, so that the old pages
+    // still there never link to a name that is gone.
     void retire_leaving(const std::function<int(std::string_view)>& rank,
                         const std::function<placement(std::string_view)>& how);
 
@@ -138,6 +140,11 @@ private:
     class committing;
 
     bool take_lock();
+    // The folder's names, read once: false, said, when they could not be
+    // read to their end.
+    bool read_names();
+    // Whether the folder had the name when the run read it.
+    bool had(const std::string& name) const { return names_.count(name) != 0; }
     // Lets go of the folder's lock; false, said, when its file stays.
     bool let_go_of_lock();
     bool remove_left_parts();
@@ -169,6 +176,10 @@ private:
     bool dry_run_ = false;
     // The folder's lock, held from begin() to the run's end.
     file_handle lock_;
+    // The folder's names and what its listing said of each, read once under
+    // the lock; and the run's user, asked once.
+    std::unordered_map<std::string, entry_kind> names_;
+    std::optional<std::uint32_t> user_;
     // Names of the run's own that it could not remove: said as it met
     // them, and the folder is not as it was.
     int names_left_ = 0;

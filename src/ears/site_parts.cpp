@@ -15,41 +15,41 @@ data_parts::data_parts(run_state& run)
     : run_(run),
       csv_(run.open_output(std::string(CSV_NAME), placement::entrance)),
       json_(run.open_output(std::string(JSON_NAME), placement::entrance)) {
-    output_unit csv_text;
-    add_csv_header(csv_text);
-    output_unit json_text;
-    add_json_start(json_text);
-    write(csv_text, json_text);
+    // Parts, written whole or not at all.
+    csv_text_.keep_no_pieces();
+    json_text_.keep_no_pieces();
+    add_csv_header(csv_text_);
+    add_json_start(json_text_);
+    write();
 }
 
 void data_parts::add(const ear& listed) {
-    output_unit csv_text;
-    add_csv_row(csv_text, listed);
-    output_unit json_text;
-    add_json_row(json_text, listed, first_);
+    add_csv_row(csv_text_, listed);
+    add_json_row(json_text_, listed, first_);
     first_ = false;
-    write(csv_text, json_text);
+    write();
 }
 
 void data_parts::finish() {
-    output_unit json_text;
-    add_json_end(json_text);
-    write(output_unit(), json_text);
+    add_json_end(json_text_);
+    write();
     finish_output(run_, csv_);
     finish_output(run_, json_);
 }
 
-void data_parts::write(const output_unit& csv_text, const output_unit& json_text) {
-    write_unit(run_, csv_, csv_text);
-    write_unit(run_, json_, json_text);
+// Writes what both units hold, and empties them for the next row.
+void data_parts::write() {
+    write_unit(run_, csv_, csv_text_);
+    write_unit(run_, json_, json_text_);
+    csv_text_.clear();
+    json_text_.clear();
 }
 
 namespace {
 
 // Writes one output of the site whole, as a part of the publication.
 void write_whole_output(run_state& run, const std::string& name, placement how, const output_unit& unit) {
-    output_target& part = run.open_output(name, how);
-    if (write_unit(run, part, unit)) finish_output(run, part);
+    (void)write_unit_whole(run, run.open_output(name, how), unit);
 }
 
 }  // namespace
@@ -58,18 +58,21 @@ void write_views_and_feed(run_state& run, const collection& ears, const std::vec
                           const collection& newest, std::string_view navigation, std::string_view head_extra) {
     const owner_settings& owner = run.settings;
     std::map<std::string, int> pages_of_view;
+    output_unit unit;
+    unit.keep_no_pieces();
     for (const view& v : views) {
         const int pages = pages_for(v.ears.size(), owner.per_page);
         pages_of_view[v.slug] = pages;
         for (int page = 1; page <= pages && !run.stopped(); ++page) {
-            output_unit unit;
+            // Each page built in the same room.
+            unit.clear();
             add_view_page(unit, owner, ears, v, page, navigation, head_extra);
             write_whole_output(run, view_page_name(v.slug, page), placement::page, unit);
         }
     }
     const bool feed = !owner.site_url.empty();
     if (feed) {
-        output_unit unit;
+        unit.clear();
         add_feed(unit, owner, newest, !views.empty());
         write_whole_output(run, std::string(FEED_NAME), placement::entrance, unit);
     }

@@ -24,11 +24,14 @@ public:
     void finish();
 
 private:
-    void write(const output_unit& csv_text, const output_unit& json_text);
+    void write();
 
     run_state& run_;
     output_target& csv_;
     output_target& json_;
+    // Each row built in the same room.
+    output_unit csv_text_;
+    output_unit json_text_;
     bool first_ = true;
 };
 

@@ -16,8 +16,8 @@ int page_of(std::size_t number, int per_page) {
     return static_cast<int>((number + size - 1) / size);
 }
 
-bool newest_before(const ear& a, std::size_t a_place, const ear& b, std::size_t b_place) {
-    if (!(a.collected == b.collected)) return b.collected < a.collected;
+bool newest_before(const collected_time& a, std::size_t a_place, const collected_time& b, std::size_t b_place) {
+    if (!(a == b)) return b < a;
     return a_place < b_place;
 }
 
@@ -59,22 +59,23 @@ ear_order in_collection_order(const collection& ears) {
 
 ear_order newest_first(const collection& ears) {
     ear_order order = in_collection_order(ears);
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return newest_before(ears.at(a), a, ears.at(b), b); });
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return newest_before(ears.collected_at(a), a, ears.collected_at(b), b);
+    });
     return order;
 }
 
 ear_order highest_first(const collection& ears) {
     ear_order order = in_collection_order(ears);
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return ears.at(a).level > ears.at(b).level; });
+                     [&](std::uint32_t a, std::uint32_t b) { return ears.level_at(a) > ears.level_at(b); });
     return order;
 }
 
 ear_order of_class(const collection& ears, std::size_t class_index) {
     ear_order order;
     for (std::uint32_t i = 0; i < ears.size(); ++i) {
-        if (ears.at(i).class_index == class_index) order.push_back(i);
+        if (ears.class_at_place(i) == class_index) order.push_back(i);
     }
     return order;
 }
@@ -106,7 +107,7 @@ void newest_ears::trim() {
     std::vector<std::size_t> order(kept_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return newest_before(kept_.at(a), places_[a], kept_.at(b), places_[b]);
+        return newest_before(kept_.collected_at(a), places_[a], kept_.collected_at(b), places_[b]);
     });
     if (order.size() > most_) order.resize(most_);
     // Kept in the order they came, as they were.
@@ -125,7 +126,7 @@ collection newest_ears::newest() const {
     std::vector<std::size_t> order(kept_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return newest_before(kept_.at(a), places_[a], kept_.at(b), places_[b]);
+        return newest_before(kept_.collected_at(a), places_[a], kept_.collected_at(b), places_[b]);
     });
     if (order.size() > most_) order.resize(most_);
     collection newest;

@@ -24,7 +24,7 @@ int page_of(std::size_t number, int per_page);
 // The one newest-first order, of the views and of the feed: the later
 // collected first, ears of one time in the collection's order (`a_place`
 // and `b_place`, their places in it).
-bool newest_before(const ear& a, std::size_t a_place, const ear& b, std::size_t b_place);
+bool newest_before(const collected_time& a, std::size_t a_place, const collected_time& b, std::size_t b_place);
 
 // The ears, in the collection's order.
 class collection {
@@ -35,6 +35,10 @@ public:
     std::size_t size() const { return ears_.size(); }
     // The ear at a place, its texts the collection's own.
     ear at(std::size_t place) const;
+    // What an order compares, without the rest of the ear.
+    const collected_time& collected_at(std::size_t place) const { return ears_[place].collected; }
+    int level_at(std::size_t place) const { return ears_[place].level; }
+    std::size_t class_at_place(std::size_t place) const { return ears_[place].class_index; }
 
 private:
     struct packed {

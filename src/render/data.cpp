@@ -10,15 +10,17 @@ namespace ears {
 namespace {
 
 // The fields of the data, in the order ears(1) promises, by the names both
-// formats give them.
+// formats give them, and what stands before each in a JSON object.
 enum class data_field { number, file, name, class_name, level, collected };
 struct named_field {
     data_field field;
     std::string_view name;
+    std::string_view json_before;
 };
 constexpr named_field DATA_FIELDS[] = {
-    {data_field::number, "number"}, {data_field::file, "file"},   {data_field::name, "name"},
-    {data_field::class_name, "class"}, {data_field::level, "level"}, {data_field::collected, "collected"},
+    {data_field::number, "number", "{\"number\": "},       {data_field::file, "file", ", \"file\": "},
+    {data_field::name, "name", ", \"name\": "},            {data_field::class_name, "class", ", \"class\": "},
+    {data_field::level, "level", ", \"level\": "},         {data_field::collected, "collected", ", \"collected\": "},
 };
 
 // How a format writes a field's text: CSV's field, JSON's string.
@@ -33,7 +35,7 @@ void add_value(std::string& out, const ear& listed, data_field field, text_write
         case data_field::class_name: text(out, listed.class_name()); return;
         case data_field::level: add_number(out, listed.level); return;
         case data_field::collected: {
-            std::string date;
+            std::string date;  // short enough to need no room of its own
             add_date(date, listed.collected.seconds);
             text(out, date);
             return;
@@ -53,25 +55,27 @@ void add_csv_header(output_unit& unit) {
 }
 
 void add_csv_row(output_unit& unit, const ear& listed) {
-    std::string row;
+    std::string& row = unit.scratch();
+    row.clear();
     for (const named_field& f : DATA_FIELDS) {
         if (f.field != data_field::number) row += ',';
         add_value(row, listed, f.field, add_csv_field);
     }
-    unit.add_raw(row + "\r\n");
+    row += "\r\n";
+    unit.add_raw(row);
 }
 
 void add_json_start(output_unit& unit) { unit.add_raw("["); }
 
 void add_json_row(output_unit& unit, const ear& listed, bool first) {
-    std::string row = first ? "\n{" : ",\n{";
+    std::string& row = unit.scratch();
+    row.assign(first ? "\n" : ",\n");
     for (const named_field& f : DATA_FIELDS) {
-        if (f.field != data_field::number) row += ", ";
-        add_json_string(row, f.name);
-        row += ": ";
+        row += f.json_before;
         add_value(row, listed, f.field, add_json_string);
     }
-    unit.add_raw(row + "}");
+    row += '}';
+    unit.add_raw(row);
 }
 
 void add_json_end(output_unit& unit) { unit.add_raw("\n]\n"); }

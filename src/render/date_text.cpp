@@ -4,12 +4,13 @@
 
 namespace ears {
 
-void add_date(std::string& out, std::int64_t seconds_since_1970) {
+namespace {
+
+// The characters of the day a count of days since 1970 is, at `out`.
+void put_day(char* out, std::int64_t days_since_1970) {
     // Days since 1970 to the civil date, in the proleptic Gregorian
     // calendar (Howard Hinnant's days_from_civil, run backwards).
-    std::int64_t days = seconds_since_1970 / 86400;
-    if (seconds_since_1970 % 86400 < 0) --days;
-    days += 719468;
+    std::int64_t days = days_since_1970 + 719468;
     const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const std::int64_t day_of_era = days - era * 146097;
     const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
@@ -19,15 +20,29 @@ void add_date(std::string& out, std::int64_t seconds_since_1970) {
     const std::int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
     const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
     if (year < 0 || year > 9999) {
-        out.append(DATE_SIZE, '?');
+        for (std::size_t i = 0; i < DATE_SIZE; ++i) out[i] = '?';
         return;
     }
-    add_two_digits(out, static_cast<int>(year / 100));
-    add_two_digits(out, static_cast<int>(year % 100));
-    out += '-';
-    add_two_digits(out, static_cast<int>(month));
-    out += '-';
-    add_two_digits(out, static_cast<int>(day));
+    const auto digit = [](std::int64_t n) { return static_cast<char>('0' + n); };
+    const char text[DATE_SIZE] = {digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10), digit(year % 10),
+                                  '-', digit(month / 10), digit(month % 10), '-', digit(day / 10), digit(day % 10)};
+    for (std::size_t i = 0; i < DATE_SIZE; ++i) out[i] = text[i];
+}
+
+}  // namespace
+
+void add_date(std::string& out, std::int64_t seconds_since_1970) {
+    std::int64_t days = seconds_since_1970 / 86400;
+    if (seconds_since_1970 % 86400 < 0) --days;
+    // The rows of a view or of the data come a day at a time, often many
+    // of one day after another: the last day worked out is kept.
+    thread_local std::int64_t last_days = 0;
+    thread_local char last_text[DATE_SIZE] = {'1', '9', '7', '0', '-', '0', '1', '-', '0', '1'};
+    if (days != last_days) {
+        put_day(last_text, days);
+        last_days = days;
+    }
+    out.append(last_text, DATE_SIZE);
 }
 
 void add_utc_time(std::string& out, std::int64_t seconds_since_1970) {

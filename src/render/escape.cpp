@@ -80,18 +80,23 @@ void add_xml_escaped(std::string& out, std::string_view text) { add_markup_text(
 
 void add_json_string(std::string& out, std::string_view text) {
     out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += HEX[byte >> 4];
-            out += HEX[byte & 0x0F];
+    for (std::size_t i = 0; i < text.size();) {
+        // What needs no escape goes in as a run.
+        std::size_t plain = i;
+        while (plain < text.size() && text[plain] != '"' && text[plain] != '\\' &&
+               static_cast<unsigned char>(text[plain]) >= 0x20)
+            ++plain;
+        out.append(text.data() + i, plain - i);
+        if (plain == text.size()) break;
+        const auto byte = static_cast<unsigned char>(text[plain]);
+        if (byte < 0x20) {
+            const char escaped[] = {'\\', 'u', '0', '0', HEX[byte >> 4], HEX[byte & 0x0F]};
+            out.append(escaped, sizeof escaped);
         } else {
-            out += c;
+            const char escaped[] = {'\\', text[plain]};
+            out.append(escaped, sizeof escaped);
         }
+        i = plain + 1;
     }
     out += '"';
 }
@@ -125,6 +130,12 @@ void add_address_part(std::string& out, std::string_view name) {
 }
 
 void add_number(std::string& out, long long number) {
+    // Two digits at a time: a number is written for every field of every
+    // row.
+    static constexpr char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char digits[24];
     char* end = digits + sizeof digits;
     char* at = end;
@@ -132,10 +143,19 @@ void add_number(std::string& out, long long number) {
     // The magnitude as unsigned: the most negative number has none as signed.
     unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(number)
                                             : static_cast<unsigned long long>(number);
-    do {
-        *--at = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    while (magnitude >= 100) {
+        const std::size_t pair = static_cast<std::size_t>(magnitude % 100) * 2;
+        magnitude /= 100;
+        *--at = PAIRS[pair + 1];
+        *--at = PAIRS[pair];
+    }
+    if (magnitude >= 10) {
+        const std::size_t pair = static_cast<std::size_t>(magnitude) * 2;
+        *--at = PAIRS[pair + 1];
+        *--at = PAIRS[pair];
+    } else {
+        *--at = static_cast<char>('0' + magnitude);
+    }
     if (negative) *--at = '-';
     out.append(at, static_cast<std::size_t>(end - at));
 }

@@ -28,7 +28,7 @@ namespace {
 // Fills a column with spaces, each its own text of the line (a short
 // write tells them apart as it always has).
 void add_padding(output_unit& line, std::size_t used, std::size_t width) {
-    for (std::size_t i = used; i < width; ++i) line.add_text(" ");
+    if (used < width) line.add_spaces(width - used);
 }
 
 }  // namespace

@@ -161,7 +161,8 @@ void add_page_footer(output_unit& unit, const owner_settings& owner, int page,
 }
 
 void add_ear_row(output_unit& row, const owner_settings& owner, const ear& listed) {
-    std::string name;
+    std::string& name = row.scratch();
+    name.clear();
     add_page_text(name, owner, listed.name);
     std::string number;
     add_number(number, listed.number);

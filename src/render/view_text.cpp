@@ -48,9 +48,10 @@ void add_view_page(output_unit& unit, const owner_settings& owner, const collect
     unit.add_text("<table>\n<tr><th>No.</th><th>Name</th><th>Class</th><th>Level</th><th>Collected</th></tr>\n");
     const std::size_t first = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(owner.per_page);
     const std::size_t end = std::min(v.ears.size(), first + static_cast<std::size_t>(owner.per_page));
-    // The rows gathered in one text, added once: a view of many ears is
-    // most of what a site run writes.
-    std::string rows;
+    // The rows gathered in one text with their line ends as stored, added
+    // once: a view of many ears is most of what a site run writes.
+    std::string& rows = unit.scratch();
+    rows.clear();
     for (std::size_t at = first; at < end; ++at) {
         const ear e = ears.at(v.ears[at]);
         rows += "<tr><td>";
@@ -63,9 +64,9 @@ void add_view_page(output_unit& unit, const owner_settings& owner, const collect
         add_number(rows, e.level);
         rows += "</td><td>";
         add_date(rows, e.collected.seconds);
-        rows += "</td></tr>\n";
+        rows += "</td></tr>\r\n";
     }
-    unit.add_text(rows);
+    unit.add_raw(rows);
     unit.add_text("</table>\n");
     std::string links = "<p>Page " + std::to_string(page) + " of " + std::to_string(pages);
     if (page > 1) {

@@ -7,7 +7,9 @@
 namespace ears {
 
 listing_output::listing_output(run_state& run)
-    : run_(run), target_(run.open_output(std::string(LISTING_NAME), placement::entrance)) {}
+    : run_(run), target_(run.open_output(std::string(LISTING_NAME), placement::entrance)) {
+    if (target_.publishing()) line_.keep_no_pieces();
+}
 
 bool listing_output::write_listing_header(const local_time& now) {
     output_unit header;
@@ -17,9 +19,9 @@ bool listing_output::write_listing_header(const local_time& now) {
 
 void listing_output::write_listing_line(ear listed, file_handle* opened) {
     listed.number = ear_count_++;
-    output_unit line;
-    add_listing_line(line, listed);
-    write_unit_to_output(run_, target_, opened != nullptr ? *opened : target_.writer(), line);
+    line_.clear();
+    add_listing_line(line_, listed);
+    write_unit_to_output(run_, target_, opened != nullptr ? *opened : target_.writer(), line_);
 }
 
 void listing_output::add_summary(const ear_tally& tally) {

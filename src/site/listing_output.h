@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/file_handle.h"
+#include "core/output_unit.h"
 #include "core/run_state.h"
 #include "model/ear.h"
 #include "model/ear_tally.h"
@@ -36,6 +37,7 @@ public:
 private:
     run_state& run_;
     output_target& target_;
+    output_unit line_;  // each line built in the same room
     // The number the next line receives: earlist numbers every item it
     // lists, ear or not.
     int ear_count_ = 1;

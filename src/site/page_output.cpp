@@ -73,9 +73,10 @@ row_outcome page_output::write_ear_row(ear listed, file_handle* opened) {
         !begin_next_page())
         return row_outcome::run_ended;
     listed.number = ear_count_++;
-    output_unit row;
-    add_ear_row(row, run_.settings, listed);
-    write_unit_to_output(run_, *page_, opened != nullptr ? *opened : page_->writer(), row);
+    if (page_->publishing()) row_.keep_no_pieces();
+    row_.clear();
+    add_ear_row(row_, run_.settings, listed);
+    write_unit_to_output(run_, *page_, opened != nullptr ? *opened : page_->writer(), row_);
     return row_outcome::listed;
 }
 

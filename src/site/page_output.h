@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/file_handle.h"
+#include "core/output_unit.h"
 #include "core/publication.h"
 #include "core/run_state.h"
 #include "core/scan.h"
@@ -84,6 +85,7 @@ private:
 
     run_state& run_;
     output_target* page_ = nullptr;  // the page being filled
+    output_unit row_;                // each row built in the same room
     // With settings, the pages before the one being filled, each a part
     // waiting for its footer.
     std::vector<output_target*> full_pages_;

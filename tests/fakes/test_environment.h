@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -65,11 +67,17 @@ inline void open_up(const std::filesystem::path& folder) {
 }
 
 // The folder a test of the real system works in as its current directory
-// there: one for the whole run of the tests, since the Windows system
-// takes the current directory once (the programs never change it). Each
+// there: one for the whole run of a test program, since the Windows system
+// takes the current directory once (the programs never change it), and
+// one per process, so that two runs of the tests at once never meet. Each
 // test that uses it empties it before and after.
 inline std::filesystem::path real_system_folder() {
-    return std::filesystem::temp_directory_path() / "ears-real-system";
+#ifdef _WIN32
+    const int process = _getpid();
+#else
+    const int process = static_cast<int>(::getpid());
+#endif
+    return std::filesystem::temp_directory_path() / ("ears-real-system-" + std::to_string(process));
 }
 
 // Removes a tree a test made, whatever rights its folders were left with.

@@ -310,7 +310,7 @@ TEST(publication_commit, a_put_back_that_fails_names_what_the_new_run_left) {
     EXPECT_TRUE(ends_with(sys.err, "\nears_zek3.htm could not be removed\nerrno = 5\n"
                                    "\nThe site in . could not be put back as it was:\n"
                                    "ears_zek1.htm holds this run's file, its old one kept as "
-                                   ".earpages-was-ears_zek1.htm\n"))
+                                   ".earpages-ears_zek1.htm\n"))
         << sys.err;
     EXPECT_EQ(sys.err.find("Nothing published"), std::string::npos);
     EXPECT_EQ(sys.at("ears_zek2.htm").content, "old ears_zek2.htm");
@@ -321,17 +321,18 @@ TEST(publication_commit, a_put_back_that_fails_names_what_the_new_run_left) {
 // A kept old file that cannot be dropped once the commit is whole is said;
 // the site is published, and the next run removes what was kept.
 TEST(publication_commit, a_kept_file_that_cannot_be_dropped_goes_with_the_next_run) {
+    // The old page is kept under the part's name, which it took in exchange.
     memory_system sys;
     fill_site(sys, SITES[1]);
-    sys.fail({call_kind::remove_file, ".earpages-was-ears_zek1.htm", 1, ears_test::ERROR_IO});
+    sys.fail({call_kind::remove_file, ".earpages-ears_zek1.htm", 1, ears_test::ERROR_IO});
     EXPECT_EQ(run_pages(sys), RUN_DONE);
-    EXPECT_NE(sys.err.find("\n.earpages-was-ears_zek1.htm could not be removed\nerrno = 5\n3 pages of 401 ears"),
+    EXPECT_NE(sys.err.find("\n.earpages-ears_zek1.htm could not be removed\nerrno = 5\n3 pages of 401 ears"),
               std::string::npos)
         << sys.err;
-    EXPECT_EQ(sys.at(".earpages-was-ears_zek1.htm").content, "old ears_zek1.htm");
+    EXPECT_EQ(sys.at(".earpages-ears_zek1.htm").content, "old ears_zek1.htm");
     sys.input = "\n";
     EXPECT_EQ(run_pages(sys), RUN_DONE);
-    EXPECT_FALSE(sys.has(".earpages-was-ears_zek1.htm"));
+    EXPECT_FALSE(sys.has(".earpages-ears_zek1.htm"));
 }
 
 // Every part is on the disk before the first name is given: in one call

@@ -155,11 +155,15 @@ std::string check_faulty_run(const swept_program& p, const memory_system& clean,
     const auto after = contents(sys);
     bool outputs_same = true;
     for (const std::string& output : p.outputs) {
-        // An old file kept aside, or the pages' stand-in, that could not be
-        // dropped after a whole commit: the next run removes it.
-        if (output.find("-was-") != std::string::npos || output.find("being-published") != std::string::npos ||
-            output == ".ears-lock")
+        // A hidden name of the run's own (a part, an old file kept, the
+        // stand-in, the lock file) that could not be removed after a whole
+        // commit: said, and the next run removes it.
+        if (output[0] == '.') {
+            const bool stayed = after.count(output) != 0 && before.count(output) == 0;
+            if (stayed && sys.err.find("\n" + output + " could not be removed\n") == std::string::npos)
+                return output + " stayed, unsaid";
             continue;
+        }
         const auto a = before.find(output);
         const auto b = after.find(output);
         // So may a page that left the site, as its stand-in, said.
