@@ -273,6 +273,10 @@ public:
     // Opens a folder for listing; the failure when it cannot be listed at
     // all (a directory one may enter but not read: EACCES).
     virtual result<std::unique_ptr<folder_entries>> list_folder(folder_id folder) = 0;
+
+    // Whether two threads may call it at once (one reading the items ahead
+    // while the other writes): a real system may, one in memory need not.
+    virtual bool takes_calls_from_two_threads() const { return false; }
 };
 
 }  // namespace ears

@@ -29,12 +29,21 @@ bool matches_item_pattern(std::string_view name) {
     return true;
 }
 
-entry_step next_item(run_record& run, folder_entries& entries, directory_entry& entry) {
+entry_step next_item_unsaid(folder_entries& entries, directory_entry& entry) {
     entry_step step;
-    while ((step = next_entry(run, entries, COLLECTION_FOLDER, entry)) == entry_step::entry) {
+    while ((step = entries.next(entry)) == entry_step::entry) {
         if (matches_item_pattern(entry.name)) break;
     }
     return step;
+}
+
+entry_step said_item_step(run_record& run, entry_step step) {
+    if (step == entry_step::failed) run.fail_unreadable(COLLECTION_FOLDER);
+    return step;
+}
+
+entry_step next_item(run_record& run, folder_entries& entries, directory_entry& entry) {
+    return said_item_step(run, next_item_unsaid(entries, entry));
 }
 
 bool name_order_before(std::string_view a, std::string_view b) {

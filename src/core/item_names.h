@@ -24,6 +24,10 @@ bool name_order_before(std::string_view a, std::string_view b);
 // `entry` as an iterator's step does. Entries that fail part way are said
 // and fail the run: the items not given are missing.
 entry_step next_item(run_record& run, folder_entries& entries, directory_entry& entry);
+// The same step in two halves, for a thread that says nothing: the step
+// taken, and then said by the run (a failed one fails it), in its turn.
+entry_step next_item_unsaid(folder_entries& entries, directory_entry& entry);
+entry_step said_item_step(run_record& run, entry_step step);
 
 // The item entries, all read before the run goes on, in `order` (the
 // folder's own order kept as it is), with their number; null when the

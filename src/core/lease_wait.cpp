@@ -9,7 +9,7 @@ sys_result open_waiting_on_leases(system_interface& sys, folder_id folder, const
                                   open_mode mode, lease_budget* leases, const std::string& shown) {
     const auto busy = [](const sys_result& answer) { return !answer.ok() && leased_elsewhere(answer.error()); };
     sys_result answer = sys.files.open(folder, name, mode);
-    if (!busy(answer)) return answer;
+    if (!busy(answer) || (leases != nullptr && !leases->waits)) return answer;
     const std::optional<std::int64_t> lease_break = sys.files.lease_break_ms();
     if (!lease_break) return answer;
     const std::int64_t limit = *lease_break + LEASE_GRACE_MS;

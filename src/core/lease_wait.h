@@ -7,6 +7,7 @@
 // files in the directory can lease every item of it.
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -29,9 +30,13 @@ constexpr std::int64_t LEASE_SAID_AFTER_MS = 1000;
 constexpr std::int64_t LEASE_GRACE_MS = 1000;
 
 // What the opens of one run have waited for leases so far; the run's
-// bound is the system's lease-break time and the grace, once.
+// bound is the system's lease-break time and the grace, once. The run's
+// two threads (its items read ahead) spend it together.
 struct lease_budget {
-    std::int64_t spent_ms = 0;
+    std::atomic<std::int64_t> spent_ms{0};
+    // False for opens that must not wait at all: an item read ahead, whose
+    // wait is the run's to make and say in its turn.
+    bool waits = true;
 };
 
 // Whether a failed open was turned away by a lease.
@@ -41,7 +46,7 @@ constexpr bool leased_elsewhere(int error) { return error == EWOULDBLOCK || erro
 // process's lease turns the open away, pausing between tries, until the
 // system's lease-break time and LEASE_GRACE_MS have passed, less what the
 // run's earlier opens waited (`leases`, when given); on a system without
-// leases, the first answer is final. Once the limit is seen to have
+// leases, or with a budget that never waits, the first answer is final. Once the limit is seen to have
 // passed, it tries once more: a run that was stopped (Ctrl-Z) while it
 // waited may find the lease gone, and an open after the run's wait is
 // spent still gets that one more try. A run's wait (one with `leases`)

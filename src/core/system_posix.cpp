@@ -375,6 +375,9 @@ public:
         return file_time{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
     }
 
+    // Every call is the system's own, holding no state of this class.
+    bool takes_calls_from_two_threads() const override { return true; }
+
     result<std::unique_ptr<folder_entries>> list_folder(folder_id folder) override {
         // The listing takes a descriptor of its own, which closedir() closes.
         const int fd = open_at(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);

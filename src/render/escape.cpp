@@ -102,7 +102,9 @@ void add_json_string(std::string& out, std::string_view text) {
 }
 
 void add_csv_field(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    bool plain = true;
+    for (const char c : text) plain &= c != ',' && c != '"' && c != '\r' && c != '\n';
+    if (plain) {
         out.append(text.data(), text.size());
         return;
     }

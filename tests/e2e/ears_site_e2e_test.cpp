@@ -107,6 +107,70 @@ TEST_F(ears_site_test, without_ears_ini_it_says_what_it_needs) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 }
 
+// The site each collection of a table makes, byte for byte as it always
+// was but for the date stamps: one digest of its files per collection,
+// taken from the site as the run first made it. Whatever the run does
+// faster (items read ahead, rows in reused rooms), it may not change a
+// byte. The items' times are set, and the run's zone is UTC, so that the
+// dates a site shows are the same on every machine.
+TEST_F(ears_site_test, every_collection_makes_the_site_it_always_made) {
+    struct collection_case {
+        const char* what;
+        int ears;
+        bool hostile;  // ears of every class, names that try to be markup
+        const char* settings;
+        const char* digest;
+    };
+    const collection_case cases[] = {
+        {"one ear", 1, false, "order = name\n", "3ada2c2c36d24b96"},
+        {"a page and one more, no views", 201, true, "order = name\nviews = no\n", "817a7ddd392d0b95"},
+        {"by the time collected, with views", 450, true, "order = collected\nviews = yes\n", "cc852297adb202de"},
+        {"by name, a page of 50, no summary", 333, true,
+         "order = name\nsummary = no\nper_page = 50\nviews = yes\n", "7be94303167cfe25"},
+    };
+    for (const collection_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = root + "/" + std::to_string(&c - cases);
+        std::filesystem::create_directories(folder + "/site");
+        std::vector<std::pair<std::string, std::string>> items;
+        for (int i = 0; i < c.ears; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "ear%05d.itm", i);
+            items.emplace_back(name, generated_ear(i).bytes());
+        }
+        if (c.hostile) {
+            for (const auto& [name, fixture] : CLASSES_AND_HOSTILE_NAMES) items.emplace_back(name, fixture.bytes());
+            items.emplace_back("empty.itm", "");
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::string file = folder + "/" + items[i].first;
+            write_file(file, items[i].second);
+            // A collection gathered over a year, an ear every few hours.
+            const timespec times[2] = {{0, UTIME_OMIT}, {1767225600 + static_cast<time_t>(i) * 12345, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+        write_file(folder + "/notes.txt", "not an item\n");
+        write_file(folder + "/ears.ini", std::string("owner = Vexa\noutput = site\n"
+                                                     "site_url = https://example.org/~vexa/ears/\n") +
+                                             c.settings);
+        run_options options;
+        options.args = {"site"};
+        options.env = {"TZ=UTC"};
+        const run_result result = run(program::ears, folder, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        // FNV-1a over each file's name and bytes, in the order of names.
+        std::uint64_t digest = 14695981039346656037ull;
+        for (const auto& [name, bytes] : site_of(folder + "/site", result)) {
+            for (const std::string& part : {name, std::string(1, '\0'), bytes, std::string(1, '\0')}) {
+                for (const char byte : part) digest = (digest ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+            }
+        }
+        char shown[17];
+        std::snprintf(shown, sizeof shown, "%016llx", static_cast<unsigned long long>(digest));
+        EXPECT_EQ(std::string(shown), c.digest);
+    }
+}
+
 // The feed, read by a real feed parser, and the collection as data, read
 // by real JSON and CSV readers: the feed holds the 50 newest ears, newest
 // first, with ids that stay from run to run; ears.json and ears.csv hold

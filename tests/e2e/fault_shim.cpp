@@ -44,6 +44,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -53,9 +54,10 @@
 namespace {
 
 // The descriptors open on the named file: a program may hold more than
-// one (an output is held while each unit opens it again).
+// one (an output is held while each unit opens it again). A program's
+// two threads (its items read ahead) call at once.
 constexpr int FD_LIMIT = 4096;
-bool faulty_fds[FD_LIMIT] = {};
+std::atomic<bool> faulty_fds[FD_LIMIT] = {};
 
 bool is_faulty(int fd) { return fd >= 0 && fd < FD_LIMIT && faulty_fds[fd]; }
 
@@ -69,7 +71,7 @@ bool is_fault_name(const char* path) {
     return name != nullptr && path != nullptr && std::strcmp(path, name) == 0;
 }
 
-long call_count = 0;
+std::atomic<long> call_count{0};
 
 // Counts a call that changes or reads the disk; at the one the test
 // names, the program dies before it is made.
@@ -78,14 +80,13 @@ void count_call() {
         const char* set = std::getenv("EARS_FAULT_KILL_AT");
         return set != nullptr ? std::atol(set) : 0L;
     }();
-    ++call_count;
-    if (kill_at > 0 && call_count == kill_at) ::kill(::getpid(), SIGKILL);
+    if (++call_count == kill_at && kill_at > 0) ::kill(::getpid(), SIGKILL);
 }
 
 __attribute__((destructor)) void write_call_count() {
     const char* file = std::getenv("EARS_FAULT_COUNT");
     if (file == nullptr) return;
-    const std::string count = std::to_string(call_count) + "\n";
+    const std::string count = std::to_string(call_count.load()) + "\n";
     const int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return;
     (void)!::write(fd, count.data(), count.size());

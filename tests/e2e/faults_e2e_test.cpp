@@ -807,6 +807,62 @@ TEST_F(lease_posix_test, wait_for_a_lease_ends_within_the_break_time) {
     }
 }
 
+// ears site reads its items ahead in a second thread, yet says what one
+// thread would: each item's trouble in its turn, in the run's order, the
+// wait for a lease included (made and said by the run itself when the
+// item's turn comes). Among 300 items, more than the run reads ahead, a
+// FIFO, a link to nothing, a folder, and one item whose read fails or
+// whose open is busy forever (the lease-break time shortened to 1 s).
+TEST_F(lease_posix_test, items_read_ahead_are_said_in_their_turn) {
+    EARS_REQUIRE_ROOT("the lease-break time is the machine's own setting");
+    const shortened_lease_break_time shortened(1);
+    const std::string folder = root + "/many";
+    std::filesystem::create_directories(folder + "/site");
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ear%05d.itm", i);
+        if (i == 50) ASSERT_EQ(::mkfifo((folder + "/" + name).c_str(), 0644), 0);
+        else if (i == 120) ASSERT_EQ(::symlink("nowhere", (folder + "/" + name).c_str()), 0);
+        else if (i == 200) ASSERT_EQ(::mkdir((folder + "/" + name).c_str(), 0755), 0);
+        else write_file(folder + "/" + name, generated_ear(i).bytes());
+    }
+    const std::map<std::string, std::string> said = {
+        {"ear00050.itm", "\near00050.itm is not there\n"},
+        {"ear00120.itm", "\near00120.itm could not be found\n"},
+        {"ear00200.itm", "\near00200.itm is not there\n"},
+    };
+    struct read_ahead_case {
+        const char* fault;
+        const char* order;
+        std::string faulty_said;  // of ear00250.itm
+    };
+    const read_ahead_case cases[] = {
+        {"read_error", "name", "\near00250.itm could not be read\n"},
+        {"read_error", "directory", "\near00250.itm could not be read\n"},
+        {"busy", "directory",
+         "Waiting for another program to let go of ear00250.itm\n\near00250.itm could not be read\n"},
+    };
+    for (const read_ahead_case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + ", items by " + c.order);
+        write_file(folder + "/ears.ini", std::string("owner = Vexa\noutput = site\norder = ") + c.order + "\n");
+        std::vector<std::string> names = item_order(folder);
+        if (std::string(c.order) == "name") std::sort(names.begin(), names.end());
+        std::string expected;
+        for (const std::string& name : names) {
+            if (name == "ear00250.itm") expected += c.faulty_said;
+            else if (said.count(name) != 0) expected += said.at(name);
+        }
+        expected += "Nothing published: the run failed; the site in site is as it was\n";
+        run_options options;
+        options.args = {"site"};
+        options.env = fault_env(c.fault, "ear00250.itm");
+        const run_result result = run(program::ears, folder, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, expected);
+        EXPECT_TRUE(std::filesystem::is_empty(folder + "/site"));
+    }
+}
+
 // A link is read only when it and its file have one owner: a neighbour's
 // link to a file that is not theirs is not there, never read; the user's
 // own link to their own file is read as before.
