@@ -153,6 +153,16 @@ std::string take_site_url(std::string_view value, owner_settings& settings) {
     return {};
 }
 
+// The owner's stylesheet: a file beside ears.ini, by its name alone.
+std::string take_style(std::string_view value, owner_settings& settings) {
+    // None given: the look the site carries.
+    if (value.empty()) return {};
+    if (value == "." || value == ".." || value.find_first_of("/\\:") != std::string_view::npos)
+        return "is not the name of a file beside ears.ini";
+    settings.style_file = std::string(value);
+    return {};
+}
+
 // Every key of the file, each with its own way of taking a value.
 struct setting_key {
     std::string_view name;
@@ -174,6 +184,7 @@ constexpr setting_key KEYS[] = {
     {"per_page", take_per_page},
     {"views", take_yes_or_no<&owner_settings::views>},
     {"site_url", take_site_url},
+    {"style", take_style},
 };
 constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 
@@ -248,6 +259,7 @@ line_check take_setting(std::string_view content, std::size_t line, owner_settin
     if (!wrong.empty()) return wrong_line(quoted(key) + " " + wrong);
     given[k] = true;
     if (KEYS[k].name == "output") settings.output_folder_line = line;
+    if (KEYS[k].name == "style") settings.style_line = line;
     return nothing{};
 }
 

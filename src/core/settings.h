@@ -17,6 +17,8 @@ namespace ears {
 constexpr const char* SETTINGS_PATH = "ears.ini";
 constexpr std::size_t SETTINGS_MAX_BYTES = 64 * 1024;
 constexpr std::size_t SETTINGS_MAX_VALUE = 200;
+// The largest stylesheet of the owner's a site takes.
+constexpr std::size_t STYLE_SHEET_MAX_BYTES = 256 * 1024;
 // The rows of a page, unless the owner's settings say otherwise, and the
 // most they may say.
 constexpr int DEFAULT_PER_PAGE = 200;
@@ -64,6 +66,13 @@ struct owner_settings {
     // The site's own address, absolute (http or https), ending in "/":
     // the feed of new ears needs it. Empty: no feed.
     std::string site_url;
+    // The owner's stylesheet, a file beside ears.ini that ears site
+    // publishes as the site's look, and the line that names it; empty for
+    // the look the site carries. Its bytes, once the settings file's
+    // reading has read them.
+    std::string style_file;
+    std::size_t style_line = 0;
+    std::string style_sheet;
 
     // How player names are written: as UTF-8 when the run read a settings
     // file, byte for byte otherwise.

@@ -10,10 +10,12 @@
 #include "core/settings.h"
 #include "ears/site_parts.h"
 #include "model/collection.h"
+#include "model/views.h"
 #include "model/ear.h"
 #include "model/ear_tally.h"
 #include "model/site_names.h"
 #include "render/feed.h"
+#include "render/style_sheet.h"
 #include "render/view_text.h"
 #include "site/listing_output.h"
 #include "render/page_text.h"
@@ -86,7 +88,7 @@ public:
         // from every page.
         if (run_.settings.views) {
             views_ = site_views(ears_);
-            pages_.navigation = navigation_line(views_, ears_.size());
+            pages_.navigation = navigation_lines(views_, ears_.size(), PAGES_ENTRY, feed_made());
         }
         pages_.close_last_page(tally_);
         if (run_.settings.summary) listing_.add_summary(tally_);
@@ -137,7 +139,7 @@ std::string published_line(const run_state& run, const page_output& pages, std::
     if (run.settings.views) also += count_text(static_cast<int>(views), "view", "views") + ", ";
     also += std::string(LISTING_NAME) + ", " + std::string(INDEX_PAGE_NAME) + ", ";
     if (!run.settings.site_url.empty()) also += std::string(FEED_NAME) + ", ";
-    also += std::string(CSV_NAME) + " and " + std::string(JSON_NAME);
+    also += std::string(CSV_NAME) + ", " + std::string(JSON_NAME) + " and " + std::string(STYLE_SHEET_NAME);
     return "Published " + pages.published_text(done, also);
 }
 
@@ -157,9 +159,15 @@ int make_site(run_state& run, bool progress_shown) {
     run.settings.index_page = true;
     const bool feed_made = !run.settings.site_url.empty();
     page_output pages(run);
-    // Every page links the feed in its head; pages without views stay
-    // those of earpages.
-    pages.head_extra = run.settings.views && feed_made ? feed_link_line() : std::string();
+    // With views, every page links the feed in its head and the site's
+    // stylesheet, and is written once the views are known, with the lines
+    // that lead to them above its table. Pages without views stay those
+    // of earpages.
+    if (run.settings.views) {
+        pages.head_extra = (feed_made ? feed_link_line() : std::string()) + style_link_line();
+        pages.hold_rows();
+    }
+    pages.site_look = true;
     listing_output listing(run);
     if (!listing.write_listing_header(sys.clock.now())) {
         run.publication.abandon(nothing_published::run_failed);
@@ -174,9 +182,12 @@ int make_site(run_state& run, bool progress_shown) {
     data.finish();
 
     const bool found_items = pages.first_page_begun();
+    if (found_items && run.settings.views && !run.failed() && !run.stopped())
+        pages.write_held_pages(sink.ears(), sink.tally());
     if (found_items && pages.whole()) {
+        write_style_sheet(run);
         pages.complete(sink.tally());
-        write_views_and_feed(run, sink.ears(), sink.views(), sink.newest(), pages.navigation, pages.head_extra);
+        write_views_and_feed(run, sink.ears(), sink.views(), sink.newest(), pages.head_extra);
     }
     if (!feed_made && found_items && !run.failed())
         run.conclude("No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n");

@@ -6,6 +6,7 @@
 #include "model/site_names.h"
 #include "render/data.h"
 #include "render/feed.h"
+#include "render/style_sheet.h"
 #include "render/view_text.h"
 #include "site/outputs.h"
 
@@ -55,14 +56,16 @@ void write_whole_output(run_state& run, const std::string& name, placement how, 
 }  // namespace
 
 void write_views_and_feed(run_state& run, const collection& ears, const std::vector<view>& views,
-                          const collection& newest, std::string_view navigation, std::string_view head_extra) {
+                          const collection& newest, std::string_view head_extra) {
     const owner_settings& owner = run.settings;
+    const bool feed = !owner.site_url.empty();
     std::map<std::string, int> pages_of_view;
     output_unit unit;
     unit.keep_no_pieces();
     for (const view& v : views) {
         const int pages = pages_for(v.ears.size(), owner.per_page);
         pages_of_view[v.slug] = pages;
+        const std::string navigation = navigation_lines(views, ears.size(), v.slug, feed);
         for (int page = 1; page <= pages && !run.stopped(); ++page) {
             // Each page built in the same room.
             unit.clear();
@@ -70,7 +73,6 @@ void write_views_and_feed(run_state& run, const collection& ears, const std::vec
             write_whole_output(run, view_page_name(v.slug, page), placement::page, unit);
         }
     }
-    const bool feed = !owner.site_url.empty();
     if (feed) {
         unit.clear();
         add_feed(unit, owner, newest, !views.empty());
@@ -79,6 +81,15 @@ void write_views_and_feed(run_state& run, const collection& ears, const std::vec
     // What an earlier run made and this one does not: the views' pages,
     // the last first, then the feed.
     retire_views_after(run.publication, pages_of_view, feed);
+}
+
+void write_style_sheet(run_state& run) {
+    const std::string& owners = run.settings.style_sheet;
+    output_unit unit;
+    unit.keep_no_pieces();
+    // The owner's file as it is, byte for byte.
+    unit.add_raw(run.settings.style_file.empty() ? default_style_sheet() : owners);
+    write_whole_output(run, std::string(STYLE_SHEET_NAME), placement::entrance, unit);
 }
 
 }  // namespace ears

@@ -1,6 +1,6 @@
 // The parts only a site has, beside the pages and the listing: the
-// collection as data, written as the items are read, and the views' pages
-// and the feed, written once every item is read.
+// collection as data, written as the items are read; the views' pages
+// and the feed, written once every item is read; the site's stylesheet.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "core/output_unit.h"
 #include "core/run_state.h"
 #include "model/collection.h"
+#include "model/views.h"
 #include "model/ear.h"
 
 namespace ears {
@@ -35,10 +36,15 @@ private:
     bool first_ = true;
 };
 
-// The pages of every view of `ears`, and with a site address the feed of
-// `newest`, as parts; the views' pages and the feed that this run does
-// not make leave the site with it.
+// The pages of every view of `ears`, each with the lines that lead to the
+// others (its own marked) and `head_extra` in its head, and with a site
+// address the feed of `newest`, as parts; the views' pages and the feed
+// that this run does not make leave the site with it.
 void write_views_and_feed(run_state& run, const collection& ears, const std::vector<view>& views,
-                          const collection& newest, std::string_view navigation, std::string_view head_extra);
+                          const collection& newest, std::string_view head_extra);
+
+// The site's stylesheet, the owner's (style = FILE) or the one the site
+// carries, as a part.
+void write_style_sheet(run_state& run);
 
 }  // namespace ears

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "model/site_names.h"
+#include "core/item_names.h"
 
 namespace ears {
 
@@ -80,18 +80,12 @@ ear_order of_class(const collection& ears, std::size_t class_index) {
     return order;
 }
 
-std::vector<view> site_views(const collection& ears) {
-    std::vector<view> views;
-    views.push_back({std::string(ALL_VIEW), "All ears", in_collection_order(ears)});
-    views.push_back({std::string(NEWEST_VIEW), "Newest", newest_first(ears)});
-    views.push_back({std::string(LEVEL_VIEW), "Highest levels", highest_first(ears)});
-    for (std::size_t c = 0; c <= EARPAGES_CLASSES.size; ++c) {
-        const ear_class& row = class_at(EARPAGES_CLASSES, c);
-        ear_order ears_of_class = of_class(ears, c);
-        if (!ears_of_class.empty())
-            views.push_back({class_view_slug(row.plural), std::string(row.plural), std::move(ears_of_class)});
-    }
-    return views;
+ear_order by_name(const collection& ears) {
+    ear_order order = in_collection_order(ears);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return name_order_before(ears.name_at(a), ears.name_at(b));
+    });
+    return order;
 }
 
 void newest_ears::offer(const ear& offered) {

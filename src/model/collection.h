@@ -38,6 +38,9 @@ public:
     // What an order compares, without the rest of the ear.
     const collected_time& collected_at(std::size_t place) const { return ears_[place].collected; }
     int level_at(std::size_t place) const { return ears_[place].level; }
+    std::string_view name_at(std::size_t place) const {
+        return std::string_view(texts_).substr(ears_[place].text_at + ears_[place].file_size, ears_[place].name_size);
+    }
     std::size_t class_at_place(std::size_t place) const { return ears_[place].class_index; }
 
 private:
@@ -67,20 +70,10 @@ ear_order newest_first(const collection& ears);
 ear_order highest_first(const collection& ears);
 // The ears of one class, in the collection's order.
 ear_order of_class(const collection& ears, std::size_t class_index);
-
-// A view of a collection: its ears in an order of theirs, with the slug
-// its pages' names carry ("all", "newest", "level", "warriors", ...) and
-// its title ("All ears", "Newest", "Highest levels", "Warriors").
-struct view {
-    std::string slug;
-    std::string title;
-    ear_order ears;
-};
-
-// The views a site shows of a collection: every ear; the newest first;
-// the highest levels first; one per class that has ears, in the classes'
-// order.
-std::vector<view> site_views(const collection& ears);
+// By the player's name as a visitor reads it, with the one folding of
+// names the item files are ordered by (A-Z as a-z), ears of one name in
+// the collection's order.
+ear_order by_name(const collection& ears);
 
 // The newest ears, as the items are read, without keeping the others: at
 // most `most` of them, in newest_before's order.

@@ -28,7 +28,7 @@ int number_in(std::string_view digits) {
 }
 
 bool is_view_slug(std::string_view slug) {
-    if (slug == ALL_VIEW || slug == NEWEST_VIEW || slug == LEVEL_VIEW) return true;
+    if (slug == ALL_VIEW || slug == NAME_VIEW || slug == NEWEST_VIEW || slug == LEVEL_VIEW) return true;
     for (std::size_t i = 0; i <= EARPAGES_CLASSES.size; ++i) {
         if (slug == class_view_slug(class_at(EARPAGES_CLASSES, i).plural)) return true;
     }

@@ -18,6 +18,8 @@ constexpr std::string_view INDEX_PAGE_NAME = "index.html";
 constexpr std::string_view FEED_NAME = "feed.xml";
 constexpr std::string_view CSV_NAME = "ears.csv";
 constexpr std::string_view JSON_NAME = "ears.json";
+// The site's one stylesheet: its look, the owner's own where they give one.
+constexpr std::string_view STYLE_SHEET_NAME = "ears.css";
 
 // The pictures every page shows, besides the ears of its classes: its
 // background and the heading's "Last Update".
@@ -34,8 +36,10 @@ std::string page_file_name(int page);
 int page_number_of(std::string_view name);
 
 // The views a site can have, by the slug their pages' names carry: every
-// ear, the newest first, the highest levels first, and one per class.
+// ear, by name, the newest first, the highest levels first, and one per
+// class.
 constexpr std::string_view ALL_VIEW = "all";
+constexpr std::string_view NAME_VIEW = "name";
 constexpr std::string_view NEWEST_VIEW = "newest";
 constexpr std::string_view LEVEL_VIEW = "level";
 // The slug of the view of a class: its plural in lower case ("warriors").

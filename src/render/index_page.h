@@ -7,6 +7,8 @@
 
 namespace ears {
 
-void add_index_page(output_unit& unit, const owner_settings& owner);
+// Linked to the site's stylesheet where the site carries one, it has the
+// site's look; without one, colours of its own.
+void add_index_page(output_unit& unit, const owner_settings& owner, bool style_sheet_linked = false);
 
 }  // namespace ears

@@ -44,7 +44,7 @@ constexpr const char* PAGE_STYLE =
 }  // namespace
 
 void add_page_header(output_unit& unit, const owner_settings& owner, int page_count,
-                     const local_time& now, std::string_view head_extra) {
+                     const local_time& now, std::string_view head_extra, std::string_view navigation) {
     unit.add_text("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n");
     unit.add_text("<HTML>\n<HEAD>\n");
     // Pages made with the owner's settings are UTF-8, and say so: a web
@@ -88,7 +88,9 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
     unit.add_text("\t\t\tHEIGHT=\"33\"></STRONG></FONT></TD>\n");
     unit.add_text("\t\t<TD><FONT SIZE=\"2\"><STRONG>");
     unit.add_text(time_stamp_text(now));
-    unit.add_text("\t\t\t</STRONG></FONT></TD>\n\t</TR>\n</TABLE>\n<P>\n<TABLE>\n");
+    unit.add_text("\t\t\t</STRONG></FONT></TD>\n\t</TR>\n</TABLE>\n");
+    unit.add_text(navigation);
+    unit.add_text("<P>\n<TABLE>\n");
     unit.add_text("\t<TR>\n\t\t<TD>No.</TD><TD>&nbsp;</TD><TD>Name:</TD><TD>&nbsp;</TD>"
               "<TD>Class:</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>Level:</TD><TD>&nbsp;</TD>"
               "<TD>&nbsp;</TD><TD>Graphic:</TD>\n\t</TR>\n");

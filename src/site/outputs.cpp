@@ -13,6 +13,7 @@ output_kind output_kind_of(std::string_view name) {
     if (read_view_page_name(name)) return output_kind::view_page;
     if (name == FEED_NAME) return output_kind::feed;
     if (name == CSV_NAME || name == JSON_NAME) return output_kind::data;
+    if (name == STYLE_SHEET_NAME) return output_kind::style;
     return output_kind::none;
 }
 

@@ -20,13 +20,14 @@ enum class output_kind {
     view_page,  // ears_<view>_<N>.htm
     feed,       // feed.xml
     data,       // ears.csv, ears.json
+    style,      // ears.css
 };
 
 output_kind output_kind_of(std::string_view name);
 
 // What each program writes: earlist the listing; earpages the pages,
 // index.html and the pictures; `ears site` all of them and the views, the
-// feed and the data.
+// feed, the data and the stylesheet.
 bool is_listing_output(std::string_view name);
 bool is_pages_output(std::string_view name);
 bool is_site_output(std::string_view name);

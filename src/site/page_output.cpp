@@ -30,7 +30,11 @@ bool page_output::write_page_header(int page) {
     return write_unit(run_, target, header);
 }
 
-bool page_output::begin_first_page() { return write_page_header(1); }
+bool page_output::begin_first_page() {
+    if (!rows_held_) return write_page_header(1);
+    held_begun_ = true;
+    return true;
+}
 
 void page_output::say_closing(const output_target& page) { run_.narrate("Closing " + page.shown() + "\n"); }
 
@@ -67,6 +71,10 @@ bool page_output::begin_page_if_full(bool listed) {
 }
 
 row_outcome page_output::write_ear_row(ear listed, file_handle* opened) {
+    if (rows_held_) {
+        page_count_ = page_of(static_cast<std::size_t>(ear_count_++), run_.settings.per_page);
+        return row_outcome::listed;
+    }
     // With settings a page is begun for the ear that is first on it, so
     // that no page is without a row.
     if (run_.settings.from_file && page_of(static_cast<std::size_t>(ear_count_), run_.settings.per_page) > page_count_ &&
@@ -90,6 +98,7 @@ bool page_output::write_site_footer(output_target& page, int number, int pages_i
 }
 
 void page_output::close_last_page(const ear_tally& tally) {
+    if (rows_held_) return;
     if (!run_.settings.from_file) {
         (void)write_page_footer(page_count_, false);
         page_->let_go_of_file();
@@ -103,13 +112,34 @@ void page_output::close_last_page(const ear_tally& tally) {
                                              run_.settings.summary ? &tally : nullptr);
 }
 
+void page_output::write_held_pages(const collection& ears, const ear_tally& tally) {
+    const auto per_page = static_cast<std::size_t>(run_.settings.per_page);
+    const local_time now = run_.sys.clock.now();
+    output_unit unit;
+    unit.keep_no_pieces();
+    bool written = true;
+    for (int page = 1; page <= page_count_ && written && !run_.stopped(); ++page) {
+        output_target& target = run_.open_output(page_file_name(page), placement::page);
+        unit.clear();
+        add_page_header(unit, run_.settings, page, now, head_extra, navigation);
+        const std::size_t first = static_cast<std::size_t>(page - 1) * per_page;
+        for (std::size_t at = first; at < ears.size() && at < first + per_page; ++at)
+            add_ear_row(unit, run_.settings, ears.at(at));
+        const bool last = page == page_count_;
+        add_page_footer(unit, run_.settings, page, target.final_name(), !last, page_count_,
+                        last && run_.settings.summary ? &tally : nullptr, navigation);
+        written = write_unit_whole(run_, target, unit);
+    }
+    last_footer_written_ = written && !run_.stopped();
+}
+
 void page_output::complete(const ear_tally& tally) {
     // The way into the site goes up last, once page 1 is there; the
     // pictures the pages show first.
     if (whole() && run_.settings.index_page) {
         output_target& index = run_.open_output(std::string(INDEX_PAGE_NAME), placement::entrance);
         output_unit unit;
-        add_index_page(unit, run_.settings);
+        add_index_page(unit, run_.settings, site_look);
         if (write_unit(run_, index, unit)) finish_output(run_, index);
     }
     if (whole()) write_missing_pictures(run_, tally);

@@ -17,6 +17,7 @@
 #include "core/publication.h"
 #include "core/run_state.h"
 #include "core/scan.h"
+#include "model/collection.h"
 #include "model/ear.h"
 #include "model/ear_tally.h"
 
@@ -30,10 +31,21 @@ public:
     explicit page_output(run_state& run) : run_(run) {}
 
     // Of a site with more than pages: what every page's head adds, set
-    // before the first page, and the line that leads to the views, set
-    // before the last page is closed.
+    // before the first page, and the lines that lead to the views and the
+    // files, set before the last page is closed.
     std::string head_extra;
     std::string navigation;
+    // The site carries its stylesheet (ears site): its way in links it.
+    bool site_look = false;
+
+    // With settings, before the first page: the pages are written once the
+    // run knows every ear (from the collection it keeps), so that the
+    // lines that lead to the views stand above their tables too. Until
+    // then each ear only takes its number and its page.
+    void hold_rows() { rows_held_ = true; }
+    // Of held rows, after the last item: every page, from `ears` (the ears
+    // listed, in order), the last with the summary of `tally`.
+    void write_held_pages(const collection& ears, const ear_tally& tally);
 
     // Page 1's header, once an item file has been found. False ends the run.
     bool begin_first_page();
@@ -56,7 +68,7 @@ public:
     // With settings, once the scan is over: whether the run did its whole
     // job with the pages (the last footer written, nothing failed).
     bool whole() const { return last_footer_written_ && !run_.failed(); }
-    bool first_page_begun() const { return page_ != nullptr; }
+    bool first_page_begun() const { return page_ != nullptr || held_begun_; }
     // With settings, once the pages are whole: index.html when the settings
     // ask for it, the pictures the pages show (those of `tally`'s classes)
     // that the folder lacks, and the pages of an earlier, larger collection
@@ -95,6 +107,8 @@ private:
     // the first break.
     int page_begun_at_ = 0;
     bool last_footer_written_ = false;
+    bool rows_held_ = false;
+    bool held_begun_ = false;
 };
 
 }  // namespace ears

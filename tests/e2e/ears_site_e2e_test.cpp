@@ -64,7 +64,7 @@ TEST_F(ears_site_test, publishes_what_earpages_and_earlist_make) {
     EXPECT_EQ(site.status, 0);
     EXPECT_EQ(site.out, "");
     EXPECT_EQ(site.err, "No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n"
-                        "Published 1 page of 7 ears, ears_dir.txt, index.html, ears.csv and ears.json in www; "
+                        "Published 1 page of 7 ears, ears_dir.txt, index.html, ears.csv, ears.json and ears.css in www; "
                         "1 old page removed, 7 pictures added\n");
     const run_result pages = run(program::earpages, classic);
     const run_result listing = run(program::earlist, classic);
@@ -74,8 +74,12 @@ TEST_F(ears_site_test, publishes_what_earpages_and_earlist_make) {
     run_result both = pages;
     both.finished = listing.finished;
     std::map<std::string, std::string> made = site_of(mine + "/www", site);
-    EXPECT_EQ(made.erase("ears.csv") + made.erase("ears.json"), 2u);
-    EXPECT_EQ(made, site_of(classic + "/www", both));
+    // The data and the site's look are the site's alone; its way in links
+    // that look.
+    EXPECT_EQ(made.erase("ears.csv") + made.erase("ears.json") + made.erase("ears.css"), 3u);
+    std::map<std::string, std::string> classic_made = site_of(classic + "/www", both);
+    EXPECT_EQ(made.erase("index.html") + classic_made.erase("index.html"), 2u);
+    EXPECT_EQ(made, classic_made);
 }
 
 TEST_F(ears_site_test, a_dry_run_leaves_the_folder_as_it_was) {
@@ -88,7 +92,7 @@ TEST_F(ears_site_test, a_dry_run_leaves_the_folder_as_it_was) {
     EXPECT_EQ(dry.err, "A run would publish in www:\n  new www/BACKGROUND.jpg\n  new www/sor_ear.gif\n"
                        "  new www/war_ear.gif\n  new www/rog_ear.gif\n  new www/pla_ear.gif\n  new www/unk_ear.gif\n"
                        "  replaced www/ears_zek1.htm\n  new www/ears_dir.txt\n  new www/ears.csv\n"
-                       "  new www/ears.json\n  new www/index.html\n  new www/feed.xml\n"
+                       "  new www/ears.json\n  new www/ears.css\n  new www/index.html\n  new www/feed.xml\n"
                        "Nothing published: a dry run; the site in www is as it was\n");
     std::map<std::string, std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(mine + "/www"))
@@ -107,11 +111,12 @@ TEST_F(ears_site_test, without_ears_ini_it_says_what_it_needs) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 }
 
-// The site each collection of a table makes, byte for byte as it always
-// was but for the date stamps: one digest of its files per collection,
-// taken from the site as the run first made it. Whatever the run does
-// faster (items read ahead, rows in reused rooms), it may not change a
-// byte. The items' times are set, and the run's zone is UTC, so that the
+// The site each collection of a table makes, byte for byte as recorded
+// but for the date stamps: one digest of its files per collection, taken
+// from the site as a run made it when the table was last recorded.
+// Whatever the run does faster (items read ahead, rows in reused rooms),
+// it may not change a byte; a change of the site's own is meant, and the
+// table taken again. The items' times are set, and the run's zone is UTC, so that the
 // dates a site shows are the same on every machine.
 TEST_F(ears_site_test, every_collection_makes_the_site_it_always_made) {
     struct collection_case {
@@ -122,11 +127,11 @@ TEST_F(ears_site_test, every_collection_makes_the_site_it_always_made) {
         const char* digest;
     };
     const collection_case cases[] = {
-        {"one ear", 1, false, "order = name\n", "3ada2c2c36d24b96"},
-        {"a page and one more, no views", 201, true, "order = name\nviews = no\n", "817a7ddd392d0b95"},
-        {"by the time collected, with views", 450, true, "order = collected\nviews = yes\n", "cc852297adb202de"},
+        {"one ear", 1, false, "order = name\n", "7cdb2d51adf71c54"},
+        {"a page and one more, no views", 201, true, "order = name\nviews = no\n", "a09a584f93e677ee"},
+        {"by the time collected, with views", 450, true, "order = collected\nviews = yes\n", "b0ce6778b158186f"},
         {"by name, a page of 50, no summary", 333, true,
-         "order = name\nsummary = no\nper_page = 50\nviews = yes\n", "7be94303167cfe25"},
+         "order = name\nsummary = no\nper_page = 50\nviews = yes\n", "c2fa68b03f923f3e"},
     };
     for (const collection_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,7 +317,7 @@ TEST_F(ears_site_posix_test, at_a_terminal_one_line_shows_the_progress) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     const std::string progress = "\rReading items: 1 of 9, 1 ear";
     EXPECT_EQ(seen.find(progress), 0u) << seen;
-    const std::string last = "Published 1 page of 7 ears, ears_dir.txt, index.html, feed.xml, ears.csv and ears.json "
+    const std::string last = "Published 1 page of 7 ears, ears_dir.txt, index.html, feed.xml, ears.csv, ears.json and ears.css "
                              "in www; 0 old pages removed, 7 pictures added\r\n";
     ASSERT_GE(seen.size(), last.size());
     EXPECT_EQ(seen.substr(seen.size() - last.size()), last);

@@ -426,6 +426,51 @@ TEST_F(browser_test, a_page_fits_a_phones_width) {
     EXPECT_LE(std::stoi(match[1].str()), std::stoi(match[2].str()));
 }
 
+// On a phone's screen, 360 CSS pixels wide, every kind of page of a site
+// with views fits, with the site's stylesheet and without it (the owner's
+// removed, or not yet loaded): the pages, a view, and the view by name
+// with its initials; and on each, the entry of the navigation line that
+// stands for it is marked where it is, and is no link. Each page is looked
+// at as a_page_fits_a_phones_width looks, beside the site's files.
+TEST_F(browser_test, every_page_of_a_site_fits_a_phone_and_marks_where_one_is) {
+    put("ears.ini", "owner = Vexa\nsite_url = https://example.org/e/\nper_page = 50\n");
+    put_ears(60, [](int i) -> item_fields {
+        const char* names[] = {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "Mmmmmmmmmmmmmmmmmm", "\xD0\x96\xD0\xB0\xD0\xBD",
+                               "1st", "\xE6\xBC\xA2\xE5\xAD\x97"};
+        return {names[i % 5] + std::string(i % 7 == 0 ? "" : std::to_string(i)), static_cast<unsigned char>(19 + i % 5),
+                static_cast<unsigned char>(100 + i % 20), true};
+    });
+    run_options site;
+    site.args = {"site"};
+    ASSERT_EQ(run(program::ears, dir, site).status, 0);
+    const std::string measure =
+        "<script>document.documentElement.style.width = '360px';\n"
+        "var right = 0, all = document.querySelectorAll('body *');\n"
+        "for (var i = 0; i < all.length; ++i)\n"
+        "  right = Math.max(right, all[i].getBoundingClientRect().right);\n"
+        "var marked = document.querySelectorAll('[aria-current=page]'), linked = 0;\n"
+        "for (var m = 0; m < marked.length; ++m) if (marked[m].closest('a')) ++linked;\n"
+        "document.title = 'width ' + Math.ceil(right) + ' of 360, marked ' + marked.length + ', linked ' + linked;"
+        "</script>\n";
+    for (const bool look : {true, false}) {
+        if (!look) {
+            ASSERT_EQ(::unlink(path("ears.css").c_str()), 0);
+        }
+        for (const char* page : {"ears_zek1.htm", "ears_all_1.htm", "ears_name_1.htm"}) {
+            SCOPED_TRACE(std::string(page) + (look ? ", with the stylesheet" : ", without"));
+            write_file(path("measured.htm"), read_file(path(page)) + measure);
+            const std::string dom = chromium_dom(path("measured.htm"));
+            std::smatch match;
+            ASSERT_TRUE(std::regex_search(dom, match,
+                                          std::regex("<title>width ([0-9]+) of 360, marked ([0-9]+), linked ([0-9]+)</title>")))
+                << dom;
+            EXPECT_LE(std::stoi(match[1].str()), 360);
+            EXPECT_EQ(match[2].str(), "2");
+            EXPECT_EQ(match[3].str(), "0");
+        }
+    }
+}
+
 // On a phone's screen a page made with settings breaks no word but a
 // player's name: every other cell of the ear table (a number from 100 up, a
 // class, a level, a column's heading) is one line, and a name that fits

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,57 @@ TEST_F(settings_posix_test, a_link_is_collected_when_the_link_was_made) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, visits({"l.itm", "a.itm"}) + "Listed 2 items in ears_dir.txt\n");
     expect_settings_listing(read_file(path("ears_dir.txt")), lines_in({"l.itm", "a.itm"}), result);
+}
+
+// The owner's stylesheet (style = FILE) is read as ears.ini is: a regular
+// file beside it, published as the site's ears.css byte for byte; one that
+// is missing, a folder, a link to another owner's file or a name elsewhere
+// is a bad settings file, and the run stops with nothing touched.
+TEST_F(settings_posix_test, the_owners_stylesheet_is_published_or_the_run_stops_untouched) {
+    EARS_REQUIRE_ROOT("a link owned by another user is made with lchown");
+    put("a.itm", item_bytes({"a", 20, 37, true}));
+    write_file(root + "/theirs.css", "body { color: red; }\n");
+    const std::string not_regular = "\"style\" file \"mine.css\" is not a regular file (or a link to a file of another owner)";
+    struct style_case {
+        const char* what;
+        std::function<void()> make;
+        const char* value;
+        int status;
+        std::string said;  // the settings' message, or nothing
+    };
+    const style_case cases[] = {
+        {"a file beside ears.ini", [&] { put("mine.css", "/* mine */\r\nbody { color: #FFFFFF; }\n"); }, "mine.css",
+         0, ""},
+        {"missing", [] {}, "mine.css", 2, "\"style\" file \"mine.css\" does not exist"},
+        {"a folder", [&] { ASSERT_EQ(::mkdir(path("mine.css").c_str(), 0755), 0); }, "mine.css", 2, not_regular},
+        {"a link to another owner's file",
+         [&] {
+             ASSERT_EQ(::symlink((root + "/theirs.css").c_str(), path("mine.css").c_str()), 0);
+             ASSERT_EQ(::lchown(path("mine.css").c_str(), 65534, 65534), 0);
+         },
+         "mine.css", 2, not_regular},
+        {"a name elsewhere", [] {}, "../theirs.css", 2, "\"style\" is not the name of a file beside ears.ini"},
+    };
+    for (const style_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path("www"));
+        std::filesystem::remove_all(path("mine.css"));
+        ASSERT_EQ(::mkdir(path("www").c_str(), 0755), 0);
+        put("www/ears.css", "OLD LOOK\n");
+        c.make();
+        put("ears.ini", std::string("owner = Vexa\noutput = www\nstyle = ") + c.value + "\n");
+        run_options options;
+        options.args = {"site"};
+        const run_result result = run(program::ears, dir, options);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.status == 0) {
+            EXPECT_EQ(read_file(path("www/ears.css")), read_file(path("mine.css")));
+            continue;
+        }
+        EXPECT_EQ(result.err, "\nears.ini:3: " + c.said + "\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("www")), std::filesystem::directory_iterator()), 1);
+        EXPECT_EQ(read_file(path("www/ears.css")), "OLD LOOK\n");
+    }
 }
 
 }  // namespace

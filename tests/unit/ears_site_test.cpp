@@ -87,7 +87,9 @@ TEST(ears_site, makes_what_earpages_and_earlist_make) {
         EXPECT_EQ(std::max(pages, listed), c.status);
         std::map<std::string, std::string> made = site.contents();
         std::map<std::string, std::string> expected = classic.contents();
-        for (const char* theirs : {"ears.ini", "ears.csv", "ears.json", "feed.xml"}) {
+        // The data, the feed and the site's look are the site's alone; its
+        // way in links that look.
+        for (const char* theirs : {"ears.ini", "ears.csv", "ears.json", "feed.xml", "ears.css", "index.html"}) {
             made.erase(theirs);
             expected.erase(theirs);
         }
@@ -105,8 +107,8 @@ TEST(ears_site, makes_what_earpages_and_earlist_make) {
 // PROGRESS_EVERY_MS, and cleared before the last; --verbose names the
 // items, --quiet says nothing but problems.
 TEST(ears_site, the_console_reports_rather_than_narrates) {
-    const std::string published = "Published 1 page of 5 ears, ears_dir.txt, index.html, feed.xml, ears.csv and "
-                                  "ears.json in .; 0 old pages removed, 7 pictures added\n";
+    const std::string published = "Published 1 page of 5 ears, ears_dir.txt, index.html, feed.xml, ears.csv, "
+                                  "ears.json and ears.css in .; 0 old pages removed, 7 pictures added\n";
     struct console_case {
         const char* what;
         console_voice voice;
@@ -171,20 +173,20 @@ TEST(ears_site, a_dry_run_says_what_a_run_does_and_touches_nothing) {
     const std::string no_feed = "No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n";
     std::string views;
     for (const char* view : {"unknown", "plates", "rogues", "warriors", "sorcerers"}) views += "  new ears_" + std::string(view) + "_1.htm\n";
-    for (const char* view : {"level", "newest", "all"}) {
+    for (const char* view : {"level", "newest", "name", "all"}) {
         views += "  new ears_" + std::string(view) + "_2.htm\n  new ears_" + std::string(view) + "_1.htm\n";
     }
     EXPECT_EQ(sys.err, no_feed + "A run would publish in .:\n"
                        "  new BACKGROUND.jpg\n  new sor_ear.gif\n  new war_ear.gif\n  new rog_ear.gif\n"
                        "  new pla_ear.gif\n  new unk_ear.gif\n" + views +
                        "  new ears_zek2.htm\n  replaced ears_zek1.htm\n  new ears_dir.txt\n"
-                       "  new ears.csv\n  new ears.json\n  new index.html\n"
+                       "  new ears.csv\n  new ears.json\n  new ears.css\n  new index.html\n"
                        "  removed ears_zek3.htm\n  removed ears_all_3.htm\n  removed feed.xml\n"
                        "Nothing published: a dry run; the site in . is as it was\n");
     sys.err.clear();
     EXPECT_EQ(run_site(sys, {}), RUN_DONE);
-    EXPECT_EQ(sys.err, no_feed + "Published 2 pages of 201 ears, 8 views, ears_dir.txt, index.html, ears.csv and "
-                       "ears.json in .; 2 old pages removed, 6 pictures added\n");
+    EXPECT_EQ(sys.err, no_feed + "Published 2 pages of 201 ears, 9 views, ears_dir.txt, index.html, ears.csv, "
+                       "ears.json and ears.css in .; 2 old pages removed, 6 pictures added\n");
     for (const char* gone : {"ears_zek3.htm", "ears_all_3.htm", "feed.xml"}) EXPECT_FALSE(sys.has(gone)) << gone;
 }
 

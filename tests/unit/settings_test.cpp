@@ -261,6 +261,9 @@ TEST(parse_settings, bad_files_get_one_message_naming_the_line) {
         {"site_url = https://example.org/\"x\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
         {"site_url = https://example.org/?page=\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
         {"site_url = /ears/\n", "\nears.ini:1: \"site_url\" is not an absolute http or https address\n"},
+        {"style = css/mine.css\n", "\nears.ini:1: \"style\" is not the name of a file beside ears.ini\n"},
+        {"style = ..\n", "\nears.ini:1: \"style\" is not the name of a file beside ears.ini\n"},
+        {"style = C:mine.css\n", "\nears.ini:1: \"style\" is not the name of a file beside ears.ini\n"},
         // Line ends of CR alone are told as such.
         {"owner = A\rservice = B\r", "\nears.ini: lines end in CR alone: save it with LF or CR LF line ends\n"},
     };

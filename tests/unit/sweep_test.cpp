@@ -98,10 +98,11 @@ int run_whole_site(system_interface& sys) { return run_site(sys, {}); }
 // part and its kept old file.
 std::set<std::string> whole_site_outputs() {
     std::set<std::string> names = {"ears_zek1.htm", "ears_zek2.htm", "ears_zek3.htm", "ears_dir.txt", "index.html",
-                                   "feed.xml", "ears.csv", "ears.json", "BACKGROUND.jpg", "lu.jpg", "ears_all_3.htm"};
+                                   "feed.xml", "ears.csv", "ears.json", "ears.css", "BACKGROUND.jpg", "lu.jpg",
+                                   "ears_all_3.htm"};
     for (const char* picture : {"sor_ear.gif", "war_ear.gif", "rog_ear.gif", "pla_ear.gif", "unk_ear.gif"})
         names.insert(picture);
-    for (const char* view : {"all", "newest", "level", "sorcerers", "warriors", "rogues", "plates", "unknown"}) {
+    for (const char* view : {"all", "name", "newest", "level", "sorcerers", "warriors", "rogues", "plates", "unknown"}) {
         for (int page = 1; page <= 2; ++page) names.insert("ears_" + std::string(view) + "_" + std::to_string(page) + ".htm");
     }
     std::set<std::string> all = names;

@@ -115,9 +115,30 @@ const std::vector<collection_case>& cases() {
     return table;
 }
 
+// A text with A-Z as a-z, the one folding of the order by name.
+std::string folded(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// The name of a row "number|name|..." as the item gave it, its HTML
+// references read back.
+std::string name_in(const std::string& row) {
+    std::string name = row.substr(row.find('|') + 1);
+    name = name.substr(0, name.find('|'));
+    for (const auto& [reference, text] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"},
+                                          {"&quot;", "\""}, {"&amp;", "&"}}) {
+        for (std::size_t at = name.find(reference); at != std::string::npos; at = name.find(reference, at + 1))
+            name.replace(at, reference.size(), text);
+    }
+    return name;
+}
+
 // The rows of a view's pages, as "number|name|class|level|date".
 std::vector<std::string> rows_of_view(const memory_system& sys, const std::string& slug, int& pages) {
-    static const std::regex row("<tr><td>([0-9]+)\\.</td><td class=\"name\">(.*?)</td><td>([A-Za-z]+)</td>"
+    static const std::regex row("<tr(?: id=\"r[0-9]+\")?><td>([0-9]+)\\.</td><td class=\"name\">(.*?)</td><td>([A-Za-z]+)</td>"
                                 "<td>(-?[0-9]+)</td><td>([0-9-]+)</td></tr>");
     std::vector<std::string> rows;
     pages = 0;
@@ -191,6 +212,13 @@ TEST(ears_views, every_view_holds_its_rows_in_its_order) {
         std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.level > b.level; });
         for (const expected_ear& e : sorted) expected["level"].push_back(e.row);
         for (const expected_ear& e : ears) expected[slug_of_class(e.class_name)].push_back(e.row);
+        // By name: A-Z as a-z, then byte by byte, ears of one name as listed.
+        sorted = ears;
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) {
+            const std::string x = name_in(a.row), y = name_in(b.row);
+            return folded(x) != folded(y) ? folded(x) < folded(y) : x < y;
+        });
+        for (const expected_ear& e : sorted) expected["name"].push_back(e.row);
 
         const std::string& page_1 = sys.at("ears_zek1.htm").content;
         for (const auto& [slug, rows] : expected) {
@@ -292,6 +320,134 @@ TEST(ears_feed, newest_means_the_latest_collected) {
     EXPECT_EQ(entries[49], std::make_pair(std::string("E12"), std::string("2026-12-14T00:12:00Z")));
     EXPECT_NE(feed.find("</author>"), std::string::npos);
     EXPECT_NE(feed.find("<updated>2026-12-14T01:00:00Z</updated>\n<author>"), std::string::npos);
+}
+
+// The view by name, over names of many scripts: its order against a sort
+// made here, and its line of initials, stated: each initial a link to the
+// page and row where its names begin, names that begin with no letter
+// under "other", last.
+TEST(ears_views, the_view_by_name_orders_every_script_and_leads_to_each_initial) {
+    const std::vector<std::string> names = {
+        "anna", "\xC3\x89mile", "Anna", "1st", "\xE6\xBC\xA2\xE5\xAD\x97", "zo\xC3\xAB", "\xD0\xB6\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0",
+        "_under", "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0", "\xCE\xA9mega", "\xC3\xA9mile", "!bang", "\xED\x95\x9C\xEA\xB8\x80",
+        "\xCE\x91\xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB7\xCF\x82", "~tilde", "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A", "Anna",
+        "\xE3\x82\xAB\xE3\x83\x8A", "M\xFC" "ller"};
+    memory_system sys;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        sys.add_file("n" + std::to_string(10 + i) + ".itm", item_bytes({names[i], 20, static_cast<unsigned char>(i + 1), true}));
+    }
+    sys.add_file("ears.ini", "owner = Vexa\norder = name\nper_page = 4\n");
+    ASSERT_EQ(run_site(sys, {}), RUN_DONE) << sys.err;
+    // The sort made here, of the names as the pages write them (the last
+    // one's Windows-1252 as UTF-8).
+    std::vector<std::pair<std::string, std::size_t>> sorted;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        sorted.emplace_back(i + 1 == names.size() ? "M\xC3\xBCller" : names[i], i);
+    std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) {
+        return folded(a.first) != folded(b.first) ? folded(a.first) < folded(b.first) : a.first < b.first;
+    });
+    int pages = 0;
+    const std::vector<std::string> rows = rows_of_view(sys, "name", pages);
+    ASSERT_EQ(rows.size(), names.size());
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        EXPECT_EQ(name_in(rows[at]), sorted[at].first) << "row " << at + 1;
+        EXPECT_EQ(rows[at].substr(0, rows[at].find('|')), std::to_string(sorted[at].second + 1)) << "row " << at + 1;
+    }
+    // Every page carries the same line of initials.
+    static const std::regex line("<p class=\"initials\">(.*)</p>");
+    static const std::regex link("<a href=\"(ears_name_[0-9]+\\.htm)#(r[0-9]+)\">([^<]*)</a>");
+    std::smatch found;
+    const std::string& first = sys.at("ears_name_1.htm").content;
+    ASSERT_TRUE(std::regex_search(first, found, line));
+    const std::string initials = found[1].str();
+    std::vector<std::string> shown;
+    for (std::sregex_iterator it(initials.begin(), initials.end(), link), end; it != end; ++it) {
+        const std::string page = (*it)[1].str(), anchor = (*it)[2].str(), initial = (*it)[3].str();
+        shown.push_back(initial);
+        SCOPED_TRACE(initial + " at " + page + "#" + anchor);
+        ASSERT_TRUE(sys.has(page));
+        EXPECT_NE(sys.at(page).content.find("<p class=\"initials\">" + initials + "</p>"), std::string::npos);
+        // The row it leads to is the first whose name begins with it.
+        const std::size_t row = std::stoul(anchor.substr(1)) - 1;
+        static const std::regex marked_row("<tr id=\"(r[0-9]+)\"><td>[0-9]+\\.</td><td class=\"name\">([^<]*)</td>");
+        std::map<std::string, std::string> marked;
+        const std::string& text = sys.at(page).content;
+        for (std::sregex_iterator m(text.begin(), text.end(), marked_row), none; m != none; ++m)
+            marked[(*m)[1].str()] = (*m)[2].str();
+        ASSERT_EQ(marked.count(anchor), 1u);
+        EXPECT_EQ(name_in("0|" + marked[anchor] + "|"), sorted[row].first);
+        const auto begins_with_it = [&](const std::string& name) {
+            if (initial != "other") return folded(name.substr(0, initial.size())) == folded(initial);
+            return !name.empty() && !std::isalpha(static_cast<unsigned char>(name[0])) &&
+                   static_cast<unsigned char>(name[0]) < 0x80;
+        };
+        EXPECT_TRUE(begins_with_it(sorted[row].first));
+        for (std::size_t before = 0; before < row; ++before) EXPECT_FALSE(begins_with_it(sorted[before].first));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"A", "M", "Z", "\xC3\x89", "\xC3\xA9", "\xCE\x91", "\xCE\xA9",
+                                               "\xD0\x96", "\xD0\xB6", "\xD8\xB9", "\xE3\x82\xAB", "\xE6\xBC\xA2",
+                                               "\xED\x95\x9C", "other"}));
+}
+
+// Every page of a site with views, its pages and every view's, leads
+// everywhere from the top of its table and from below it: the line of the
+// views, where the one it belongs to is marked and is no link, and the
+// line of the site's files. Followed from index.html, the links reach
+// every file the site is made of.
+TEST(ears_views, every_page_leads_to_every_view_and_file_from_its_top_and_bottom) {
+    memory_system sys;
+    for (int i = 0; i < 7; ++i)
+        sys.add_file("e" + std::to_string(i) + ".itm", item_bytes({"Ear" + std::to_string(i), static_cast<unsigned char>(19 + i % 3), 10, true}));
+    sys.add_file("ears.ini", "owner = Vexa\nper_page = 3\nsite_url = https://example.org/e/\n");
+    ASSERT_EQ(run_site(sys, {}), RUN_DONE) << sys.err;
+    const std::map<std::string, std::string> titles = {{"zek", "Pages"},       {"all", "All ears"},
+                                                       {"name", "By name"},    {"newest", "Newest"},
+                                                       {"level", "Highest levels"}, {"sorcerers", "Sorcerers"},
+                                                       {"warriors", "Warriors"}, {"rogues", "Rogues"}};
+    const std::string files = "<P CLASS=\"files\">Files: <A HREF=\"feed.xml\">feed.xml</A> &middot; <A HREF=\"ears.csv\">"
+                              "ears.csv</A> &middot; <A HREF=\"ears.json\">ears.json</A> &middot; <A HREF=\"ears_dir.txt\">"
+                              "ears_dir.txt</A></P>";
+    static const std::regex page_name("ears_([a-z]+?)_?[0-9]+\\.htm");
+    int pages = 0;
+    for (const std::string& name : sys.names()) {
+        std::smatch m;
+        if (!std::regex_match(name, m, page_name)) continue;
+        SCOPED_TRACE(name);
+        ++pages;
+        const std::string& text = sys.at(name).content;
+        const std::string marked = "<STRONG aria-current=\"page\">" + titles.at(m[1].str()) + "</STRONG>";
+        const std::size_t top = text.find("<P CLASS=\"views\">"), table = text.find("<TABLE>\r\n\t<TR>\r\n\t\t<TD>No.");
+        const std::size_t view_table = text.find("<table>");
+        const std::size_t rows_begin = table != std::string::npos ? table : view_table;
+        ASSERT_NE(rows_begin, std::string::npos);
+        EXPECT_LT(top, rows_begin);
+        EXPECT_NE(text.find("<P CLASS=\"views\">", rows_begin), std::string::npos);
+        for (const std::string& line : {marked, files}) {
+            const std::size_t first = text.find(line);
+            EXPECT_LT(first, rows_begin) << line;
+            EXPECT_NE(text.find(line, rows_begin), std::string::npos) << line;
+        }
+        // Marked twice, and nothing else.
+        std::size_t marks = 0;
+        for (std::size_t at = text.find("aria-current"); at != std::string::npos; at = text.find("aria-current", at + 1))
+            ++marks;
+        EXPECT_EQ(marks, 2u);
+        EXPECT_EQ(text.find("<A HREF=\"" + name + "\">" + titles.at(m[1].str())), std::string::npos);
+    }
+    EXPECT_EQ(pages, 3 + 3 * 4 + 3);
+    std::set<std::string> reached;
+    EXPECT_EQ(ears_test::site_walk_problem(
+                  [&](const std::string& name) -> std::optional<std::string> {
+                      if (!sys.has(name)) return std::nullopt;
+                      return sys.at(name).content;
+                  },
+                  {"index.html"}, &reached),
+              "");
+    for (const std::string& name : sys.names()) {
+        if (name.find(".itm") == std::string::npos && name != "ears.ini") {
+            EXPECT_EQ(reached.count(name), 1u) << name;
+        }
+    }
 }
 
 }  // namespace
