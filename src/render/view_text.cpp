@@ -20,11 +20,12 @@ constexpr const char* VIEW_LAYOUT =
     "td.name { white-space: normal; overflow-wrap: anywhere; } "
     "p.views a, p.views span, p.views strong, p.files a { white-space: nowrap; }</style>\n";
 
-// One entry of the navigation line: a link, or where the visitor is.
+// One entry of the navigation line: a link, or where the visitor is, and
+// its count, which a line never breaks away from it.
 void add_entry(std::string& line, std::string_view file, std::string_view title, std::size_t ears, bool current) {
     if (current) line += "<STRONG aria-current=\"page\">" + std::string(title) + "</STRONG>";
     else line += "<A HREF=\"" + std::string(file) + "\">" + std::string(title) + "</A>";
-    line += " <SPAN>(" + std::to_string(ears) + ")</SPAN>";
+    line += "&nbsp;<SPAN>(" + std::to_string(ears) + ")</SPAN>";
 }
 
 // The anchor of a row of a view: its place, counted from 1.

@@ -127,11 +127,11 @@ TEST_F(ears_site_test, every_collection_makes_the_site_it_always_made) {
         const char* digest;
     };
     const collection_case cases[] = {
-        {"one ear", 1, false, "order = name\n", "7cdb2d51adf71c54"},
+        {"one ear", 1, false, "order = name\n", "8f53c2325a92ffe4"},
         {"a page and one more, no views", 201, true, "order = name\nviews = no\n", "a09a584f93e677ee"},
-        {"by the time collected, with views", 450, true, "order = collected\nviews = yes\n", "b0ce6778b158186f"},
+        {"by the time collected, with views", 450, true, "order = collected\nviews = yes\n", "04cb08fb00b9b4e3"},
         {"by name, a page of 50, no summary", 333, true,
-         "order = name\nsummary = no\nper_page = 50\nviews = yes\n", "c2fa68b03f923f3e"},
+         "order = name\nsummary = no\nper_page = 50\nviews = yes\n", "9d9252bf8f5210ca"},
     };
     for (const collection_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -226,7 +226,7 @@ TEST(ears_views, every_view_holds_its_rows_in_its_order) {
             int pages = 0;
             EXPECT_EQ(rows_of_view(sys, slug, pages), rows);
             EXPECT_EQ(pages, static_cast<int>((rows.size() + c.per_page - 1) / c.per_page));
-            const std::regex count("<A HREF=\"ears_" + slug + "_1\\.htm\">[^<]*</A> <SPAN>\\(([0-9]+)\\)</SPAN>");
+            const std::regex count("<A HREF=\"ears_" + slug + "_1\\.htm\">[^<]*</A>&nbsp;<SPAN>\\(([0-9]+)\\)</SPAN>");
             std::smatch m;
             ASSERT_TRUE(std::regex_search(page_1, m, count));
             EXPECT_EQ(m[1].str(), std::to_string(rows.size()));
