@@ -41,7 +41,7 @@ void report_short(run_record& run, const std::string& path, const output_unit::p
     message += p.checked ? field_message_name(*p.checked) : std::string_view("text");
     message += " to " + path + "\n";
     run.print_error(message);
-    run.print_error(errno_line(error));
+    run.print_error(errno_line(error, run.errors_in_words()));
 }
 
 // Writes `size` bytes; how many were stored, and the error of the write
@@ -108,8 +108,15 @@ void write_unit_to_file(run_record& run, file_handle& output, const std::string&
 
 namespace {
 
+// Where the unit's date stamp lands in its part, for the comparison with
+// the old file.
+void note_stamp(output_target& part, const output_unit& unit) {
+    if (unit.stamp()) part.old_file().note_stamp(part.produced() + unit.stamp()->begin, unit.stamp()->end - unit.stamp()->begin);
+}
+
 void write_pending(run_record& run, output_target& part, file_handle& file) {
     if (run.stopped() || part.gathered().empty()) return;
+    part.old_file().compare(run.sys, part.gathered());
     // A dry run's part is made and let go of, a piece at a time.
     if (part.in_memory()) {
         part.clear_gathered();
@@ -132,6 +139,7 @@ void write_unit_to_output(run_record& run, output_target& target, file_handle& f
     if (run.stopped()) return;
     // The piece is written before the unit would grow it past its room.
     if (!target.has_room_for(unit.bytes().size())) write_pending(run, target, file);
+    note_stamp(target, unit);
     if (target.gather(unit.bytes())) write_pending(run, target, file);
 }
 
@@ -143,6 +151,7 @@ void flush_part(run_record& run, output_target& part) {
 void set_part_aside(run_record& run, output_target& part) {
     flush_part(run, part);
     close_output_file(run, part.writer(), part.shown());
+    part.old_file().pause();
 }
 
 bool write_unit(run_record& run, output_target& output, const output_unit& unit) {
@@ -161,6 +170,7 @@ bool write_unit(run_record& run, output_target& output, const output_unit& unit)
 
 void finish_output(run_record& run, output_target& output) {
     if (output.publishing()) flush_part(run, output);
+    if (!run.stopped()) output.old_file().end(run.sys);
     close_output_file(run, output.writer(), output.shown());
     output.let_go_of_file();
     output.set_finished();
@@ -168,7 +178,13 @@ void finish_output(run_record& run, output_target& output) {
 
 bool write_unit_whole(run_record& run, output_target& part, const output_unit& unit) {
     if (run.stopped()) return false;
-    if (part.in_memory()) {
+    // A part the same as its old file, the stamp aside, is never made.
+    if (part.old_file().comparing()) {
+        note_stamp(part, unit);
+        part.old_file().compare(run.sys, unit.bytes());
+        part.old_file().end(run.sys);
+    }
+    if (part.unchanged() || part.in_memory()) {
         part.set_finished();
         return true;
     }

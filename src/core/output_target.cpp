@@ -54,6 +54,7 @@ bool output_target::gather(std::string_view bytes) {
     // grow past it.
     if (gathered_.capacity() < PART_BUFFER_BYTES) gathered_.reserve(PART_BUFFER_BYTES);
     gathered_.append(bytes.data(), bytes.size());
+    produced_ += bytes.size();
     return gathered_.size() >= PART_BUFFER_BYTES;
 }
 

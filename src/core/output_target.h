@@ -12,6 +12,7 @@
 #include "core/lease_wait.h"
 #include "core/sys_result.h"
 #include "core/system.h"
+#include "core/unchanged_check.h"
 
 namespace ears {
 
@@ -89,12 +90,21 @@ public:
     void free_gathered_room() { std::string().swap(gathered_); }
     // The last unit is written: the file need not be held any longer.
     void let_go_of_file() { hold_ = {}; }
+
+    // A part compared, as it is made, with the file its name holds (of
+    // `owner`'s), which stays where the two differ in the date stamp alone.
+    void compare_with_old(std::optional<std::uint32_t> owner) { unchanged_.begin(folder_, published_name_, owner); }
+    unchanged_check& old_file() { return unchanged_; }
+    bool unchanged() const { return unchanged_.unchanged(); }
+    // The bytes of the part gathered so far, written or not.
+    std::uint64_t produced() const { return produced_; }
     // Lets go of every descriptor without a word: the run publishes
     // nothing of it, and what its close could say is moot.
     // (A withdrawn or abandoned part.)
     void let_go() {
         writer_ = {};
         hold_ = {};
+        unchanged_.pause();
     }
 
 private:
@@ -115,6 +125,8 @@ private:
     file_identity identity_;  // the file the first unit opened
     file_handle writer_;
     std::string gathered_;
+    std::uint64_t produced_ = 0;
+    unchanged_check unchanged_;
     // That file, held open while the output is written, so that its number
     // cannot pass to a file made after a neighbour removes it.
     file_handle hold_;

@@ -57,6 +57,7 @@ void add_text_mode(std::string& out, std::string_view data) {
 void output_unit::clear() {
     size_ = 0;
     pieces_.clear();
+    stamp_.reset();
 }
 
 void output_unit::make_room(std::size_t bytes) {
@@ -98,5 +99,11 @@ void output_unit::add_raw(std::string_view data) {
 }
 
 void output_unit::add_field(ears::field which, std::string_view data) { add(data, which); }
+
+void output_unit::add_stamp(std::string_view stamp) {
+    const std::size_t begin = size_;
+    add_text(stamp);
+    stamp_ = stamp_place{begin, size_};
+}
 
 }  // namespace ears

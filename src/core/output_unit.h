@@ -57,6 +57,16 @@ public:
     // own (a feed, CSV, JSON).
     void add_raw(std::string_view data);
     void add_field(ears::field which, std::string_view data);
+    // The date stamp of the run, a text whose place the unit remembers: a
+    // file that differs from the one it replaces in its stamp alone is
+    // unchanged.
+    void add_stamp(std::string_view stamp);
+    // Where the stamp lies in the unit's bytes, when it has one.
+    struct stamp_place {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    const std::optional<stamp_place>& stamp() const { return stamp_; }
     // `count` spaces, each a text of its own where the unit keeps its pieces.
     void add_spaces(std::size_t count);
     // A unit written whole or not at all (a part's) needs not know where
@@ -87,6 +97,7 @@ private:
     std::size_t room_;
     std::vector<piece> pieces_;
     bool keeps_pieces_ = true;
+    std::optional<stamp_place> stamp_;
     std::string scratch_;
 };
 

@@ -134,6 +134,13 @@ bool publication::remove_left_parts() {
 
 output_target& publication::open(output_target target, placement how) {
     target.write_as_part(prefix_ + target.written_name(), dry_run_);
+    // Only a regular file of the run user's own (or one the listing said
+    // nothing of) may be the one a part leaves as it is; a picture is only
+    // ever placed where its name is free.
+    const auto there = names_.find(target.final_name());
+    const bool may_be_regular =
+        there != names_.end() && (there->second == entry_kind::regular || there->second == entry_kind::unknown);
+    if (keeps_unchanged_ && how != placement::picture && may_be_regular) target.compare_with_old(user_);
     parts_.push_back({std::move(target), how});
     return parts_.back().target;
 }
@@ -177,7 +184,27 @@ publish_outcome publication::publish(run_record& run, bool found_items) {
         abandon(*why);
         return failure(*why);
     }
-    return commit(run);
+    const int unchanged = set_unchanged_apart();
+    publish_outcome done = commit(run);
+    if (done.ok()) done.value().unchanged = unchanged;
+    return done;
+}
+
+int publication::set_unchanged_apart() {
+    int unchanged = 0;
+    for (auto it = parts_.begin(); it != parts_.end();) {
+        if (!it->target.unchanged()) {
+            ++it;
+            continue;
+        }
+        // A part written as it went (the listing, a page without views)
+        // was made before it was known to be the same.
+        it->target.let_go();
+        if (it->target.begun()) (void)remove_own(it->target.written_name());
+        it = parts_.erase(it);
+        ++unchanged;
+    }
+    return unchanged;
 }
 
 // A part that was never finished would be published cut short: only a
@@ -693,8 +720,10 @@ void publication::remove_parts() {
 
 std::vector<std::string> publication::plan() const {
     std::vector<std::string> plan;
-    for (const part* p : commit_order())
-        plan.push_back((had(p->target.final_name()) ? "replaced " : "new ") + p->target.shown());
+    for (const part* p : commit_order()) {
+        const char* step = p->target.unchanged() ? "unchanged " : had(p->target.final_name()) ? "replaced " : "new ";
+        plan.push_back(step + p->target.shown());
+    }
     for (const retired_name& retired : retired_) plan.push_back("removed " + folder_->shown_path_of(retired.name));
     return plan;
 }

@@ -66,6 +66,7 @@ std::string_view why_text(nothing_published why);
 // What a commit came to.
 struct commit_outcome {
     int pictures_placed = 0;
+    int unchanged = 0;  // names left as they were: their new files differed in the date stamp alone
     std::vector<std::string> retired;  // the names moved out of the site, as messages show them
 };
 
@@ -86,6 +87,9 @@ public:
     // no lock is taken and nothing in the folder is touched; publish() says
     // what a run would do, and publishes nothing.
     void set_dry_run() { dry_run_ = true; }
+    // A part whose bytes are those of the file its name holds, but for the
+    // date stamp, leaves that file as it is: its name, bytes and time.
+    void keep_unchanged_files() { keeps_unchanged_ = true; }
 
     publication() = default;
     publication(const publication&) = delete;
@@ -149,13 +153,17 @@ private:
     bool let_go_of_lock();
     bool remove_left_parts();
     bool every_part_finished();
+    // The parts the same as their old files, but for the stamp, set apart
+    // from those the commit places (their files removed): how many.
+    int set_unchanged_apart();
     std::vector<const part*> commit_order() const;
     bool can_publish();
     bool sync_parts();
     bool make_stand_in();
     std::string stand_in_part() const { return prefix_ + std::string(STAND_IN_NAME); }
     // What a commit would do now, name by name in its order ("new NAME",
-    // "replaced NAME", "removed NAME", as messages show them).
+    // "replaced NAME", "unchanged NAME", "removed NAME", as messages show
+    // them).
     std::vector<std::string> plan() const;
     publish_outcome commit(run_record& run);
     // Removes a name once the commit is whole: false, said, when it stays.
@@ -174,6 +182,7 @@ private:
     std::function<bool(std::string_view)> is_output_name_;
     std::string_view stand_in_page_;
     bool dry_run_ = false;
+    bool keeps_unchanged_ = false;
     // The folder's lock, held from begin() to the run's end.
     file_handle lock_;
     // The folder's names and what its listing said of each, read once under

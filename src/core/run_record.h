@@ -65,9 +65,13 @@ public:
     void say_with_error(std::string_view what, int error) {
         std::string message = "\n";
         message += what;
-        message += "\n" + errno_line(error);
+        message += "\n" + errno_line(error, errors_in_words_);
         print_error(message);
     }
+    // With settings an error number is said with the system's words for
+    // it; without them, as the programs always said it.
+    void say_errors_in_words() { errors_in_words_ = true; }
+    bool errors_in_words() const { return errors_in_words_; }
     void fail_with_error(std::string_view what, int error) {
         say_with_error(what, error);
         fail();
@@ -129,6 +133,7 @@ private:
     std::size_t progress_width_ = 0;
     bool failed_ = false;
     bool stopped_ = false;
+    bool errors_in_words_ = false;
 };
 
 }  // namespace ears

@@ -22,6 +22,7 @@ result<items_read, early_exit> start_run(run_state& run, bool count_items) {
     }
     run.settings = std::move(loaded->settings);
     run.destination = std::move(loaded->destination);
+    if (run.settings.from_file) run.say_errors_in_words();
     if (run.settings.order != item_order::directory || count_items) {
         items = items_in_order(run, *items.entries, run.settings.order);
         if (!items.entries) return failure(early_exit{RUN_FAILED});

@@ -286,7 +286,8 @@ std::string settings_message(const settings_error& error) {
     message += SETTINGS_PATH;
     if (error.line > 0) message += ":" + std::to_string(error.line);
     message += ": " + error.what + "\n";
-    if (error.system_error != 0) message += errno_line(error.system_error);
+    // A settings file was there: its error numbers are said in words.
+    if (error.system_error != 0) message += errno_line(error.system_error, true);
     return message;
 }
 

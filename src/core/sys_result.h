@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/error_meaning.h"
@@ -18,7 +19,13 @@ using sys_result = result<long>;
 inline sys_result answer(long value) { return value >= 0 ? sys_result(value) : failure(errno); }
 
 // The line that gives a failure's error number, "errno = N" and LF: the
-// one way every message of the programs says it.
-inline std::string errno_line(int error) { return "errno = " + std::to_string(error) + "\n"; }
+// one way every message of the programs says it. `in_words` (a run with
+// settings) adds the system's own words for it: "errno = 28 (No space left
+// on device)". Said by the run's own thread alone.
+inline std::string errno_line(int error, bool in_words = false) {
+    std::string line = "errno = " + std::to_string(error);
+    if (in_words) line += std::string(" (") + std::strerror(error) + ")";
+    return line + "\n";
+}
 
 }  // namespace ears

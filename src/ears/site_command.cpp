@@ -203,6 +203,8 @@ int run_site(system_interface& sys, const site_options& options) {
     run.set_voice(options.voice);
     run.publication.set_program(".ears-", is_site_output, STAND_IN_PAGE);
     if (options.dry_run) run.publication.set_dry_run();
+    // A rerun replaces only what changed: an upload then moves only that.
+    run.publication.keep_unchanged_files();
     // A lookup that fails otherwise than by finding nothing is no proof
     // that there is no file: the settings' own reading says why it failed.
     const result<name_facts> settings_file = sys.files.describe_name(CURRENT_FOLDER, SETTINGS_PATH);

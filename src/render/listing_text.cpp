@@ -18,7 +18,7 @@ void add_listing_header(output_unit& unit, const owner_settings& owner, const lo
     unit.add_text("collected on ");
     unit.add_text(owner.service);
     unit.add_text("\nLast updated on ");
-    unit.add_text(time_stamp_text(now));
+    unit.add_stamp(time_stamp_text(now));
     unit.add_text(RULE_LINE);
     unit.add_text("Number\tFilename:\t\tName:\t\t  Class:    Level:\n");
 }

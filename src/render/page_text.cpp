@@ -87,7 +87,7 @@ void add_page_header(output_unit& unit, const owner_settings& owner, int page_co
     unit.add_text("ALT=\"Last Update\" ALIGN=\"baseline\" WIDTH=\"149\"\n");
     unit.add_text("\t\t\tHEIGHT=\"33\"></STRONG></FONT></TD>\n");
     unit.add_text("\t\t<TD><FONT SIZE=\"2\"><STRONG>");
-    unit.add_text(time_stamp_text(now));
+    unit.add_stamp(time_stamp_text(now));
     unit.add_text("\t\t\t</STRONG></FONT></TD>\n\t</TR>\n</TABLE>\n");
     unit.add_text(navigation);
     unit.add_text("<P>\n<TABLE>\n");

@@ -150,7 +150,8 @@ std::string page_output::published_text(const commit_outcome& done, std::string_
     return count_text(page_count_, "page", "pages") + " of " + count_text(ears_listed(), "ear", "ears") +
            std::string(also) + " in " + run_.destination.shown() + "; " +
            count_text(static_cast<int>(done.retired.size()), "old page", "old pages") + " removed, " +
-           count_text(done.pictures_placed, "picture", "pictures") + " added\n";
+           count_text(done.pictures_placed, "picture", "pictures") + " added" +
+           (done.unchanged > 0 ? ", " + count_text(done.unchanged, "file", "files") + " unchanged" : "") + "\n";
 }
 
 }  // namespace ears

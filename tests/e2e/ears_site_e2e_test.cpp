@@ -176,6 +176,71 @@ TEST_F(ears_site_test, every_collection_makes_the_site_it_always_made) {
     }
 }
 
+// A rerun replaces only what changed: over an unchanged collection every
+// name keeps its file (its inode, its bytes, its time), and the last line
+// counts them; with one ear added, collected last, only the files that
+// show it are replaced: the last page, the listing, the data and the
+// feed. A dry run says which names a run would leave as they are.
+TEST_F(ears_site_test, a_rerun_replaces_only_what_changed) {
+    for (int i = 0; i < 450; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ear%03d.itm", i);
+        put(name, generated_ear(i).bytes());
+        const timespec times[2] = {{0, UTIME_OMIT}, {1767225600 + static_cast<time_t>(i) * 600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
+    }
+    put("ears.ini", "owner = Vexa\noutput = site\norder = collected\nviews = no\n"
+                    "site_url = https://example.org/~vexa/ears/\n");
+    ASSERT_EQ(::mkdir(path("site").c_str(), 0755), 0);
+    struct file_state {
+        ino_t inode;
+        timespec modified;
+        std::string bytes;
+        bool operator==(const file_state& o) const {
+            return inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+                   modified.tv_nsec == o.modified.tv_nsec && bytes == o.bytes;
+        }
+    };
+    const auto state = [&] {
+        std::map<std::string, file_state> files;
+        for (const auto& entry : std::filesystem::directory_iterator(path("site"))) {
+            struct stat st {};
+            EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0);
+            files[entry.path().filename().string()] = {st.st_ino, st.st_mtim, read_file(entry.path().string())};
+        }
+        return files;
+    };
+    ASSERT_EQ(run_site(dir).status, 0);
+    const std::map<std::string, file_state> first = state();
+    // A second later, so that a file made anew would show it.
+    ::sleep(1);
+    const run_result dry = run_site(dir, {"--dry-run"});
+    std::string unchanged;
+    for (const char* name : {"ears_zek3.htm", "ears_zek2.htm", "ears_zek1.htm", "ears_dir.txt", "ears.csv",
+                             "ears.json", "ears.css", "index.html", "feed.xml"})
+        unchanged += "  unchanged site/" + std::string(name) + "\n";
+    EXPECT_EQ(dry.err, "A run would publish in site:\n" + unchanged +
+                           "Nothing published: a dry run; the site in site is as it was\n");
+    const run_result again = run_site(dir);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "Published 3 pages of 450 ears, ears_dir.txt, index.html, feed.xml, ears.csv, ears.json "
+                         "and ears.css in site; 0 old pages removed, 0 pictures added, 9 files unchanged\n");
+    EXPECT_TRUE(state() == first);
+
+    put("new.itm", item_bytes({"Newcomer", 21, 60, true}));
+    const run_result added = run_site(dir);
+    EXPECT_EQ(added.status, 0);
+    EXPECT_NE(added.err.find(", 4 files unchanged\n"), std::string::npos) << added.err;
+    const std::map<std::string, file_state> after = state();
+    ASSERT_EQ(after.size(), first.size());
+    for (const auto& [name, was] : first) {
+        SCOPED_TRACE(name);
+        const bool shows_it = name == "ears_zek3.htm" || name == "ears_dir.txt" || name == "ears.csv" ||
+                              name == "ears.json" || name == "feed.xml";
+        EXPECT_EQ(after.at(name) == was, !shows_it);
+    }
+}
+
 // The feed, read by a real feed parser, and the collection as data, read
 // by real JSON and CSV readers: the feed holds the 50 newest ears, newest
 // first, with ids that stay from run to run; ears.json and ears.csv hold

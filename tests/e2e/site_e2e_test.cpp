@@ -357,7 +357,7 @@ TEST_F(site_modes_posix_test, an_old_page_of_another_owner_is_left_alone) {
     const run_result result =
         run(program::earpages, dir, locked_old_output(dir, "ears_zek1.htm", "OLD PAGE OF ROOT'S\r\n", 0666));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "\n. could not be locked\nerrno = 13\n"
+    EXPECT_EQ(result.err, "\n. could not be locked\n" + errno_in_words(13) +
                           "Nothing published: the run failed; the site in . is as it was\n");
     EXPECT_EQ(read_file(path("ears_zek1.htm")), "OLD PAGE OF ROOT'S\r\n");
     EXPECT_FALSE(file_exists(path(".ears-lock")));

@@ -4,6 +4,21 @@
 
 namespace ears_test {
 
+std::string errno_in_words(int error) {
+    const char* words = "(words not stated here)";
+    switch (error) {
+        case 1: words = "Operation not permitted"; break;
+        case 5: words = "Input/output error"; break;
+        case 13: words = "Permission denied"; break;
+        case 21: words = "Is a directory"; break;
+        case 28: words = "No space left on device"; break;
+        case 30: words = "Read-only file system"; break;
+        default: break;
+    }
+    return "errno = " + std::to_string(error) + " (" + words + ")\n";
+}
+
+
 std::string crlf(const std::string& text) {
     std::string out;
     for (char c : text) {

@@ -79,6 +79,11 @@ std::string footer_with_summary(const std::string& footer, const std::string& co
 
 // An ear as a test sets it up, with what its row must show stated outright:
 // the name as the page writes it, the class and its picture.
+// The line a run with settings gives an error number in: "errno = 5
+// (Input/output error)" and LF, its words stated here as the C libraries of
+// both systems give them.
+std::string errno_in_words(int error);
+
 struct ear_fixture {
     item_fields item;
     std::string shown_name;

@@ -307,7 +307,7 @@ TEST(publication_commit, a_put_back_that_fails_names_what_the_new_run_left) {
     sys.fail({call_kind::rename, "ears_zek3.htm", 1, ears_test::ERROR_IO});
     sys.fail({call_kind::rename, "ears_zek1.htm", 2, ears_test::ERROR_IO});
     EXPECT_EQ(run_pages(sys), RUN_FAILED);
-    EXPECT_TRUE(ends_with(sys.err, "\nears_zek3.htm could not be removed\nerrno = 5\n"
+    EXPECT_TRUE(ends_with(sys.err, "\nears_zek3.htm could not be removed\n" + ears_test::errno_in_words(5) +
                                    "\nThe site in . could not be put back as it was:\n"
                                    "ears_zek1.htm holds this run's file, its old one kept as "
                                    ".earpages-ears_zek1.htm\n"))
@@ -326,7 +326,7 @@ TEST(publication_commit, a_kept_file_that_cannot_be_dropped_goes_with_the_next_r
     fill_site(sys, SITES[1]);
     sys.fail({call_kind::remove_file, ".earpages-ears_zek1.htm", 1, ears_test::ERROR_IO});
     EXPECT_EQ(run_pages(sys), RUN_DONE);
-    EXPECT_NE(sys.err.find("\n.earpages-ears_zek1.htm could not be removed\nerrno = 5\n3 pages of 401 ears"),
+    EXPECT_NE(sys.err.find("\n.earpages-ears_zek1.htm could not be removed\n" + ears_test::errno_in_words(5) + "3 pages of 401 ears"),
               std::string::npos)
         << sys.err;
     EXPECT_EQ(sys.at(".earpages-ears_zek1.htm").content, "old ears_zek1.htm");
@@ -433,7 +433,7 @@ TEST(publication_lock, a_lock_file_of_someone_else_is_said_not_waited_on) {
                              "Nothing published: the run failed; the site in . is as it was\n";
     const lock_case cases[] = {
         {"another user's, that only they may write", 1000, 0644, false,
-         "\n. could not be locked\nerrno = 13\nNothing published: the run failed; the site in . is as it was\n"},
+         "\n. could not be locked\n" + ears_test::errno_in_words(13) + "Nothing published: the run failed; the site in . is as it was\n"},
         {"another user's, that anyone may write", 1000, 0666, false, said},
         {"the collector's, with a second name", 0, 0600, true, said},
     };
@@ -523,7 +523,7 @@ TEST(publication_stop, a_part_that_cannot_be_written_ends_the_run) {
         sys.input = "\n";
         sys.space_left = 4000;
         EXPECT_EQ(pages ? run_pages(sys) : run_listing(sys), RUN_FAILED);
-        const std::string said = " could not be written\nerrno = 28\n";
+        const std::string said = " could not be written\n" + ears_test::errno_in_words(28);
         const std::size_t at = sys.err.find(said);
         ASSERT_NE(at, std::string::npos) << sys.err;
         EXPECT_EQ(sys.err.find(said, at + 1), std::string::npos);

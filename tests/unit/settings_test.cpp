@@ -455,7 +455,7 @@ TEST(settings_order, takes_the_items_in_the_chosen_order) {
                 sys.fail({ears_test::call_kind::time, "a.itm", 0, ears_test::ERROR_IO});
 
             std::string err =
-                c.a_time_unreadable ? "\nThe time of a.itm could not be read\nerrno = 5\n" : "";
+                c.a_time_unreadable ? "\nThe time of a.itm could not be read\n" + ears_test::errno_in_words(5) : "";
             err += pages ? ears_test::PAGES_START + "Opening ears_zek1.htm\n" : "";
             const int status = c.a_time_unreadable ? RUN_FAILED : RUN_DONE;
             std::string rows;
@@ -505,7 +505,7 @@ TEST(load_settings, bad_file_touches_nothing) {
     struct file_case {
         const char* what;
         void (*make)(memory_system&);
-        const char* message;
+        std::string message;
         int status = RUN_BAD_SETTINGS;
     };
     const file_case cases[] = {
@@ -538,7 +538,7 @@ TEST(load_settings, bad_file_touches_nothing) {
              s.add_file("ears.ini", "owner = A\n");
              s.fail({ears_test::call_kind::read, "ears.ini", 0, ears_test::ERROR_IO});
          },
-         "\nears.ini: could not be read\nerrno = 5\n", RUN_FAILED},
+         "\nears.ini: could not be read\n" + ears_test::errno_in_words(5), RUN_FAILED},
         {"no read permission",
          [](memory_system& s) {
              s.add_file("ears.ini", "owner = A\n");

@@ -251,8 +251,8 @@ TEST(site_pages, a_name_that_cannot_be_replaced_publishes_nothing) {
         if (!c.folder) {
             EXPECT_EQ(sys.at(sys.inside("www", "ears_zek1.htm")).content, "theirs");
         }
-        EXPECT_NE(sys.err.find("\nwww/ears_zek1.htm cannot be replaced\nerrno = " +
-                               std::to_string(c.folder ? EISDIR : EPERM) + "\n"),
+        EXPECT_NE(sys.err.find("\nwww/ears_zek1.htm cannot be replaced\n" +
+                               ears_test::errno_in_words(c.folder ? EISDIR : EPERM)),
                   std::string::npos)
             << sys.err;
         EXPECT_NE(sys.err.find("Nothing published: the run failed; the site in www is as it was\n"),
@@ -543,23 +543,23 @@ TEST(site_pictures, a_picture_that_cannot_be_put_there_is_said_and_never_left_cu
     };
     const std::string part = ".earpages-lu.jpg";
     const std::string copying = "Copying BACKGROUND.jpg\nCopying lu.jpg\n";
-    const std::string said = "\nThe picture lu.jpg could not be copied\nerrno = ";
+    const std::string said = "\nThe picture lu.jpg could not be copied\n";
     const std::string nothing = "Nothing published: the run failed; the site in . is as it was\n";
     const std::string published = "1 page of 1 ear in .; 0 old pages removed, ";
     const picture_case cases[] = {
         // A full disk ends the copying: nothing after could be published.
-        {"a full disk", call_kind::write, ears_test::ERROR_NO_SPACE, false, copying + said + "28\n" + nothing, false},
+        {"a full disk", call_kind::write, ears_test::ERROR_NO_SPACE, false, copying + said + ears_test::errno_in_words(28) + nothing, false},
         {"a close that fails", call_kind::close_output, ears_test::ERROR_IO, false,
-         copying + said + "5\nCopying war_ear.gif\n" + nothing, false},
+         copying + said + ears_test::errno_in_words(5) + "Copying war_ear.gif\n" + nothing, false},
         {"a name that cannot be given", call_kind::rename, ears_test::ERROR_IO, false,
-         copying + "Copying war_ear.gif\n" + said + "5\n" + nothing, false},
+         copying + "Copying war_ear.gif\n" + said + ears_test::errno_in_words(5) + nothing, false},
         {"a name taken meanwhile: the taker's", call_kind::rename, ears_test::ERROR_EXISTS, false,
          copying + "Copying war_ear.gif\n" + published + "2 pictures added\n", false},
         {"a part that cannot be made", call_kind::open_output, ears_test::ERROR_IO, false,
-         copying + said + "5\nCopying war_ear.gif\n" + nothing, false},
+         copying + said + ears_test::errno_in_words(5) + "Copying war_ear.gif\n" + nothing, false},
         // The run ends before it reads an item.
         {"an earlier run's part that cannot be removed", call_kind::remove_file, ears_test::ERROR_ACCESS,
-         true, "\n.earpages-lu.jpg could not be removed\nerrno = 13\n" + nothing, true},
+         true, "\n.earpages-lu.jpg could not be removed\n" + ears_test::errno_in_words(13) + nothing, true},
         {"an earlier run's part: removed, and the picture made whole", std::nullopt, 0, true,
          copying + "Copying war_ear.gif\n" + published + "3 pictures added\n", false},
     };
@@ -775,7 +775,7 @@ TEST(site_folder, a_folder_that_cannot_be_used_is_a_bad_settings_file) {
          "to another owner's)\n",
          RUN_BAD_SETTINGS},
         {"a failure of the system", "www",
-         "\nears.ini:2: \"output\" folder \"www\" could not be opened\nerrno = 5\n", RUN_FAILED},
+         "\nears.ini:2: \"output\" folder \"www\" could not be opened\n" + ears_test::errno_in_words(5), RUN_FAILED},
     };
     for (const folder_case& c : cases) {
         SCOPED_TRACE(c.what);
