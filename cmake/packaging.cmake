@@ -42,7 +42,8 @@ else()
     # uninstall target removes those again when they are left empty. A
     # package build (into a DESTDIR) records nothing.
     set(install_folders
-        ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}/man5
+        ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDIR}/ears ${CMAKE_INSTALL_LIBEXECDIR}
+        ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}/man5
         ${CMAKE_INSTALL_MANDIR} ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_DATADIR}/doc
         ${CMAKE_INSTALL_DATADIR}/ears/pictures ${CMAKE_INSTALL_DATADIR}/ears
         ${CMAKE_INSTALL_DATADIR})
@@ -63,6 +64,10 @@ else()
         file(WRITE \"\${record}\" \"\${text}\\n\")
     endif()")
     install(TARGETS earlist earpages ears RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The preview program, which `ears serve` hands its run over to.
+    if(TARGET ears-preview)
+        install(TARGETS ears-preview RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ears)
+    endif()
     # Manual pages and the changelog compressed as Debian wants them
     # (gzip -9n: no name or time stamp inside, so the bytes are reproducible).
     find_program(GZIP gzip REQUIRED)

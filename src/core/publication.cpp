@@ -185,8 +185,19 @@ publish_outcome publication::publish(run_record& run, bool found_items) {
         return failure(*why);
     }
     const int unchanged = set_unchanged_apart();
+    // Counted before: a commit places every part, or none.
+    int replacing = 0, adding = 0;
+    for (const part& p : parts_) {
+        if (p.how == placement::picture) continue;
+        if (had(p.target.final_name())) ++replacing;
+        else ++adding;
+    }
     publish_outcome done = commit(run);
-    if (done.ok()) done.value().unchanged = unchanged;
+    if (done.ok()) {
+        done.value().unchanged = unchanged;
+        done.value().replaced = replacing;
+        done.value().added = adding + done.value().pictures_placed;
+    }
     return done;
 }
 

@@ -67,6 +67,8 @@ std::string_view why_text(nothing_published why);
 struct commit_outcome {
     int pictures_placed = 0;
     int unchanged = 0;  // names left as they were: their new files differed in the date stamp alone
+    int replaced = 0;   // names that held a file before and hold the run's now
+    int added = 0;      // names the run's files took where there was none
     std::vector<std::string> retired;  // the names moved out of the site, as messages show them
 };
 

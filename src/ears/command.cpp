@@ -1,10 +1,12 @@
 #include "ears/command.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/run_record.h"
 #include "core/program_frame.h"
+#include "ears/serve_command.h"
 #include "ears/site_command.h"
 
 namespace ears {
@@ -17,12 +19,14 @@ constexpr std::string_view EARS_USAGE =
     "\n"
     "Commands:\n"
     "  site       make the whole site that ears.ini describes, and publish it\n"
+    "  serve      make it, then show it at http://127.0.0.1:8000/ and make it\n"
+    "             again whenever the collection changes\n"
     "\n"
     "Options:\n"
     "      --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
-    "Run 'ears site --help' for what site does and its options.\n";
+    "Run 'ears site --help' or 'ears serve --help' for what each does and its options.\n";
 
 constexpr std::string_view SITE_USAGE =
     "Usage: ears site [OPTION]...\n"
@@ -42,6 +46,22 @@ constexpr std::string_view SITE_USAGE =
     "Exit status: 0 when the site was published (with --dry-run: could be),\n"
     "1 when something is missing through a failure of the system, 2 when ears.ini\n"
     "or the command line is wrong.\n";
+
+constexpr std::string_view SERVE_USAGE =
+    "Usage: ears serve [OPTION]...\n"
+    "Make the site as 'ears site' does, then serve its folder on this machine alone,\n"
+    "at http://127.0.0.1:PORT/, for you to look at in a browser; make it again each\n"
+    "time an item, ears.ini or its stylesheet changes, one line for each, until\n"
+    "Ctrl-C.\n"
+    "\n"
+    "  -p, --port=PORT  serve at PORT (default 8000; 0 takes a free one)\n"
+    "  -v, --verbose    name each item as it is read\n"
+    "  -q, --quiet      say problems only\n"
+    "      --help       display this help and exit\n"
+    "      --version    output version information and exit\n"
+    "\n"
+    "Exit status: 0 when stopped, 1 when the site could not be served, 2 when\n"
+    "ears.ini or the command line is wrong.\n";
 
 int wrong(system_interface& sys, std::string_view who, const std::string& what, std::string_view help) {
     sys.console.write_console(console_stream::error, std::string(who) + ": " + what + "\nTry '" +
@@ -75,13 +95,59 @@ int run_site_command(system_interface& sys, int argc, const char* const* argv) {
     return run_site(sys, options);
 }
 
+// A port: a decimal number from 0 to 65535, or nothing.
+std::optional<int> port_of(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int port = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        port = port * 10 + (c - '0');
+    }
+    if (port > 65535) return std::nullopt;
+    return port;
+}
+
+int run_serve_command(system_interface& sys, int argc, const char* const* argv, preview_maker make_preview) {
+    serve_options options;
+    bool verbose = false, quiet = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+        std::string_view port_text;
+        bool port_given = false;
+        if (arg == "--help") return print(sys, SERVE_USAGE);
+        if (arg == "--version") return version(sys);
+        if (arg == "-p" || arg == "--port") {
+            if (i + 1 >= argc || argv[i + 1] == nullptr)
+                return wrong(sys, "ears serve", "option '" + std::string(arg) + "' needs a port", "ears serve");
+            port_text = argv[++i];
+            port_given = true;
+        } else if (arg.substr(0, 7) == "--port=") {
+            port_text = arg.substr(7);
+            port_given = true;
+        }
+        if (port_given) {
+            const std::optional<int> port = port_of(port_text);
+            if (!port) return wrong(sys, "ears serve", "'" + std::string(port_text) + "' is no port from 0 to 65535", "ears serve");
+            options.port = *port;
+        } else if (arg == "-v" || arg == "--verbose") verbose = true;
+        else if (arg == "-q" || arg == "--quiet") quiet = true;
+        else if (!arg.empty() && arg[0] == '-') return wrong(sys, "ears serve", "unrecognized option '" + std::string(arg) + "'", "ears serve");
+        else return wrong(sys, "ears serve", "extra operand '" + std::string(arg) + "'", "ears serve");
+    }
+    if (verbose && quiet) return wrong(sys, "ears serve", "--verbose and --quiet exclude each other", "ears serve");
+    if (verbose) options.voice = console_voice::report_items;
+    if (quiet) options.voice = console_voice::problems_only;
+    return run_serve(sys, options, make_preview);
+}
+
 }  // namespace
 
-int run_ears(system_interface& sys, int argc, const char* const* argv) {
+int run_ears(system_interface& sys, int argc, const char* const* argv, preview_maker make_preview) {
     const std::string_view command = argc >= 2 && argv[1] != nullptr ? argv[1] : "";
     if (command == "--help") return print(sys, EARS_USAGE);
     if (command == "--version") return version(sys);
     if (command == "site") return run_site_command(sys, argc, argv);
+    if (command == "serve") return run_serve_command(sys, argc, argv, make_preview);
     if (command.empty()) return wrong(sys, "ears", "missing command", "ears");
     if (command[0] == '-') return wrong(sys, "ears", "unrecognized option '" + std::string(command) + "'", "ears");
     return wrong(sys, "ears", "unknown command '" + std::string(command) + "'", "ears");

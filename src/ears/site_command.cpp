@@ -143,10 +143,30 @@ std::string published_line(const run_state& run, const page_output& pages, std::
     return "Published " + pages.published_text(done, also);
 }
 
+// "Rebuilt: 3 pages of 412 ears; 2 files replaced, 1 new, 25 unchanged":
+// what a rebuild of the preview changed.
+std::string rebuilt_line(const page_output& pages, const commit_outcome& done) {
+    return "Rebuilt: " + count_text(pages.pages(), "page", "pages") + " of " +
+           count_text(pages.ears_listed(), "ear", "ears") + "; " +
+           count_text(done.replaced, "file", "files") + " replaced, " + std::to_string(done.added) + " new, " +
+           std::to_string(static_cast<int>(done.retired.size())) + " removed, " + std::to_string(done.unchanged) +
+           " unchanged\n";
+}
+
+// The folder the run publishes into, held a second time for a preview, and
+// the stylesheet that ears.ini names.
+void report_to_preview(run_state& run, site_report& report) {
+    const sys_result again = run.sys.files.open_folder_step(run.destination.id(), ".");
+    if (!again.ok()) return;
+    report.folder = std::make_shared<const output_folder>(
+        run.destination.shown(), folder_handle(run.sys.files, static_cast<folder_id>(again.value())));
+    report.style_file = run.settings.style_file;
+}
+
 // The site made from the items and published in one run: the settings
 // read, every item read once into every output, the outputs that follow
 // from all of them made, and the publication committed.
-int make_site(run_state& run, bool progress_shown) {
+int make_site(run_state& run, const site_options& options, bool progress_shown) {
     system_interface& sys = run.sys;
     result<items_read, early_exit> started = start_run(run, progress_shown);
     if (!started.ok()) return started.error().status;
@@ -155,6 +175,7 @@ int make_site(run_state& run, bool progress_shown) {
         run.print_error(NO_SETTINGS);
         return RUN_BAD_SETTINGS;
     }
+    if (options.report != nullptr) report_to_preview(run, *options.report);
     // The site always has its way in.
     run.settings.index_page = true;
     const bool feed_made = !run.settings.site_url.empty();
@@ -192,7 +213,9 @@ int make_site(run_state& run, bool progress_shown) {
     if (!feed_made && found_items && !run.failed())
         run.conclude("No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n");
     const publish_outcome done = run.publication.publish(run, found_items);
-    if (done.ok()) run.conclude(published_line(run, pages, sink.views().size(), done.value()));
+    if (done.ok())
+        run.conclude(options.rebuild ? rebuilt_line(pages, done.value())
+                                     : published_line(run, pages, sink.views().size(), done.value()));
     return run.exit_status();
 }
 
@@ -214,7 +237,7 @@ int run_site(system_interface& sys, const site_options& options) {
     }
     const bool progress_shown =
         options.voice != console_voice::problems_only && sys.console.is_terminal(console_stream::error);
-    return make_site(run, progress_shown);
+    return make_site(run, options, progress_shown);
 }
 
 }  // namespace ears

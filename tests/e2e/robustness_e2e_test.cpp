@@ -221,23 +221,9 @@ INSTANTIATE_TEST_SUITE_P(seeds, random_collection_test,
 // names that try to inject markup stay text.
 class browser_test : public temp_dir_test {
 protected:
-    // The page's DOM after Chromium has loaded it (and run its scripts for
-    // up to a few seconds of virtual time).
+    // The page's DOM after Chromium has loaded it (support.h).
     std::string chromium_dom(const std::string& page, const std::string& window_size = "") {
-        const std::string dom_file = root + "/dom.html";
-        const int dom = ::open(dom_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        spawn_options options;
-        options.command = {chromium(), "--headless", "--no-sandbox", "--disable-gpu",
-                           "--no-first-run", "--disable-background-networking",
-                           "--disable-component-update", "--disable-sync",
-                           "--virtual-time-budget=5000", "--user-data-dir=" + root + "/profile",
-                           "--dump-dom", page.rfind("http://", 0) == 0 ? page : "file://" + page};
-        if (!window_size.empty()) options.command.insert(options.command.begin() + 1, "--window-size=" + window_size);
-        options.streams.out = child_stream::of(dom);
-        const int pid = spawn_program(program::earpages, dir, options);
-        ::close(dom);
-        EXPECT_EQ(wait_program(pid, 120), 0);
-        return read_file(dom_file);
+        return ears_test::chromium_dom(root, dir, page, window_size);
     }
     // `count` ear files e000.itm, e001.itm, ..., item `i` as `item_of` makes it.
     void put_ears(int count, const std::function<item_fields(int)>& item_of) {
@@ -247,8 +233,6 @@ protected:
             put(name, item_bytes(item_of(i)));
         }
     }
-    // Chromium, as EARS_CHROMIUM names it or as found on PATH.
-    static std::string chromium() { return find_tool("EARS_CHROMIUM", "chromium"); }
     void SetUp() override {
         temp_dir_test::SetUp();
         if (chromium().empty()) EARS_SKIP("needs chromium");

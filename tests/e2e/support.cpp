@@ -442,4 +442,24 @@ void temp_dir_test::TearDown() {
     if (!root.empty()) remove_tree(root);
 }
 
+std::string chromium() { return find_tool("EARS_CHROMIUM", "chromium"); }
+
+std::string chromium_dom(const std::string& work, const std::string& dir, const std::string& page,
+                         const std::string& window_size) {
+    const std::string dom_file = work + "/dom.html";
+    const int dom = ::open(dom_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    spawn_options options;
+    options.command = {chromium(), "--headless", "--no-sandbox", "--disable-gpu",
+                       "--no-first-run", "--disable-background-networking",
+                       "--disable-component-update", "--disable-sync",
+                       "--virtual-time-budget=5000", "--user-data-dir=" + work + "/profile",
+                       "--dump-dom", page.rfind("http://", 0) == 0 ? page : "file://" + page};
+    if (!window_size.empty()) options.command.insert(options.command.begin() + 1, "--window-size=" + window_size);
+    options.streams.out = child_stream::of(dom);
+    const int pid = spawn_program(program::earpages, dir, options);
+    ::close(dom);
+    EXPECT_EQ(wait_program(pid, 120), 0);
+    return read_file(dom_file);
+}
+
 }  // namespace ears_test

@@ -97,6 +97,16 @@ struct run_options : spawn_options {
 // killing it after 60 s.
 run_result run(program which, const std::string& dir, const run_options& options = {});
 
+// Chromium, as EARS_CHROMIUM names it or as found on PATH; empty when
+// there is none.
+std::string chromium();
+// The DOM of `page` (a file's path, or an http:// address) after headless
+// Chromium has loaded it (and run its scripts for up to a few seconds of
+// virtual time), at `window_size` ("W,H") when given; its profile and the
+// DOM's file under `work`, run in `dir`.
+std::string chromium_dom(const std::string& work, const std::string& dir, const std::string& page,
+                         const std::string& window_size = "");
+
 // Starts a program and returns its pid.
 int spawn_program(program which, const std::string& dir, const spawn_options& options);
 // The exit status of a started program, or -1 when it ended by a signal or

@@ -260,6 +260,17 @@ TEST(ears_command, reads_its_command_line_as_gnu_programs_do) {
          "ears site: --verbose and --quiet exclude each other\nTry 'ears site --help' for more information.\n"},
         {{"ears", "site"}, false, 2, "", no_settings},
         {{"ears", "site", "--dry-run"}, false, 2, "", no_settings},
+        {{"ears", "serve", "--help"}, false, 0, "Usage: ears serve [OPTION]...\n", ""},
+        {{"ears", "serve", "--port", "65536"}, true, 2, "",
+         "ears serve: '65536' is no port from 0 to 65535\nTry 'ears serve --help' for more information.\n"},
+        {{"ears", "serve", "--port=8o8o"}, true, 2, "",
+         "ears serve: '8o8o' is no port from 0 to 65535\nTry 'ears serve --help' for more information.\n"},
+        {{"ears", "serve", "--port"}, true, 2, "",
+         "ears serve: option '--port' needs a port\nTry 'ears serve --help' for more information.\n"},
+        // Without a preview program, nothing is made.
+        {{"ears", "serve"}, true, 2, "",
+         "ears serve: this build serves no preview (it was built without cpp-httplib);\n"
+         "publish with 'ears site' and open the site's folder with any web server.\n"},
     };
     for (const command_case& c : cases) {
         std::string line;
