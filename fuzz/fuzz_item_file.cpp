@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "core/item_file.h"
-#include "earlist/listing.h"
-#include "memory_system.h"
 #include "core/opening.h"
 #include "core/output_file.h"
-#include "earpages/pages.h"
+#include "core/player_name.h"
+#include "memory_system.h"
+#include "model/ear.h"
+#include "render/escape.h"
+#include "render/listing_text.h"
+#include "render/page_text.h"
 
 namespace {
 
@@ -42,25 +45,29 @@ void check_item(const std::string& bytes) {
     for (std::size_t i = raw; i < sizeof block.bytes; ++i) check(block.bytes[i] == 0);
     if (delivered == 0) return;
 
-    const ears::ear_record ear = ears::decode_ear_record(block, ears::EARPAGES_CLASSES);
+    ears::ear_decoder as_stored(ears::EARPAGES_CLASSES, ears::name_text::as_stored);
+    ears::ear ear = as_stored.decode_ear_record(block, "fuzz.itm");
     const auto* begin = reinterpret_cast<const char*>(block.bytes);
     check(ear.name.size() <= ears::ITEM_BLOCK_SIZE - ears::OFFSET_NAME);
     check(ear.name.compare(0, ear.name.size(), begin + ears::OFFSET_NAME, ear.name.size()) == 0);
     check(ear.name_width == ear.name.size());
     // As UTF-8 the name is valid UTF-8, and one character per byte stored
     // unless it was UTF-8 already.
-    const ears::ear_record utf8 =
-        ears::decode_ear_record(block, ears::EARPAGES_CLASSES, ears::name_text::utf8);
+    ears::ear_decoder as_utf8(ears::EARPAGES_CLASSES, ears::name_text::utf8);
+    const ears::ear utf8 = as_utf8.decode_ear_record(block, "fuzz.itm");
     check(ears::is_utf8(utf8.name));
     check(utf8.name == ear.name ? ears::is_utf8(ear.name) : utf8.name_width == ear.name.size());
     check(ear.level >= -128 && ear.level <= 127);
 
     ears::output_unit unit;
-    ears::add_listing_line(unit, ear, "fuzz.itm", 1);
+    ear.number = 1;
+    ears::add_listing_line(unit, ear);
     check_line_ends(unit.bytes());
     unit.clear();
 
-    if (ear.is_ear) ears::add_ear_row(unit, ear, 2);
+    ear.number = 2;
+    const ears::owner_settings classic;  // no ears.ini: the bytes as they have always been
+    if (ear.is_ear) ears::add_ear_row(unit, classic, ear);
     check_line_ends(unit.bytes());
     std::string escaped;
     ears::add_html_escaped(escaped, ear.name);

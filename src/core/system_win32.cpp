@@ -503,6 +503,12 @@ public:
     }
 
     result<file_facts> describe_folder(folder_id folder) override {
+        if (folder == CURRENT_FOLDER) {
+            const scoped_handle here {CreateFileW(L".", FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+            if (here.handle == INVALID_HANDLE_VALUE) return failure(last_error());
+            return facts_of_handle(here.handle);
+        }
         const held_folder* held = folder_of(folder);
         if (held == nullptr) return failure(EBADF);
         return facts_of_handle(held->handle);
@@ -511,7 +517,7 @@ public:
     // A folder's access list is the file system's to judge, at each open:
     // read-only attributes do not keep files from being made in a folder.
     sys_result check_folder_use(folder_id folder) override {
-        return folder_of(folder) != nullptr ? sys_result(0L) : failure(EBADF);
+        return folder == CURRENT_FOLDER || folder_of(folder) != nullptr ? sys_result(0L) : failure(EBADF);
     }
 
     std::string_view path_separators() override { return "\\/"; }

@@ -210,7 +210,8 @@ int make_site(run_state& run, const site_options& options, bool progress_shown) 
         pages.complete(sink.tally());
         write_views_and_feed(run, sink.ears(), sink.views(), sink.newest(), pages.head_extra);
     }
-    if (!feed_made && found_items && !run.failed())
+    // Said once: not again at every rebuild of a preview.
+    if (!feed_made && found_items && !run.failed() && !options.rebuild)
         run.conclude("No feed made: a feed needs the site's own address, and ears.ini gives no site_url\n");
     const publish_outcome done = run.publication.publish(run, found_items);
     if (done.ok())

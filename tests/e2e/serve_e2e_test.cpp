@@ -52,12 +52,15 @@ protected:
         pid_ = spawn_program(program::ears, dir, options);
         ::close(err);
         static const std::regex address("Serving the site in www at http://127\\.0\\.0\\.1:([0-9]+)/ \\(Ctrl-C stops\\)\n");
-        std::smatch found;
-        const bool serving = eventually([&] {
+        int port = 0;
+        eventually([&] {
             const std::string text = said();
-            return std::regex_search(text, found, address);
+            std::smatch found;
+            if (!std::regex_search(text, found, address)) return false;
+            port = std::stoi(found[1].str());
+            return true;
         });
-        return serving ? std::stoi(found[1].str()) : 0;
+        return port;
     }
     std::string said() const { return read_file(said_file_); }
 

@@ -303,6 +303,8 @@ ears::file_facts memory_system::folder_facts(std::uint64_t number) const {
 }
 
 sys_result memory_system::check_folder_use(ears::folder_id folder) {
+    if (folder == ears::CURRENT_FOLDER)
+        return writable_directory ? sys_result(0L) : failure(ERROR_ACCESS);
     const auto it = open_folders_.find(folder);
     if (it == open_folders_.end()) return failure(EBADF);
     if (it->second == CURRENT_NUMBER)

@@ -445,6 +445,14 @@ const std::vector<contract_row>& rows() {
          facts_op("l"), "link, 1 name, to regular of another owner", true},
         {"facts: a link that leads nowhere", {link("l", "gone")}, facts_op("l"),
          "link, 1 name, to nowhere: ENOENT", true},
+        {"facts: the current directory, its use", {file("o.txt", "old")},
+         [](system_interface& sys) {
+             const result<file_facts> facts = sys.files.describe_folder(CURRENT_FOLDER);
+             const sys_result use = sys.files.check_folder_use(CURRENT_FOLDER);
+             return std::string(facts.ok() ? kind_name(facts->kind) : error_name(facts.error())) + ", " +
+                    (use.ok() ? "usable" : error_name(use.error()));
+         },
+         "directory, usable", false},
         {"identity: two names of one file", {with_second_name(file("a", "A"), "b")},
          same_file_op("a", "b"), "one file", false},
         {"identity: two files", {file("a", "A"), file("b", "A")}, same_file_op("a", "b"),
