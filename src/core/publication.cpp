@@ -57,8 +57,12 @@ bool publication::read_names() {
         run_->fail_unreadable(folder_->shown());
         return false;
     }
-    return read_all_entries(*run_, *entries.value(), folder_->shown(),
-                            [&](const directory_entry& entry) { names_[entry.name] = entry.kind; });
+    // Only the names the site may own are kept: the folder may be the
+    // collection's own, with an item for every ear.
+    return read_all_entries(*run_, *entries.value(), folder_->shown(), [&](const directory_entry& entry) {
+        if (entry.name.compare(0, prefix_.size(), prefix_) == 0 || !is_output_name_ || is_output_name_(entry.name))
+            names_[entry.name] = entry.kind;
+    });
 }
 
 bool publication::take_lock() {

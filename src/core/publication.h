@@ -187,8 +187,9 @@ private:
     bool keeps_unchanged_ = false;
     // The folder's lock, held from begin() to the run's end.
     file_handle lock_;
-    // The folder's names and what its listing said of each, read once under
-    // the lock; and the run's user, asked once.
+    // The folder's names the program may own (its outputs' and its parts')
+    // and what its listing said of each, read once under the lock; and the
+    // run's user, asked once.
     std::unordered_map<std::string, entry_kind> names_;
     std::optional<std::uint32_t> user_;
     // Names of the run's own that it could not remove: said as it met

@@ -217,12 +217,31 @@ std::string without_waits(const std::string& err) {
     return kept;
 }
 
+// The machine's lease-break time held as it is set while a test relies on
+// it: a shared lock on its file, which a test that shortens it (below)
+// waits for, since the run's whole wait for leases is bounded by it.
+class lease_break_time_as_set {
+public:
+    lease_break_time_as_set() : lock_(::open("/proc/sys/fs/lease-break-time", O_RDONLY | O_CLOEXEC)) {
+        if (lock_ >= 0) ::flock(lock_, LOCK_SH);
+    }
+    ~lease_break_time_as_set() {
+        if (lock_ >= 0) ::close(lock_);
+    }
+    lease_break_time_as_set(const lease_break_time_as_set&) = delete;
+    lease_break_time_as_set& operator=(const lease_break_time_as_set&) = delete;
+
+private:
+    int lock_;
+};
+
 // Another process holds a lease on an item (as a file server's oplock or
 // an NFS delegation does) and gives it up a second after the run asks for
 // it: the open waits for it, and the item is listed. Then, while the run
 // waits, the holder takes a lease on the listing too: that open waits as
 // well.
 TEST_F(faults_posix_test, leases_of_other_processes_are_waited_for) {
+    const lease_break_time_as_set break_time;
     ASSERT_EQ(::unlink(path("b.itm").c_str()), 0);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -704,6 +723,7 @@ protected:
 };
 
 TEST_F(lease_posix_test, item_lease_given_up_lets_the_run_in_at_once) {
+    const lease_break_time_as_set break_time;
     lease_holder holder;
     if (!hold_a_itm(holder, lease_plan::release_after_a_second))
         EARS_SKIP("this file system takes no leases");
@@ -720,6 +740,7 @@ TEST_F(lease_posix_test, item_lease_given_up_lets_the_run_in_at_once) {
 // An output swapped for a FIFO that has a reader, while the run waits for
 // an item: the FIFO opens, but is seen for what it is and closed unwritten.
 TEST_F(lease_posix_test, output_swapped_for_a_fifo_with_a_reader_is_never_written) {
+    const lease_break_time_as_set break_time;
     lease_holder holder;
     if (!hold_a_itm(holder, lease_plan::swap_output_for_fifo))
         EARS_SKIP("this file system takes no leases");
