@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "core/output_file.h"
+#include "core/run_state.h"
 #include "earlist/listing.h"
 #include "earpages/pages.h"
 #include "ears/site_command.h"
 #include "expected_output.h"
 #include "generated_collection.h"
 #include "memory_system.h"
+#include "site/outputs.h"
 
 namespace ears {
 namespace {
@@ -605,6 +608,28 @@ TEST(publication_items, an_entry_swapped_after_its_listing_is_never_read) {
             EXPECT_EQ(sys.at("ears_dir.txt").content.find("Sly"), std::string::npos);
         }
     }
+}
+
+// A part its writer never finished (a fault of the run's own) would be
+// published cut short: it is said, the run fails and the folder stays as
+// it was.
+TEST(publication_commit, a_part_never_finished_is_never_published) {
+    memory_system sys;
+    sys.add_file("ears_dir.txt", "old listing");
+    const auto before = snapshot(sys);
+    run_state run(sys);
+    run.settings.from_file = true;
+    run.publication.set_program(".earlist-", is_listing_output, {});
+    ASSERT_TRUE(run.publication.begin(run, run.destination));
+    output_target& part = run.open_output("ears_dir.txt", placement::entrance);
+    output_unit unit;
+    unit.add_text("cut short\n");
+    ASSERT_TRUE(write_unit(run, part, unit));
+    const publish_outcome outcome = run.publication.publish(run, true);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_TRUE(run.failed());
+    EXPECT_EQ(sys.err, "\nears_dir.txt was not written to its end\n" + PUT_BACK);
+    EXPECT_EQ(snapshot(sys), before);
 }
 
 }  // namespace
