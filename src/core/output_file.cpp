@@ -152,6 +152,7 @@ void set_part_aside(run_record& run, output_target& part) {
     flush_part(run, part);
     close_output_file(run, part.writer(), part.shown());
     part.old_file().pause();
+    part.set_aside();
 }
 
 bool write_unit(run_record& run, output_target& output, const output_unit& unit) {

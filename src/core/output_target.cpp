@@ -43,19 +43,37 @@ void output_target::write_as_part(std::string part_name, bool in_memory) {
     in_memory_ = in_memory;
 }
 
+output_target::work_state& output_target::work() {
+    if (!work_) work_ = std::make_unique<work_state>();
+    return *work_;
+}
+
+output_target::open_files& output_target::open_state() {
+    if (!open_) open_ = std::make_unique<open_files>();
+    return *open_;
+}
+
+void output_target::set_finished() {
+    finished_ = true;
+    left_unchanged_ = unchanged();
+    open_.reset();
+    work_.reset();
+}
+
 void output_target::keep_writer(file_handle file) {
-    assert(publishing() && !writer_.is_open());
-    writer_ = std::move(file);
+    assert(publishing() && !writer().is_open());
+    writer() = std::move(file);
 }
 
 bool output_target::gather(std::string_view bytes) {
     assert(publishing());
     // Room for one piece, taken once: a piece is written before it would
     // grow past it.
-    if (gathered_.capacity() < PART_BUFFER_BYTES) gathered_.reserve(PART_BUFFER_BYTES);
-    gathered_.append(bytes.data(), bytes.size());
-    produced_ += bytes.size();
-    return gathered_.size() >= PART_BUFFER_BYTES;
+    std::string& gathered = open_state().gathered;
+    if (gathered.capacity() < PART_BUFFER_BYTES) gathered.reserve(PART_BUFFER_BYTES);
+    gathered.append(bytes.data(), bytes.size());
+    work().produced += bytes.size();
+    return gathered.size() >= PART_BUFFER_BYTES;
 }
 
 result<file_handle> output_target::open_checked(system_interface& sys, lease_budget* leases) {
@@ -76,7 +94,7 @@ result<file_handle> output_target::open_checked(system_interface& sys, lease_bud
     const file_facts& facts = described.value();
     // A FIFO with a reader or a device opens, and must not be handed the
     // rows; a file with a second name may lie outside the directory.
-    const bool the_runs_own = first || facts.identity == identity_;
+    const bool the_runs_own = first || facts.identity == work().identity;
     if (facts.kind != file_kind::regular || facts.hard_links != 1 || !the_runs_own) return failure(EACCES);
     // An old file that could not be removed never keeps its old content;
     // it is emptied only once it has been seen to be the run's to write:
@@ -95,9 +113,9 @@ result<file_handle> output_target::open_checked(system_interface& sys, lease_bud
     }
     if (first) {
         begun_ = true;
-        identity_ = facts.identity;
+        work().identity = facts.identity;
         // A part is held by its writer.
-        if (!publishing()) hold_ = hold_output(sys, *this, identity_, leases);
+        if (!publishing()) open_state().hold = hold_output(sys, *this, facts.identity, leases);
     }
     return file;
 }

@@ -4,6 +4,7 @@
 // a file outside the directory, is closed unwritten.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,7 +58,10 @@ public:
     // Its last unit is written and its file closed (finish_output): only
     // then may a part be published.
     bool finished() const { return finished_; }
-    void set_finished() { finished_ = true; }
+    // What only its writing needed (descriptors, the piece gathered, the
+    // comparison with the old file) is let go of: a site's parts all wait
+    // for the commit, one for every page.
+    void set_finished();
 
     // Removes the old file of its name, before the first unit; one that
     // cannot be removed is kept, as keep_old_file() says.
@@ -76,35 +80,43 @@ public:
 
     // A part's own descriptor, open from its first unit until it is set
     // aside or finished; closed otherwise.
-    file_handle& writer() { return writer_; }
+    file_handle& writer() { return open_state().writer; }
     void keep_writer(file_handle file);
     // Gathers a unit's bytes of a part: true when enough waits to be written.
     bool gather(std::string_view bytes);
     // Whether `bytes` more fit the piece being gathered.
-    bool has_room_for(std::size_t bytes) const { return gathered_.size() + bytes <= PART_BUFFER_BYTES; }
+    bool has_room_for(std::size_t bytes) const { return gathered().size() + bytes <= PART_BUFFER_BYTES; }
     // What the part has gathered and not yet written.
-    std::string_view gathered() const { return gathered_; }
+    std::string_view gathered() const { return open_ ? std::string_view(open_->gathered) : std::string_view(); }
     // It was written: the part gathers anew in the same room.
-    void clear_gathered() { gathered_.clear(); }
-    // A part that waits keeps no room (there may be hundreds of them).
-    void free_gathered_room() { std::string().swap(gathered_); }
+    void clear_gathered() {
+        if (open_) open_->gathered.clear();
+    }
+    // A part that waits keeps no room.
+    void free_gathered_room() {
+        if (open_) std::string().swap(open_->gathered);
+    }
+    // A part that waits for its last unit, its descriptor closed, keeps no
+    // room and no descriptor (there may be hundreds of them).
+    void set_aside() { open_.reset(); }
     // The last unit is written: the file need not be held any longer.
-    void let_go_of_file() { hold_ = {}; }
+    void let_go_of_file() {
+        if (open_) open_->hold = {};
+    }
 
     // A part compared, as it is made, with the file its name holds (of
     // `owner`'s), which stays where the two differ in the date stamp alone.
-    void compare_with_old(std::optional<std::uint32_t> owner) { unchanged_.begin(folder_, published_name_, owner); }
-    unchanged_check& old_file() { return unchanged_; }
-    bool unchanged() const { return unchanged_.unchanged(); }
+    void compare_with_old(std::optional<std::uint32_t> owner) { work().unchanged.begin(folder_, published_name_, owner); }
+    unchanged_check& old_file() { return work().unchanged; }
+    bool unchanged() const { return work_ ? work_->unchanged.unchanged() : left_unchanged_; }
     // The bytes of the part gathered so far, written or not.
-    std::uint64_t produced() const { return produced_; }
+    std::uint64_t produced() const { return work_ ? work_->produced : 0; }
     // Lets go of every descriptor without a word: the run publishes
     // nothing of it, and what its close could say is moot.
     // (A withdrawn or abandoned part.)
     void let_go() {
-        writer_ = {};
-        hold_ = {};
-        unchanged_.pause();
+        open_.reset();
+        if (work_) work_->unchanged.pause();
     }
 
 private:
@@ -122,14 +134,27 @@ private:
     bool begun_ = false;
     bool finished_ = false;
     bool in_memory_ = false;
-    file_identity identity_;  // the file the first unit opened
-    file_handle writer_;
-    std::string gathered_;
-    std::uint64_t produced_ = 0;
-    unchanged_check unchanged_;
-    // That file, held open while the output is written, so that its number
-    // cannot pass to a file made after a neighbour removes it.
-    file_handle hold_;
+    bool left_unchanged_ = false;  // once finished: the old file was left as it is
+
+    // What an output needs from its first unit to its last, made at its
+    // first need.
+    struct work_state {
+        file_identity identity;  // the file the first unit opened
+        std::uint64_t produced = 0;
+        unchanged_check unchanged;
+    };
+    // What it needs while it is open, between its set-asides.
+    struct open_files {
+        file_handle writer;
+        std::string gathered;
+        // The file, held open while the output is written, so that its
+        // number cannot pass to a file made after a neighbour removes it.
+        file_handle hold;
+    };
+    work_state& work();
+    open_files& open_state();
+    std::unique_ptr<work_state> work_;
+    std::unique_ptr<open_files> open_;
 };
 
 }  // namespace ears

@@ -237,14 +237,25 @@ int start_program(program which, const std::string& dir, const child_streams& st
     return spawn_program(which, dir, options);
 }
 
+namespace {
+
+// A bound that tells a hang, never a speed: a wrapper (valgrind, Wine)
+// runs a program many times slower, and a busy machine slower still.
+std::chrono::steady_clock::time_point hang_deadline(int timeout_seconds) {
+    const int factor = std::getenv("EARS_TEST_RUNNER") != nullptr ? 10 : 1;
+    return std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds * factor);
+}
+
+}  // namespace
+
 int wait_program(int pid, int timeout_seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    const auto deadline = hang_deadline(timeout_seconds);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the program did not end within " << timeout_seconds << " s";
+            ADD_FAILURE() << "the program did not end within its bound (" << timeout_seconds << " s, ten times that under a wrapper)";
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -317,7 +328,7 @@ run_result run_answering_late(program which, const std::string& dir, const std::
 }
 
 bool wait_for_file_text(const std::string& path, const std::string& text, int timeout_seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    const auto deadline = hang_deadline(timeout_seconds);
     while (read_file(path) != text) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
