@@ -76,6 +76,25 @@ int print(system_interface& sys, std::string_view text) {
 
 int version(system_interface& sys) { return print(sys, "ears " + std::string(ears_version()) + "\n"); }
 
+// -v and -q, which both commands that make the site take: whether `arg`
+// is one of them.
+bool take_voice_option(std::string_view arg, bool& verbose, bool& quiet) {
+    if (arg == "-v" || arg == "--verbose") verbose = true;
+    else if (arg == "-q" || arg == "--quiet") quiet = true;
+    else return false;
+    return true;
+}
+
+console_voice voice_of(bool verbose, bool quiet) {
+    return verbose ? console_voice::report_items : quiet ? console_voice::problems_only : console_voice::report;
+}
+
+// An argument `command` takes neither as an option nor as an operand.
+int not_an_option(system_interface& sys, std::string_view command, std::string_view arg) {
+    if (!arg.empty() && arg[0] == '-') return wrong(sys, command, "unrecognized option '" + std::string(arg) + "'", command);
+    return wrong(sys, command, "extra operand '" + std::string(arg) + "'", command);
+}
+
 int run_site_command(system_interface& sys, int argc, const char* const* argv) {
     site_options options;
     bool verbose = false, quiet = false;
@@ -84,14 +103,10 @@ int run_site_command(system_interface& sys, int argc, const char* const* argv) {
         if (arg == "--help") return print(sys, SITE_USAGE);
         if (arg == "--version") return version(sys);
         if (arg == "-n" || arg == "--dry-run") options.dry_run = true;
-        else if (arg == "-v" || arg == "--verbose") verbose = true;
-        else if (arg == "-q" || arg == "--quiet") quiet = true;
-        else if (!arg.empty() && arg[0] == '-') return wrong(sys, "ears site", "unrecognized option '" + std::string(arg) + "'", "ears site");
-        else return wrong(sys, "ears site", "extra operand '" + std::string(arg) + "'", "ears site");
+        else if (!take_voice_option(arg, verbose, quiet)) return not_an_option(sys, "ears site", arg);
     }
     if (verbose && quiet) return wrong(sys, "ears site", "--verbose and --quiet exclude each other", "ears site");
-    if (verbose) options.voice = console_voice::report_items;
-    if (quiet) options.voice = console_voice::problems_only;
+    options.voice = voice_of(verbose, quiet);
     return run_site(sys, options);
 }
 
@@ -129,14 +144,12 @@ int run_serve_command(system_interface& sys, int argc, const char* const* argv, 
             const std::optional<int> port = port_of(port_text);
             if (!port) return wrong(sys, "ears serve", "'" + std::string(port_text) + "' is no port from 0 to 65535", "ears serve");
             options.port = *port;
-        } else if (arg == "-v" || arg == "--verbose") verbose = true;
-        else if (arg == "-q" || arg == "--quiet") quiet = true;
-        else if (!arg.empty() && arg[0] == '-') return wrong(sys, "ears serve", "unrecognized option '" + std::string(arg) + "'", "ears serve");
-        else return wrong(sys, "ears serve", "extra operand '" + std::string(arg) + "'", "ears serve");
+        } else if (!take_voice_option(arg, verbose, quiet)) {
+            return not_an_option(sys, "ears serve", arg);
+        }
     }
     if (verbose && quiet) return wrong(sys, "ears serve", "--verbose and --quiet exclude each other", "ears serve");
-    if (verbose) options.voice = console_voice::report_items;
-    if (quiet) options.voice = console_voice::problems_only;
+    options.voice = voice_of(verbose, quiet);
     return run_serve(sys, options, make_preview);
 }
 
