@@ -393,6 +393,7 @@ private:
     file_system& files_;
     folder_id folder_;
     std::vector<step> steps_;
+    // The new pages' names that hold the stand-in until their page takes them.
     std::set<std::string> stood_in_;
 };
 
@@ -443,6 +444,7 @@ bool publication::committing::place(const part& p) {
     // A stand-in's own step puts the name back: it had no file.
     if (stood_in_.count(name) != 0) {
         const sys_result renamed = files_.rename_replacing(folder_, part_name, name);
+        if (renamed.ok()) stood_in_.erase(name);
         if (renamed.ok()) return true;
         run.fail_with_error(shown + " could not be published", renamed.error());
         return false;
@@ -595,7 +597,9 @@ void publication::committing::put_back() {
     std::vector<const step*> stood_in;
     for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
         const step& done = *it;
-        if (done.new_placed && !done.old_kept && done.how == placement::page && stand_in_over(done.name))
+        // A new page's name that still holds the stand-in needs none put over it.
+        if (done.new_placed && !done.old_kept && done.how == placement::page &&
+            (stood_in_.count(done.name) != 0 || stand_in_over(done.name)))
             stood_in.push_back(&done);
     }
     for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
